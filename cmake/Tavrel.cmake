@@ -1,0 +1,59 @@
+# Helpers that let each component and test folder declare itself without
+# anyone editing a shared list.
+
+# tavrel_component(<subsystem> <name> [DEPS targets...])
+# Builds every .cpp/.h below the calling folder into the static library
+# tavrel_<subsystem>_<name>, and adds it to the subsystem's aggregate library.
+function(tavrel_component subsystem name)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  set(target tavrel_${subsystem}_${name})
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS})
+  target_compile_definitions(${target} PRIVATE
+    TAVREL_BUILD_RESOURCES_DIR="${TAVREL_BUILD_RESOURCES_DIR}")
+  set_property(GLOBAL APPEND PROPERTY TAVREL_COMPONENTS_${subsystem} ${target})
+endfunction()
+
+# Adds every sub-folder of the calling folder that has a CMakeLists.txt.
+function(tavrel_add_children)
+  file(GLOB children LIST_DIRECTORIES true "${CMAKE_CURRENT_SOURCE_DIR}/*")
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY "${child}" AND EXISTS "${child}/CMakeLists.txt")
+      add_subdirectory("${child}")
+    endif()
+  endforeach()
+endfunction()
+
+# Makes tavrel_<subsystem> an interface library over all its components.
+function(tavrel_subsystem subsystem)
+  get_property(components GLOBAL PROPERTY TAVREL_COMPONENTS_${subsystem})
+  add_library(tavrel_${subsystem} INTERFACE)
+  target_link_libraries(tavrel_${subsystem} INTERFACE ${components})
+endfunction()
+
+# tavrel_test(<label> [LIBS targets...] [ENV k=v...] [TIMEOUT s])
+# One GoogleTest binary from the .cpp files of the calling folder, named after
+# the folder's path below tests/, registered with CTest under <label>.
+function(tavrel_test label)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENV" ${ARGN})
+  file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+  string(REPLACE "/" "_" name "test_${rel}")
+  file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE tavrel_testsupport ${ARG_LIBS})
+  target_compile_definitions(${name} PRIVATE
+    TAVREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+    TAVREL_BINARY_DIR="${CMAKE_BINARY_DIR}"
+    TAVREL_BUILD_RESOURCES_DIR="${TAVREL_BUILD_RESOURCES_DIR}")
+  add_dependencies(${name} tavrel_resources)
+  add_test(NAME ${name} COMMAND ${name})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  set_tests_properties(${name} PROPERTIES LABELS "${label}" TIMEOUT ${ARG_TIMEOUT}
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+endfunction()

@@ -1,0 +1,123 @@
+#include "core/Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <QStandardPaths>
+
+#include "core/Log.h"
+
+#ifndef TAVREL_BUILD_RESOURCES_DIR
+#define TAVREL_BUILD_RESOURCES_DIR ""
+#endif
+
+namespace tavrel {
+namespace {
+QString envName(const QString& key) {
+    QString n = key.toUpper();
+    n.replace(QLatin1Char('/'), QLatin1Char('_'));
+    n.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return QStringLiteral("TAVREL_") + n;
+}
+}  // namespace
+
+DeploymentSettings& DeploymentSettings::instance() {
+    static DeploymentSettings s;
+    return s;
+}
+
+DeploymentSettings::DeploymentSettings() { load(); }
+
+QVariantMap DeploymentSettings::defaults() {
+    return {
+        // The application server (loopback sample server by default).
+        {QStringLiteral("server/host"), QStringLiteral("127.0.0.1")},
+        {QStringLiteral("server/httpPort"), 8080},
+        {QStringLiteral("server/httpsPort"), 8443},
+        // CA certificate (PEM) trusted for HTTPS in addition to the system's.
+        {QStringLiteral("tls/caFile"), QString()},
+        {QStringLiteral("support/contact"), QStringLiteral("support@tavrel.example")},
+        // Advertising service hosts and key.
+        {QStringLiteral("ads/host"), QStringLiteral("127.0.0.1:8080")},
+        {QStringLiteral("ads/mappingHost"), QStringLiteral("127.0.0.1:8080")},
+        {QStringLiteral("ads/ipLocationHost"), QStringLiteral("127.0.0.1:8080")},
+        {QStringLiteral("ads/apiKey"), QString()},
+        // Reverse geocoding ("findNearbyPlaceName" is appended).
+        {QStringLiteral("geocoding/endpoint"), QStringLiteral("http://127.0.0.1:8080/geo/")},
+        {QStringLiteral("location/fixedLatitude"), QString()},
+        {QStringLiteral("location/fixedLongitude"), QString()},
+        // Social network.
+        {QStringLiteral("social/appId"), QStringLiteral("tavrel-app")},
+        {QStringLiteral("social/authUrl"), QStringLiteral("http://127.0.0.1:8080/social/oauth/authorize")},
+        {QStringLiteral("social/graphUrl"), QStringLiteral("http://127.0.0.1:8080/social/graph")},
+        // Store and web site addresses shown to the user.
+        {QStringLiteral("store/url"), QStringLiteral("http://127.0.0.1:8080/store")},
+        {QStringLiteral("web/url"), QStringLiteral("http://127.0.0.1:8080/")},
+        // Telephony: the carrier's name; empty means no carrier.
+        {QStringLiteral("telephony/carrier"), QString()},
+        // The remembered-password cipher's key text. Its first 32 bytes key AES-256.
+        {QStringLiteral("cipher/key"), QStringLiteral("qmzv8tyesbk3xu[]71wcupe94hrqnzo62mtyav5sbe0")},
+        {QStringLiteral("paths/documents"), QString()},
+        {QStringLiteral("paths/resources"), QString()},
+    };
+}
+
+void DeploymentSettings::load(const QString& iniPath) {
+    fileValues_.clear();
+    loadedFrom_.clear();
+    QString path = iniPath;
+    if (path.isEmpty()) path = qEnvironmentVariable("TAVREL_SETTINGS");
+    if (path.isEmpty()) {
+        const QString cfg = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        if (!cfg.isEmpty() && QFileInfo::exists(cfg + QStringLiteral("/tavrel.ini")))
+            path = cfg + QStringLiteral("/tavrel.ini");
+    }
+    if (path.isEmpty()) {
+        const QString res = QStringLiteral(TAVREL_BUILD_RESOURCES_DIR) + QStringLiteral("/tavrel.ini");
+        if (QFileInfo::exists(res)) path = res;
+    }
+    if (path.isEmpty() || !QFileInfo::exists(path)) return;
+    QSettings ini(path, QSettings::IniFormat);
+    for (const QString& key : ini.allKeys()) fileValues_.insert(key, ini.value(key));
+    loadedFrom_ = path;
+}
+
+QVariant DeploymentSettings::value(const QString& key) const {
+    if (overrides_.contains(key)) return overrides_.value(key);
+    const QByteArray env = qgetenv(envName(key).toUtf8().constData());
+    if (!env.isNull()) return QString::fromUtf8(env);
+    if (fileValues_.contains(key)) return fileValues_.value(key);
+    return defaults().value(key);
+}
+
+bool DeploymentSettings::boolean(const QString& key) const {
+    const QString v = string(key).trimmed().toLower();
+    return v == QLatin1String("true") || v == QLatin1String("yes") || v == QLatin1String("1");
+}
+
+void DeploymentSettings::setOverride(const QString& key, const QVariant& value) { overrides_.insert(key, value); }
+
+void DeploymentSettings::clearOverrides() { overrides_.clear(); }
+
+QString DeploymentSettings::documentsDir() {
+    QString dir = qEnvironmentVariable("TAVREL_DOCUMENTS_DIR");
+    if (dir.isEmpty()) dir = instance().string(QStringLiteral("paths/documents"));
+    if (dir.isEmpty()) dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/.local/share/tavrel");
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString DeploymentSettings::resourcesDir() {
+    QString dir = qEnvironmentVariable("TAVREL_RESOURCES_DIR");
+    if (dir.isEmpty()) dir = instance().string(QStringLiteral("paths/resources"));
+    if (!dir.isEmpty()) return dir;
+    if (QCoreApplication::instance()) {
+        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavrel/resources");
+        if (QFileInfo::exists(installed + QStringLiteral("/Morvane_DB.sqlite"))) return QDir(installed).absolutePath();
+    }
+    return QStringLiteral(TAVREL_BUILD_RESOURCES_DIR);
+}
+
+}  // namespace tavrel

@@ -1,0 +1,50 @@
+#pragma once
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace tavrel {
+
+// The deployment settings: the choices a deployment makes (server host and
+// ports, trusted CA, advertising and geocoding endpoints, social-network
+// application, keys). Read from one INI file at start; every key can be
+// overridden by an environment variable named TAVREL_ plus the key in upper
+// case with '/' turned into '_' (for example server/host -> TAVREL_SERVER_HOST),
+// and by setOverride() in tests. Values of secret keys are never logged.
+class DeploymentSettings {
+public:
+    static DeploymentSettings& instance();
+
+    // The INI file: $TAVREL_SETTINGS, else "tavrel.ini" in the application's
+    // config folder, else "tavrel.ini" among the resources. Missing is fine:
+    // the defaults apply.
+    void load(const QString& iniPath = {});
+    QString loadedFrom() const { return loadedFrom_; }
+
+    QVariant value(const QString& key) const;  // falls back to the built-in default
+    QString string(const QString& key) const { return value(key).toString(); }
+    int integer(const QString& key) const { return value(key).toInt(); }
+    bool boolean(const QString& key) const;
+
+    void setOverride(const QString& key, const QVariant& value);
+    void clearOverrides();
+
+    static QVariantMap defaults();
+
+    // The phone's documents folder: TAVREL_DOCUMENTS_DIR, else paths/documents,
+    // else the platform's application data folder. Created when missing.
+    static QString documentsDir();
+    // The application's resources: TAVREL_RESOURCES_DIR, else paths/resources,
+    // else the installed share folder beside the executable, else the build tree's.
+    static QString resourcesDir();
+    static QString resourcePath(const QString& name) { return resourcesDir() + QLatin1Char('/') + name; }
+    static QString documentPath(const QString& name) { return documentsDir() + QLatin1Char('/') + name; }
+
+private:
+    DeploymentSettings();
+    QVariantMap fileValues_;
+    QVariantMap overrides_;
+    QString loadedFrom_;
+};
+
+}  // namespace tavrel

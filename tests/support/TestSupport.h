@@ -1,0 +1,45 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace tavrel::test {
+
+// A documents folder and a resources folder of the test's own, both
+// temporary, set through the environment for the code under test. The
+// resources folder starts as a copy of the build's resources when asked.
+class TempFolders {
+public:
+    explicit TempFolders(bool copyResources = false);
+    ~TempFolders();
+    QString documents() const { return docs_.path(); }
+    QString resources() const { return res_.path(); }
+    QString documentPath(const QString& name) const { return docs_.path() + '/' + name; }
+    QString resourcePath(const QString& name) const { return res_.path() + '/' + name; }
+
+private:
+    QTemporaryDir docs_;
+    QTemporaryDir res_;
+    QByteArray oldDocs_, oldRes_;
+};
+
+// Captures everything logged while it lives.
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    QStringList lines() const { return *lines_; }
+    bool contains(const QString& text) const;
+
+private:
+    std::shared_ptr<QStringList> lines_;
+};
+
+QString sourcePath(const QString& relative);  // path in the source tree
+QString buildResourcesDir();
+bool copyDirectory(const QString& from, const QString& to);
+QByteArray readFile(const QString& path);
+bool writeFile(const QString& path, const QByteArray& bytes);
+
+}  // namespace tavrel::test
