@@ -11,11 +11,11 @@
 #include <set>
 
 #include "speech/recognizer/ASREngineDelegate.h"
+#include "speech/audio/AudioInputSource.h"
 #include "speech/recognizer/RecognizerKit.h"
 
 namespace tavrel {
 
-class AudioInputSource;
 
 // Error texts of the recogniser wrapper.
 class ASRError {
