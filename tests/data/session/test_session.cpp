@@ -121,7 +121,9 @@ TEST_F(Session, PatchFileIsInstalledWhenMissingOrOlder) {
     for (const Case& c : cases) {
         resetServices();
         QFile::remove(folders.documentPath("patch.ver"));
-        if (c.documents) ASSERT_TRUE(writeFile(folders.documentPath("patch.ver"), c.documents));
+        if (c.documents) {
+            ASSERT_TRUE(writeFile(folders.documentPath("patch.ver"), c.documents));
+        }
         ASSERT_TRUE(writeFile(folders.resourcePath("patch.ver"), c.resources));
         EXPECT_EQ(TavrelSession::getClientPatchVersion(), c.expected) << (c.documents ? c.documents : "none");
         EXPECT_EQ(readFile(folders.documentPath("patch.ver")), QByteArray(c.expected));
