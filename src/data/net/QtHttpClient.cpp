@@ -1,0 +1,127 @@
+#include "data/net/QtHttpClient.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+
+#include "core/Log.h"
+#include "core/Settings.h"
+
+namespace tavrel {
+namespace {
+
+class QtHttpFetch : public HttpFetch {
+public:
+    QtHttpFetch(QtHttpClient* client, HttpRequest request) : HttpFetch(std::move(request)), client_(client) {}
+    ~QtHttpFetch() override { drop(); }
+
+protected:
+    void doStart() override {
+        QNetworkAccessManager* nam = client_->manager();
+        const QUrl url = QUrl::fromEncoded(request().url);
+        QNetworkRequest req(url);
+        for (const auto& h : request().headers) req.setRawHeader(h.first, h.second);
+        req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferNetwork);
+        req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, request().mayStoreInCache);
+        // A redirect never carries the session token to another origin.
+        req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+        if (url.scheme() == QLatin1String("https")) req.setSslConfiguration(client_->sslConfiguration());
+        const QByteArray method = request().method.toLatin1();
+        if (request().hasBody) {
+            if (req.header(QNetworkRequest::ContentTypeHeader).isNull())
+                req.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("text/xml"));
+            reply_ = nam->sendCustomRequest(req, method, request().body);
+        } else if (method == "GET") {
+            reply_ = nam->get(req);
+        } else if (method == "DELETE") {
+            reply_ = nam->deleteResource(req);
+        } else {
+            reply_ = nam->sendCustomRequest(req, method);
+        }
+        QObject::connect(reply_, &QNetworkReply::finished, reply_, [this] { finished(); });
+    }
+
+    void doStop() override { drop(); }
+
+private:
+    void drop() {
+        if (!reply_) return;
+        QNetworkReply* r = reply_;
+        reply_ = nullptr;
+        QObject::disconnect(r, nullptr, nullptr, nullptr);
+        r->abort();
+        r->deleteLater();
+    }
+
+    void finished() {
+        QNetworkReply* r = reply_;
+        if (!r) return;
+        reply_ = nullptr;
+        QObject::disconnect(r, nullptr, nullptr, nullptr);
+        r->deleteLater();
+        HttpHeaders headers;
+        for (const auto& p : r->rawHeaderPairs())
+            headers.add(QString::fromLatin1(p.first), QString::fromLatin1(p.second));
+        const QByteArray body = r->readAll();
+        const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        const int httpStatus = status.isValid() ? status.toInt() : 0;
+        if (r->error() == QNetworkReply::NoError && (httpStatus == 0 || httpStatus < 400)) {
+            finishWithSuccess(headers, body);
+            return;
+        }
+        HttpError err;
+        err.code = httpStatus >= 400 ? httpStatus : int(r->error());
+        err.description = r->errorString();
+        err.data = body;
+        finishWithError(headers, err);
+    }
+
+    QtHttpClient* client_;
+    QNetworkReply* reply_ = nullptr;
+};
+
+}  // namespace
+
+QtHttpClient::QtHttpClient() = default;
+
+QtHttpClient::~QtHttpClient() = default;
+
+QNetworkAccessManager* QtHttpClient::manager() {
+    if (!manager_) {
+        // Owned by the application object so that it goes before Qt does.
+        manager_ = new QNetworkAccessManager(QCoreApplication::instance());
+        auto* cache = new QNetworkDiskCache(manager_);
+        cache->setCacheDirectory(DeploymentSettings::documentsDir() + QStringLiteral("/HttpCache"));
+        cache->setMaximumCacheSize(kCacheCapacity);
+        manager_->setCache(cache);
+    }
+    return manager_;
+}
+
+void QtHttpClient::reloadTrust() { sslReady_ = false; }
+
+QSslConfiguration QtHttpClient::sslConfiguration() {
+    if (sslReady_) return ssl_;
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    const QString caFile = DeploymentSettings::instance().string(QStringLiteral("tls/caFile"));
+    if (!caFile.isEmpty()) {
+        const QList<QSslCertificate> extra = QSslCertificate::fromPath(caFile, QSsl::Pem);
+        if (extra.isEmpty())
+            log("Communicator", QStringLiteral("No CA certificate could be read from %1").arg(caFile));
+        conf.addCaCertificates(extra);
+    }
+    ssl_ = conf;
+    sslReady_ = true;
+    return ssl_;
+}
+
+std::shared_ptr<HttpFetch> QtHttpClient::createFetch(const HttpRequest& request) {
+    return std::make_shared<QtHttpFetch>(this, request);
+}
+
+}  // namespace tavrel
