@@ -1,0 +1,149 @@
+#include "platform/audio/QtAudioSession.h"
+
+#include <QAudioDevice>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QMediaDevices>
+#include <QSoundEffect>
+#include <QUrl>
+#include <QVariantMap>
+
+#include "core/Log.h"
+#include "core/MainThread.h"
+
+namespace tavrel {
+
+QString routeNameForDevice(const QString& id, const QString& description) {
+    const QString both = (id + QLatin1Char(' ') + description).toLower();
+    if (both.contains(QLatin1String("bluez")) || both.contains(QLatin1String("bluetooth")))
+        return QStringLiteral("HeadsetBT");
+    if (both.contains(QLatin1String("headphone")) || both.contains(QLatin1String("headset")))
+        return QStringLiteral("Headphone");
+    return QStringLiteral("Speaker");
+}
+
+namespace {
+
+class QtAudioSession : public AudioSessionBackend {
+public:
+    int32_t initialize(InterruptionCallback interruption) override {
+        if (initialized_) return audiosession::ErrAlreadyInitialized;
+        initialized_ = true;
+        interruption_ = std::move(interruption);
+        devices_ = std::make_unique<QMediaDevices>();
+        lastRoute_ = currentRoute();
+        lastInput_ = !QMediaDevices::audioInputs().isEmpty();
+        QObject::connect(devices_.get(), &QMediaDevices::audioOutputsChanged, devices_.get(), [this] {
+            const QString now = currentRoute();
+            if (now == lastRoute_) return;
+            QVariantMap info;
+            info.insert(QStringLiteral("OutputDeviceDidChange_OldRoute"), lastRoute_);
+            info.insert(QStringLiteral("OutputDeviceDidChange_Reason"), 1);
+            lastRoute_ = now;
+            notify(audiosession::PropertyRouteChange, info);
+        });
+        QObject::connect(devices_.get(), &QMediaDevices::audioInputsChanged, devices_.get(), [this] {
+            const bool now = !QMediaDevices::audioInputs().isEmpty();
+            if (now == lastInput_) return;
+            lastInput_ = now;
+            notify(audiosession::PropertyInputAvailable, int(now));
+        });
+        return 0;
+    }
+
+    int32_t addPropertyListener(int32_t property, PropertyCallback callback) override {
+        listeners_.push_back({property, std::move(callback)});
+        return 0;
+    }
+
+    int32_t setActive(bool active) override {
+        active_ = active;
+        return 0;
+    }
+
+    int32_t getCategory(int32_t* category) override {
+        *category = category_;
+        return 0;
+    }
+
+    int32_t setCategory(int32_t category) override {
+        if (category == audiosession::CategoryRecordAudio || category == audiosession::CategoryPlayAndRecord) {
+            if (QMediaDevices::audioInputs().isEmpty()) return audiosession::ErrNoHardware;
+        }
+        category_ = category;
+        notify(audiosession::PropertyCategory, category);
+        return 0;
+    }
+
+    int32_t getRouteName(QString* route) override {
+        *route = currentRoute();
+        return 0;
+    }
+
+    int32_t getInputAvailable(bool* available) override {
+        *available = !QMediaDevices::audioInputs().isEmpty();
+        return 0;
+    }
+
+    int32_t setOutputOverride(bool speaker) override {
+        speakerOverride_ = speaker;
+        return 0;
+    }
+
+    int32_t setBluetoothInput(bool allowed) override {
+        bluetooth_ = allowed;
+        return 0;
+    }
+
+    bool reactivate(QString*) override {
+        active_ = true;
+        return true;
+    }
+
+    void playSoundFile(const QString& path) override {
+        if (!QFileInfo::exists(path)) {
+            log("AudioManager", QStringLiteral("sound not found: %1").arg(QFileInfo(path).fileName()));
+            return;
+        }
+        runOnMainThread([path] {
+            auto* effect = new QSoundEffect(QCoreApplication::instance());
+            effect->setSource(QUrl::fromLocalFile(path));
+            QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
+                if (!effect->isPlaying() && effect->status() != QSoundEffect::Loading) effect->deleteLater();
+            });
+            QObject::connect(effect, &QSoundEffect::statusChanged, effect, [effect] {
+                if (effect->status() == QSoundEffect::Error) effect->deleteLater();
+            });
+            effect->play();
+        });
+    }
+
+private:
+    QString currentRoute() const {
+        const QAudioDevice out = QMediaDevices::defaultAudioOutput();
+        if (out.isNull()) return speakerOverride_ ? QStringLiteral("Speaker") : QStringLiteral("SpeakerNone");
+        return routeNameForDevice(QString::fromUtf8(out.id()), out.description());
+    }
+
+    void notify(int32_t property, const QVariant& value) {
+        for (auto& [p, cb] : listeners_)
+            if (p == property && cb) cb(property, value);
+    }
+
+    bool initialized_ = false;
+    bool active_ = false;
+    bool speakerOverride_ = false;
+    bool bluetooth_ = false;
+    bool lastInput_ = false;
+    int32_t category_ = audiosession::CategoryMediaPlayback;
+    QString lastRoute_;
+    InterruptionCallback interruption_;
+    std::vector<std::pair<int32_t, PropertyCallback>> listeners_;
+    std::unique_ptr<QMediaDevices> devices_;
+};
+
+}  // namespace
+
+std::shared_ptr<AudioSessionBackend> makeQtAudioSession() { return std::make_shared<QtAudioSession>(); }
+
+}  // namespace tavrel
