@@ -25,6 +25,15 @@ QString patchVersion() { return state().value(QStringLiteral("patch_version")).t
 void setPatchVersion(const QString& version) { state().insert(QStringLiteral("patch_version"), version); }
 QString clientPatchVersion() { return state().value(QStringLiteral("client_patch_version")).toString(); }
 void setClientPatchVersion(const QString& version) { state().insert(QStringLiteral("client_patch_version"), version); }
+std::optional<QByteArray> cachedResource(const QString&) { return std::nullopt; }
+void cacheResource(const QString&, const QByteArray&) {}
 bool doesCacheDirExist() { return QDir(DeploymentSettings::documentsDir() + QStringLiteral("/Cache/")).exists(); }
 
+}  // namespace tavrel::netsession
+
+namespace tavrel::netsession {
+void setUserForTesting(const QString& userName, const QString& sessionId) {
+    state().insert(QStringLiteral("userName"), userName);
+    state().insert(QStringLiteral("sessionId"), sessionId);
+}
 }  // namespace tavrel::netsession
