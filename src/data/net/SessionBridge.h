@@ -1,5 +1,7 @@
 #pragma once
+#include <QByteArray>
 #include <QString>
+#include <optional>
 
 namespace tavrel::netsession {
 
@@ -16,5 +18,13 @@ void setPatchVersion(const QString& version);
 QString clientPatchVersion();
 void setClientPatchVersion(const QString& version);
 bool doesCacheDirExist();
+// The resource cache.
+std::optional<QByteArray> cachedResource(const QString& path);
+void cacheResource(const QString& path, const QByteArray& bytes);
 
+}  // namespace tavrel::netsession
+
+namespace tavrel::netsession {
+// Tests sign a user in (name and session id) or out (empty name).
+void setUserForTesting(const QString& userName, const QString& sessionId);
 }  // namespace tavrel::netsession

@@ -1,0 +1,90 @@
+#include "speech/synthesizer/InlineTags.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include "core/Settings.h"
+
+namespace tavrel {
+
+namespace {
+void appendText(QList<SpeechSegment>& out, const QString& text) {
+    if (text.trimmed().isEmpty()) return;
+    if (!out.isEmpty() && out.last().kind == SpeechSegment::Text) {
+        out.last().text += text;
+        return;
+    }
+    SpeechSegment s;
+    s.kind = SpeechSegment::Text;
+    s.text = text;
+    out.append(s);
+}
+
+int number(const QString& options, const QString& key, int fallback) {
+    QRegularExpression re(QStringLiteral("(?:^|[;,])\\s*%1\\s*=\\s*(\\d+)").arg(key));
+    auto m = re.match(options);
+    return m.hasMatch() ? m.captured(1).left(7).toInt() : fallback;
+}
+}  // namespace
+
+QList<SpeechSegment> parseInlineTags(const QString& text) {
+    QList<SpeechSegment> out;
+    static const QRegularExpression tag(
+        QStringLiteral("\\\\(?:pause(?:=(\\d*))?|item=(\\S+)|audio\\(([^)]*)\\))"));
+    qsizetype pos = 0;
+    auto it = tag.globalMatch(text);
+    while (it.hasNext()) {
+        auto m = it.next();
+        appendText(out, text.mid(pos, m.capturedStart() - pos));
+        pos = m.capturedEnd();
+        SpeechSegment s;
+        if (m.captured(0).startsWith(QLatin1String("\\pause"))) {
+            s.kind = SpeechSegment::Pause;
+            const QString n = m.captured(1);
+            // Long digit runs would overflow; the cap applies either way.
+            s.ms = n.isEmpty() ? kDefaultPauseMs : (n.size() > 6 ? kMaxPauseMs : std::min(n.toInt(), kMaxPauseMs));
+        } else if (!m.captured(2).isEmpty()) {
+            s.kind = SpeechSegment::Cue;
+            s.text = m.captured(2);
+        } else {
+            const QString options = m.captured(3);
+            static const QRegularExpression mix(QStringLiteral("(?:^|;)\\s*mix=([^,;]*)"));
+            auto mm = mix.match(options);
+            if (mm.hasMatch()) {
+                s.kind = SpeechSegment::MixStart;
+                s.text = mm.captured(1).trimmed();
+                s.loop = options.contains(QLatin1String(",loop")) || options.contains(QLatin1String(";loop"));
+                s.ms = std::min(number(options, "fadein", 0), 10000);
+                s.volume = std::clamp(number(options, "volume", 100), 0, 100);
+            } else {
+                s.kind = SpeechSegment::MixStop;
+                s.ms = std::min(number(options, "fadeout", 0), 10000);
+            }
+        }
+        out.append(s);
+    }
+    appendText(out, text.mid(pos));
+    return out;
+}
+
+QString cueWords(const QString& name) {
+    const QString n = name.toLower();
+    if (n == QLatin1String("throat")) return QStringLiteral("ahem,");
+    if (n.startsWith(QLatin1String("mm-hmm"))) return QStringLiteral("mm hmm,");
+    QString words = name;
+    words.replace(QLatin1Char('-'), QLatin1Char(' '));
+    return words;
+}
+
+QString resolveMusicFile(const QString& name) {
+    if (name.isEmpty()) return {};
+    const QString folder = QFileInfo(DeploymentSettings::resourcePath(QStringLiteral("Music"))).canonicalFilePath();
+    if (folder.isEmpty()) return {};
+    QString candidate = QFileInfo(name).isAbsolute() ? name : folder + QLatin1Char('/') + name;
+    const QString real = QFileInfo(candidate).canonicalFilePath();
+    if (real.isEmpty() || !real.startsWith(folder + QLatin1Char('/')) || !QFileInfo(real).isFile()) return {};
+    return real;
+}
+
+}  // namespace tavrel

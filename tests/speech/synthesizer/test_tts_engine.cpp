@@ -1,0 +1,249 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include "core/MainThread.h"
+#include "speech/synthesizer/FakeSynthesizerKit.h"
+#include "speech/synthesizer/TTSEngine.h"
+#include "support/TestSupport.h"
+
+using namespace tavrel;
+
+namespace {
+bool waitFor(const std::function<bool()>& done, int ms = 3000) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
+}
+
+struct Delegate : TTSEngineDelegate {
+    QList<QPair<bool, QString>> configurations;
+    QList<QVariantMap> states;
+    QList<bool> onMainThread;
+    void didFinishConfiguration(bool ok, const QString& text) override { configurations.append({ok, text}); }
+    void readerStateChangedTo(const QVariantMap& d) override {
+        states.append(d);
+        onMainThread.append(isMainThread());
+    }
+    int lastState() const { return states.isEmpty() ? -1 : states.last().value(READER_STATE_DETAIL_NEW_STATE).toInt(); }
+};
+
+struct Fixture : ::testing::Test {
+    std::shared_ptr<FakeSynthesizerKit> kit = std::make_shared<FakeSynthesizerKit>();
+    Delegate delegate;
+    std::unique_ptr<TTSEngine> engine;
+    void SetUp() override {
+        engine = TTSEngine::init(&delegate, kit);
+        ASSERT_TRUE(engine);
+        engine->setQueueTimerEnabled(false);  // the tests tick by hand
+    }
+    void TearDown() override {
+        kit->waitForEvents();
+        QCoreApplication::processEvents();
+    }
+    void deliver(int type, quint64 id) {
+        kit->sendEvent(type, id);
+        kit->waitForEvents();
+    }
+};
+}  // namespace
+
+TEST_F(Fixture, SetUpOpensSessionReaderUtf8CallbackAndAudioInOrder) {
+    EXPECT_EQ(kit->calls().mid(0, 5),
+              QStringList({"newSession", "newReader", "setParam:TextCoding=utf8", "setCallback", "setAudio:22050"}));
+    EXPECT_EQ(engine->engineState(), ReaderStateIdle);
+    EXPECT_TRUE(engine->readerReady());
+}
+
+TEST(TTSEngineSetUp, FailureDeletesSessionTellsDelegateAndGivesNothing) {
+    for (const char* step : {"newSession", "newReader", "setParam", "setCallback", "setAudio"}) {
+        auto kit = std::make_shared<FakeSynthesizerKit>();
+        kit->failOn(step, 6);
+        Delegate d;
+        EXPECT_EQ(TTSEngine::init(&d, kit), nullptr) << step;
+        ASSERT_EQ(d.configurations.size(), 1) << step;
+        EXPECT_FALSE(d.configurations[0].first);
+        EXPECT_EQ(d.configurations[0].second, "fake error 6");
+        EXPECT_EQ(kit->calls().last(), "deleteSession") << step;
+    }
+}
+
+TEST_F(Fixture, ReadQueuesTextWithTrailingPeriodAndIgnoresEmptyText) {
+    engine->read(QString());
+    engine->read(QStringLiteral(""));
+    EXPECT_EQ(engine->queuedCommands(), 0);
+    quint64 holder = 0;
+    engine->read(QStringLiteral("hello there"), &holder);
+    EXPECT_EQ(engine->queuedCommands(), 1);
+    EXPECT_TRUE(kit->reads().isEmpty());  // nothing reaches the kit before a tick
+    engine->processQueue();
+    EXPECT_EQ(kit->reads(), QStringList({"hello there ."}));
+    EXPECT_EQ(holder, kit->lastPromptId());
+}
+
+TEST_F(Fixture, SecondReadWaitsForFirstEventOrSixTicks) {
+    engine->read("one");
+    engine->read("two");
+    engine->processQueue();
+    EXPECT_EQ(kit->reads().size(), 1);
+    engine->processQueue();  // not ready: no event yet
+    EXPECT_EQ(kit->reads().size(), 1);
+    deliver(ttskit::TTSEVT_AUDIOSTART, kit->lastPromptId());
+    engine->processQueue();
+    EXPECT_EQ(kit->reads(), QStringList({"one .", "two ."}));
+
+    // A reader that never answers is taken as ready on the sixth tick (1.2 s).
+    engine->read("three");
+    for (int tick = 1; tick <= 5; ++tick) {
+        engine->processQueue();
+        EXPECT_EQ(kit->reads().size(), 2) << tick;
+    }
+    engine->processQueue();  // sixth: period passes 1000 ms, reader ready
+    EXPECT_EQ(kit->reads().size(), 2);
+    engine->processQueue();
+    EXPECT_EQ(kit->reads().size(), 3);
+}
+
+TEST_F(Fixture, EventsBecomeStatesOnMainThreadWithPromptId) {
+    engine->read("text");
+    engine->processQueue();
+    const quint64 id = kit->lastPromptId();
+    struct Case {
+        int event;
+        int state;
+    } cases[] = {{ttskit::TTSEVT_AUDIOSTART, ReaderStateSpeaking},
+                 {ttskit::TTSEVT_PAUSE, ReaderStatePaused},
+                 {ttskit::TTSEVT_RESUME, ReaderStateResumed},
+                 {ttskit::TTSEVT_ENDOFSPEECH, ReaderStateIdle}};
+    for (const auto& c : cases) {
+        const int before = delegate.states.size();
+        deliver(c.event, id);
+        EXPECT_EQ(engine->engineState(), c.state);
+        ASSERT_TRUE(waitFor([&] { return delegate.states.size() == before + 1; }));
+        EXPECT_EQ(delegate.lastState(), c.state);
+        EXPECT_EQ(delegate.states.last().value(READER_STATE_DETAIL_PROMPTID).toULongLong(), id);
+    }
+    EXPECT_FALSE(delegate.onMainThread.contains(false));
+    // Other events change nothing but still mark the reader ready.
+    test::LogCapture logs;
+    deliver(ttskit::TTSEVT_ERROR, id);
+    deliver(ttskit::TTSEVT_SENTENCE, id);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(delegate.states.size(), 4);
+    EXPECT_TRUE(logs.contains(QStringLiteral("PromptID no. %1 - Event TTSEVT_ERROR.").arg(id)));
+}
+
+TEST_F(Fixture, StopWhileIdleEmptiesQueueStopsOnceAndQueuesNothing) {
+    engine->read("waiting");
+    engine->stop();
+    EXPECT_EQ(engine->queuedCommands(), 0);
+    EXPECT_EQ(kit->count("stop"), 1);
+    // The volume is muted around the stop and put back.
+    const QStringList calls = kit->calls();
+    const int stopAt = int(calls.indexOf("stop"));
+    EXPECT_EQ(calls[stopAt - 1], "setVolume:0");
+    EXPECT_EQ(calls[stopAt + 1], "setVolume:80");
+    EXPECT_EQ(kit->volume(), 80);
+}
+
+TEST_F(Fixture, StopWhileSpeakingQueuesSecondStopAndEndReportsStopped) {
+    engine->read("long text");
+    engine->processQueue();
+    deliver(ttskit::TTSEVT_AUDIOSTART, kit->lastPromptId());
+    engine->stop();
+    EXPECT_EQ(kit->count("stop"), 1);
+    EXPECT_EQ(engine->queuedCommands(), 1);
+    engine->processQueue();  // the queued stop: the reader is still active
+    EXPECT_EQ(kit->count("stop"), 2);
+    deliver(ttskit::TTSEVT_ENDOFSPEECH, kit->lastPromptId());
+    ASSERT_TRUE(waitFor([&] { return delegate.lastState() == ReaderStateStopped; }));
+    EXPECT_EQ(engine->engineState(), ReaderStateStopped);
+    // The next end of speech (a new read) is a plain end again.
+    engine->read("next");
+    engine->processQueue();
+    deliver(ttskit::TTSEVT_ENDOFSPEECH, kit->lastPromptId());
+    EXPECT_EQ(engine->engineState(), ReaderStateIdle);
+}
+
+TEST_F(Fixture, ReadWhilePausedStopsFirst) {
+    engine->read("a");
+    engine->processQueue();
+    deliver(ttskit::TTSEVT_PAUSE, kit->lastPromptId());
+    engine->read("b");
+    engine->processQueue();
+    const QStringList calls = kit->calls();
+    EXPECT_EQ(calls.mid(calls.size() - 2), QStringList({"stop", "read:b ."}));
+}
+
+TEST_F(Fixture, SettersAndGettersReportKitMessage) {
+    delegate.configurations.clear();
+    EXPECT_TRUE(engine->setSpeed(55));
+    EXPECT_EQ(engine->getSpeed(), 55);
+    EXPECT_TRUE(engine->setPitch(40));
+    kit->failOn("setVolume", 3);
+    EXPECT_FALSE(engine->setVolume(10));
+    kit->failOn("getVolume", 3);
+    EXPECT_EQ(engine->getVolume(), -1);
+    ASSERT_EQ(delegate.configurations.size(), 5);
+    EXPECT_EQ(delegate.configurations[0].second, "Everything is ok: no error");
+    EXPECT_EQ(delegate.configurations[3], qMakePair(false, QStringLiteral("fake error 3")));
+}
+
+TEST_F(Fixture, ConfigPersonaLoadsVoiceAndLanguageThenSpeedAndPitch) {
+    EXPECT_TRUE(engine->configPersona(1, 1));
+    QStringList calls = kit->calls();
+    const int from = int(calls.indexOf("newVoice:Susan"));
+    ASSERT_GE(from, 0);
+    EXPECT_EQ(calls.mid(from), QStringList({"newVoice:Susan", "newLanguage:EnglishUs", "setVoice", "setLanguage",
+                                            "setSpeed:40", "setPitch:50"}));
+    EXPECT_TRUE(delegate.configurations.last().first);
+    // Language 0 loads none.
+    EXPECT_TRUE(engine->configPersona(4, 0));
+    calls = kit->calls();
+    EXPECT_EQ(calls.mid(calls.indexOf("newVoice:Allison")),
+              QStringList({"newVoice:Allison", "setVoice", "setSpeed:40", "setPitch:50"}));
+}
+
+TEST(TTSEngineTables, VoicesAndLanguagesByNumber) {
+    struct {
+        int n;
+        const char* voice;
+    } voices[] = {{1, "Susan"}, {4, "Allison"}, {36, "Kate"}, {31, "Susan"}, {37, "Susan"}, {0, "Susan"}, {-5, "Susan"},
+                  {30, "Charlotte"}, {32, "Krzysztof"}};
+    for (const auto& v : voices) EXPECT_EQ(TTSEngine::AvailableVoices(v.n), v.voice) << v.n;
+    struct {
+        int n;
+        const char* language;
+    } languages[] = {{1, "EnglishUs"}, {0, "EnglishUs"}, {19, "EnglishUK"}, {20, "EnglishUs"}, {3, "French"}};
+    for (const auto& l : languages) EXPECT_EQ(TTSEngine::AvailableLanguage(l.n), l.language) << l.n;
+}
+
+TEST(TTSEngineSession, WithoutSessionEveryOperationSaysSoAndChangesNothing) {
+    struct Bare : TTSEngine {
+        explicit Bare(TTSEngineDelegate* d) : TTSEngine(d, NoSetup{}) {}
+    };
+    Delegate d;
+    Bare engine(&d);
+    EXPECT_FALSE(engine.setVolume(10));
+    EXPECT_FALSE(engine.setSpeed(10));
+    EXPECT_EQ(engine.getVolume(), -1);
+    EXPECT_FALSE(engine.configPersona(1, 1));
+    engine.processQueue();
+    ASSERT_EQ(d.configurations.size(), 5);
+    for (const auto& c : d.configurations) EXPECT_EQ(c, qMakePair(false, QStringLiteral("the session doesn't exist")));
+}
+
+TEST(TTSEngineTimer, QueueTimerHandsReadsToKitOnItsOwn) {
+    auto kit = std::make_shared<FakeSynthesizerKit>();
+    kit->setAutoEvents(true);
+    Delegate d;
+    auto engine = TTSEngine::init(&d, kit);
+    ASSERT_TRUE(engine);
+    engine->read("first");
+    engine->read("second");
+    ASSERT_TRUE(waitFor([&] { return kit->reads().size() == 2; }, 4000));
+    ASSERT_TRUE(waitFor([&] { return d.states.size() == 4; }));
+    EXPECT_EQ(d.lastState(), ReaderStateIdle);
+}
