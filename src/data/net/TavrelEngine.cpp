@@ -5,10 +5,7 @@
 #include "core/Settings.h"
 #include "core/Xml.h"
 #include "data/net/NetHooks.h"
-#if __has_include("data/records/Skill.h")
 #include "data/records/Skill.h"
-#define TAVREL_HAVE_SKILL 1
-#endif
 #include "data/session/TavrelCache.h"
 #include "data/session/TavrelSession.h"
 #include "data/util/Util.h"
@@ -202,7 +199,6 @@ void TavrelEngine::terminatePendingRequestsExclude(const std::optional<QVariantL
 }
 
 TavrelItemPtr TavrelEngine::skillFromElement(const XmlElement& element) {
-#ifdef TAVREL_HAVE_SKILL
     std::shared_ptr<Skill> skill;
     if (element.hasChild("structure")) {
         cacheSkillStructure(element);
@@ -227,10 +223,6 @@ TavrelItemPtr TavrelEngine::skillFromElement(const XmlElement& element) {
     }
     if (skill->hidden()) skill->setIsNew(newlySeen);
     return skill;
-#else
-    (void)element;
-    return nullptr;
-#endif
 }
 
 TavrelItemPtr TavrelEngine::_getRelatedItemFromXMLElement(const XmlElement& element) {
@@ -362,7 +354,6 @@ void TavrelEngine::handleItem(const XmlDocument& doc, const QString& requestId, 
         if (!doc) fail(QStringLiteral("Oops. failed to fetch content"), userData, requestId);
         return;
     }
-#ifdef TAVREL_HAVE_SKILL
     if (requestId == kUpdateItem && model->engineModelKind() == EngineModel::Kind::Skill) {
         auto skill = std::dynamic_pointer_cast<Skill>(model->getItemForID(itemId));
         if (!skill) return;
@@ -370,7 +361,6 @@ void TavrelEngine::handleItem(const XmlDocument& doc, const QString& requestId, 
         model->setItem(skill, itemId);
         return;
     }
-#endif
     TavrelItemPtr record = _getRelatedItemFromXMLElement(element);
     if (!record) {
         // An answer without an item cannot fill the item it was asked for.

@@ -7,10 +7,7 @@
 #include "data/net/NetFakes.h"
 #include "data/net/SessionBridge.h"
 #include "data/net/TavrelEngine.h"
-#if __has_include("data/records/Skill.h")
 #include "data/records/Skill.h"
-#define TAVREL_HAVE_SKILL 1
-#endif
 #include "data/session/TavrelCache.h"
 #include "data/session/TavrelSession.h"
 #include "support/TestSupport.h"
@@ -172,7 +169,6 @@ TEST_F(EngineTest, SavingRaisesJoy) {
     EXPECT_DOUBLE_EQ(fakes.coordinator.emotions[0].second, 20.0);
 }
 
-#ifdef TAVREL_HAVE_SKILL
 TEST_F(EngineTest, SkillsRequestCarriesCachedVersions) {
     RecordingModel skills(EngineModel::Kind::Skill);
     engine.getTavrelSkillsForModel(&skills);
@@ -186,7 +182,6 @@ TEST_F(EngineTest, SkillsRequestCarriesCachedVersions) {
     engine.getTavrelSkillsForModel(&skills);
     EXPECT_TRUE(last().request().url.contains("&preferences=3%2C1.2%2C7%2C1.0&")) << last().request().url.toStdString();
 }
-#endif
 
 TEST_F(EngineTest, ListRepliesReplaceOrAppend) {
     struct Case {
@@ -252,7 +247,6 @@ TEST_F(EngineTest, UnreadableListShowsTheEngineMessage) {
     EXPECT_FALSE(model.items);
 }
 
-#ifdef TAVREL_HAVE_SKILL
 TEST_F(EngineTest, SkillsNewHiddenSkillsAreMarkedNewOnce) {
     RecordingModel skills(EngineModel::Kind::Skill);
     engine.getTavrelSkillsForModel(&skills);
@@ -272,9 +266,7 @@ TEST_F(EngineTest, SkillsNewHiddenSkillsAreMarkedNewOnce) {
     ASSERT_TRUE(again);
     EXPECT_FALSE(again->isNew());
 }
-#endif
 
-#ifdef TAVREL_HAVE_SKILL
 TEST_F(EngineTest, SkillWithoutStructureComesFromTheCacheOrIsSkipped) {
     RecordingModel skills(EngineModel::Kind::Skill);
     engine.getTavrelSkillsForModel(&skills);
@@ -291,7 +283,6 @@ TEST_F(EngineTest, SkillWithoutStructureComesFromTheCacheOrIsSkipped) {
     EXPECT_FALSE(skill->models().isEmpty());                          // the structure from the cache
     EXPECT_TRUE(capture.contains("Skill 8 came without its structure"));
 }
-#endif
 
 TEST_F(EngineTest, ItemRepliesAndFailures) {
     model.items = TavrelIndexedDictionary::arrayWithCapacity(1);
@@ -479,7 +470,6 @@ TEST_F(EngineTest, TerminatingKeepsTheSelectedItemsAndTellsTheModel) {
     EXPECT_EQ(model.calls.size(), 2);  // stopping everything tells nobody
 }
 
-#ifdef TAVREL_HAVE_SKILL
 TEST_F(EngineTest, UpdatedSkillIsRefreshedInPlace) {
     RecordingModel skills(EngineModel::Kind::Skill);
     engine.getTavrelSkillsForModel(&skills);
@@ -496,4 +486,3 @@ TEST_F(EngineTest, UpdatedSkillIsRefreshedInPlace) {
     EXPECT_TRUE(after->hidden());
     EXPECT_FALSE(after->models().isEmpty());  // structure kept
 }
-#endif
