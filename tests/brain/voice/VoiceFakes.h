@@ -3,7 +3,7 @@
 // the recogniser, the audio session, the coordinator, a clock and a timer.
 #include "brain/voice/ListeningAgent.h"
 #include "brain/voice/TalkingAgent.h"
-#include "brain/voice/TalkingObjectProtocol.h"
+#include "brain/core/VoiceListeners.h"
 #include "brain/voice/VoicePorts.h"
 
 #include <QMap>
@@ -202,22 +202,36 @@ public:
 class RecordingSentenceListener : public SentencePromptListener {
 public:
     void sentenceFinishedReading() override { events.append("finished"); }
-    void sentenceDropped() override { events.append("dropped"); }
-    void sentenceRejected() override { events.append("rejected"); }
-    void sentenceInterupted() override { events.append("interrupted"); }
+    bool sentenceDropped() override { events.append("dropped");
+        return true;
+    }
+    bool sentenceRejected() override { events.append("rejected");
+        return true;
+    }
+    bool sentenceInterupted() override { events.append("interrupted");
+        return true;
+    }
     QStringList events;
 };
 
 class RecordingTalkingListener : public TalkingObjectProtocol {
 public:
-    void didStartReadingFromBeginning() override { events.append("beginning"); }
-    void didStartReadingItemAtIndex(int i) override { events.append(QStringLiteral("item start %1").arg(i)); }
-    void didFinishReadingItemAtIndex(int i) override { events.append(QStringLiteral("item finish %1").arg(i)); }
-    void didStartReadingSentence(const QString& s, int o) override {
-        events.append(QStringLiteral("sentence start %1 @%2").arg(s.trimmed()).arg(o));
+    bool didStartReadingFromBeginning() override { events.append("beginning");
+        return true;
     }
-    void didFinishReadingSentence(const QString& s, int o) override {
+    bool didStartReadingItemAtIndex(int i) override { events.append(QStringLiteral("item start %1").arg(i));
+        return true;
+    }
+    bool didFinishReadingItemAtIndex(int i) override { events.append(QStringLiteral("item finish %1").arg(i));
+        return true;
+    }
+    bool didStartReadingSentence(const QString& s, int o) override {
+        events.append(QStringLiteral("sentence start %1 @%2").arg(s.trimmed()).arg(o));
+        return true;
+    }
+    bool didFinishReadingSentence(const QString& s, int o) override {
         events.append(QStringLiteral("sentence finish %1 @%2").arg(s.trimmed()).arg(o));
+        return true;
     }
     QStringList events;
 };

@@ -26,14 +26,22 @@ public:
 class SharedLogListener : public TalkingObjectProtocol {
 public:
     explicit SharedLogListener(QStringList* log) : log(log) {}
-    void didStartReadingFromBeginning() override { log->append("listener beginning"); }
-    void didStartReadingItemAtIndex(int i) override { log->append(QStringLiteral("listener item start %1").arg(i)); }
-    void didFinishReadingItemAtIndex(int i) override { log->append(QStringLiteral("listener item finish %1").arg(i)); }
-    void didStartReadingSentence(const QString& s, int o) override {
-        log->append(QStringLiteral("listener sentence start %1 @%2").arg(s.trimmed()).arg(o));
+    bool didStartReadingFromBeginning() override { log->append("listener beginning");
+        return true;
     }
-    void didFinishReadingSentence(const QString& s, int o) override {
+    bool didStartReadingItemAtIndex(int i) override { log->append(QStringLiteral("listener item start %1").arg(i));
+        return true;
+    }
+    bool didFinishReadingItemAtIndex(int i) override { log->append(QStringLiteral("listener item finish %1").arg(i));
+        return true;
+    }
+    bool didStartReadingSentence(const QString& s, int o) override {
+        log->append(QStringLiteral("listener sentence start %1 @%2").arg(s.trimmed()).arg(o));
+        return true;
+    }
+    bool didFinishReadingSentence(const QString& s, int o) override {
         log->append(QStringLiteral("listener sentence finish %1 @%2").arg(s.trimmed()).arg(o));
+        return true;
     }
     QStringList* log;
 };
