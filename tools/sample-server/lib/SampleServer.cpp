@@ -130,6 +130,16 @@ QMap<QString, QString> parseItemInfo(const QString& info, QString* message) {
     return out;
 }
 
+// Names in paths come from outside: no control character reaches the console.
+QString printable(QString text) {
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph)
+            c = QLatin1Char('?');
+    }
+    return text;
+}
+
 QString logPath(const QStringList& segments) {
     // Session ids travel in the validation path; they never reach the log.
     QStringList shown = segments;
@@ -137,7 +147,7 @@ QString logPath(const QStringList& segments) {
         if (shown[i - 1] == QLatin1String("sessions") && shown[i] != QLatin1String("dummy"))
             shown[i] = QStringLiteral("<session>");
     }
-    return QLatin1Char('/') + shown.join(QLatin1Char('/'));
+    return printable(QLatin1Char('/') + shown.join(QLatin1Char('/')));
 }
 
 bool isSafeSegment(const QString& s) {
@@ -213,10 +223,13 @@ private:
     UserRecord* user_ = nullptr;
     Session* session_ = nullptr;
     bool acceptingTerms_ = false;
+    bool signingIn_ = false;
 };
 
 TestSwitches Exchange::effectiveSwitches() const {
     TestSwitches s = persistent_;
+    // A standing announcement comes once per sign-in, not with every reply.
+    if (!signingIn_) s.announcement.clear();
     const auto h = [this](const char* name) { return QUrl::fromPercentEncoding(req_.header(name)); };
     if (!req_.header("X-Tavrel-Test-Version-Rule").isEmpty()) s.versionRule = h("X-Tavrel-Test-Version-Rule");
     if (!req_.header("X-Tavrel-Test-Patch-Version").isEmpty()) s.patchVersion = h("X-Tavrel-Test-Patch-Version");
@@ -337,6 +350,7 @@ void Exchange::appendUser(XmlElement parent, const UserRecord& user, const QStri
 }
 
 SampleReply Exchange::signedIn(UserRecord& user) {
+    signingIn_ = true;
     Session s{user.name, randomHex(16)};
     const QString token = randomHex(16);
     store_.sessions.insert(token, s);
@@ -353,7 +367,7 @@ SampleReply Exchange::signedIn(UserRecord& user) {
             e.setAttribute("type", it.key());
         }
     }
-    log(kLog, QStringLiteral("signed in %1").arg(user.name));
+    log(kLog, QStringLiteral("signed in %1").arg(printable(user.name)));
     return xmlReply(doc);
 }
 
@@ -366,7 +380,7 @@ SampleReply Exchange::login(const QString& name) {
     const bool ok = (bodyName.isEmpty() || bodyName == name) && it != store_.users.end() && !password.isEmpty() &&
                     sameSecret(password, it->password);
     if (!ok) {
-        log(kLog, QStringLiteral("refused a sign-in for %1").arg(name));
+        log(kLog, QStringLiteral("refused a sign-in for %1").arg(printable(name)));
         return errorReply(403, QStringLiteral("Login failed"), QStringLiteral("The user name or the password is not right."));
     }
     return signedIn(it.value());
@@ -455,8 +469,8 @@ SampleReply Exchange::skills() {
     list.setAttribute("totalItems", QString::number(store_.skills.size()));
     for (const SkillFixture& s : store_.skills) {
         XmlElement item = appendPublicItem(list, s.doc->root());
-        if (user_->hiddenSkills.contains(s.id))
-            setItemValue(item, QStringLiteral("hidden"), user_->hiddenSkills[s.id] ? QStringLiteral("true") : QStringLiteral("false"));
+        const QMap<QString, QString> own = user_->skillValues.value(s.id);
+        for (auto it = own.begin(); it != own.end(); ++it) setItemValue(item, it.key(), it.value());
         if (cached.contains(s.id) && cached[s.id] == s.version) removeChildren(item, "structure");
     }
     return xmlReply(doc);
@@ -467,12 +481,20 @@ SampleReply Exchange::updateSkill(const QString& skillId) {
     if (!s) return errorReply(404, QStringLiteral("Unknown skill"), QStringLiteral("There is no such skill."));
     const XmlDocument body = XmlDocument::parse(req_.body);
     XmlElement sent = envelopeItem(body);
-    if (sent) user_->hiddenSkills[skillId] = isBooleanTrue(itemValue(sent, QStringLiteral("hidden")));
+    if (!sent) return errorReply(400, QStringLiteral("Not saved"), QStringLiteral("The request carried no skill."));
+    // The user may switch the skill on or off and change its settings
+    // fields; its name, icon, version and structure stay the server's.
+    QStringList changeable{QStringLiteral("hidden")};
+    for (XmlElement a : s->doc->root().firstChild("structure").children("attribute")) changeable << a.attribute("id");
+    QMap<QString, QString>& own = user_->skillValues[skillId];
+    for (const auto& [key, value] : itemTextValues(sent)) {
+        if (!changeable.contains(key)) continue;
+        own.insert(key, key == QLatin1String("hidden") ? (isBooleanTrue(value) ? QStringLiteral("true") : QStringLiteral("false")) : value);
+    }
     XmlDocument doc = XmlDocument::create("Tavrel");
     XmlElement item = appendPublicItem(doc.root().addChild("tavrelItems"), s->doc->root());
     removeChildren(item, "structure");
-    if (user_->hiddenSkills.contains(skillId))
-        setItemValue(item, QStringLiteral("hidden"), user_->hiddenSkills[skillId] ? QStringLiteral("true") : QStringLiteral("false"));
+    for (auto it = own.begin(); it != own.end(); ++it) setItemValue(item, it.key(), it.value());
     return xmlReply(doc);
 }
 

@@ -46,7 +46,8 @@ struct UserRecord {
     QList<UserAttribute> attributes;  // profile fields and preferences, never the password
     QList<UserService> services;
     bool newTerms = false;
-    QMap<QString, bool> hiddenSkills;  // skill id -> switched off
+    // Per skill, what the user changed: "hidden" and the skill's own settings fields.
+    QMap<QString, QMap<QString, QString>> skillValues;
 
     QString attribute(const QString& label) const;
     void setAttribute(const QString& label, const QString& value, const QString& type);
