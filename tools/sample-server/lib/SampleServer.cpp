@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QJsonArray>
+#include <QLocale>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -260,9 +262,21 @@ SampleReply Exchange::run() {
         reply = social();
     } else if (seg_.isEmpty()) {
         reply = textReply(200, "Tavrel sample server\n");
+    } else if (seg_.size() == 1 && seg_[0] == QLatin1String("store")) {
+        // Where the assistant's store and web-site links lead by default.
+        reply = textReply(200, "<!DOCTYPE html><html><head><title>Tavrel</title></head><body><h1>Tavrel</h1>"
+                               "<p>This is the sample server's stand-in for the store page.</p></body></html>\n",
+                          "text/html; charset=utf-8");
     } else {
         reply = textReply(404, "Not found\n");
     }
+    // Replies about an account change from one request to the next: never
+    // kept by a cache. Fixture files may be.
+    const bool isFile = seg_.size() >= 2 && seg_[0] == QLatin1String("Pelmora") && seg_[1] != QLatin1String("rest");
+    if (!isFile || reply.status != 200)
+        reply.headers.append({QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")});
+    reply.headers.append({QByteArrayLiteral("Date"), QLocale::c().toString(QDateTime::currentDateTimeUtc(),
+                                                                          QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1()});
     reply.delayMs = sw.delayMs;
     return reply;
 }
@@ -819,7 +833,10 @@ SampleReply Exchange::file(const QStringList& segments) {
     else if (suffix == QLatin1String("png")) type = "image/png";
     else if (suffix == QLatin1String("xml")) type = "text/xml; charset=utf-8";
     else if (suffix == QLatin1String("html")) type = "text/html; charset=utf-8";
-    return textReply(200, f.readAll(), type);
+    SampleReply r = textReply(200, f.readAll(), type);
+    r.headers.append({QByteArrayLiteral("Last-Modified"),
+                      QLocale::c().toString(QFileInfo(path).lastModified().toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1()});
+    return r;
 }
 
 SampleReply Exchange::geo() {
@@ -980,6 +997,8 @@ QString SampleServer::defaultTlsDir() {
         return QDir::cleanPath(installed);
     return QStringLiteral(TAVREL_SAMPLE_SERVER_TLS_DIR);
 }
+
+QString SampleServer::caFile() { return defaultTlsDir() + QStringLiteral("/ca.pem"); }
 
 SampleReply SampleServer::handle(const SampleRequest& request) {
     QStringList segments;
