@@ -49,14 +49,6 @@ bool sameSecret(const QString& a, const QString& b) {
     return diff == 0;
 }
 
-bool isBooleanTrue(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return false;
-    const QChar c = t.at(0);
-    return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') || c == QLatin1Char('t') ||
-           (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
-}
-
 SampleReply xmlReply(const XmlDocument& doc, int status = 200) {
     SampleReply r;
     r.status = status;
@@ -97,6 +89,16 @@ QString param(const SampleRequest& r, const char* key) {
 }
 
 bool hasParam(const SampleRequest& r, const char* key) { return r.query.hasQueryItem(QString::fromLatin1(key)); }
+
+// A field of the query, else of a form body (token exchanges and posts send forms).
+QString formOrQuery(const SampleRequest& r, const char* key) {
+    const QString k = QString::fromLatin1(key);
+    if (r.query.hasQueryItem(k)) return r.query.queryItemValue(k, QUrl::FullyDecoded);
+    const QUrlQuery form(QString::fromUtf8(r.body));
+    QString v = form.queryItemValue(k, QUrl::FullyEncoded);
+    v.replace(QLatin1Char('+'), QLatin1Char(' '));
+    return QUrl::fromPercentEncoding(v.toUtf8());
+}
 
 // The "tavrelItem" of a request envelope: "Tavrel" > "tavrelItems" > "tavrelItem".
 XmlElement envelopeItem(const XmlDocument& doc) {
@@ -871,13 +873,7 @@ SampleReply Exchange::geo() {
 
 SampleReply Exchange::social() {
     const QStringList s = seg_.mid(1);
-    // Form fields may come in the body (token exchange, posts) or the query.
-    QUrlQuery form(QString::fromUtf8(req_.body));
-    const auto value = [&](const char* k) {
-        const QString key = QString::fromLatin1(k);
-        if (req_.query.hasQueryItem(key)) return req_.query.queryItemValue(key, QUrl::FullyDecoded);
-        return QUrl::fromPercentEncoding(form.queryItemValue(key, QUrl::FullyEncoded).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
-    };
+    const auto value = [this](const char* k) { return formOrQuery(req_, k); };
     if (s.size() == 2 && s[0] == QLatin1String("oauth") && s[1] == QLatin1String("authorize") && req_.method == "GET") {
         if (value("client_id") != store_.config.socialAppId) return textReply(400, "Unknown application\n");
         const QUrl redirect(value("redirect_uri"));
@@ -928,12 +924,7 @@ SampleReply Exchange::social() {
 }
 
 SampleReply Exchange::socialGraph(const QStringList& path) {
-    QUrlQuery form(QString::fromUtf8(req_.body));
-    const auto value = [&](const char* k) {
-        const QString key = QString::fromLatin1(k);
-        if (req_.query.hasQueryItem(key)) return req_.query.queryItemValue(key, QUrl::FullyDecoded);
-        return QUrl::fromPercentEncoding(form.queryItemValue(key, QUrl::FullyEncoded).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
-    };
+    const auto value = [this](const char* k) { return formOrQuery(req_, k); };
     QString token = value("access_token");
     const QByteArray auth = req_.header("Authorization");
     if (token.isEmpty() && auth.startsWith("Bearer ")) token = QString::fromLatin1(auth.mid(7)).trimmed();
