@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QStringList>
 
+#include "brain/language/DatabaseKnowledgeStore.h"
 #include "brain/language/LanguageServices.h"
 
 namespace tavrel {
@@ -27,10 +28,7 @@ KbState& ready() {
     return s;
 }
 
-QString currentUser() {
-    const auto& userName = LanguageServices::instance().userName;
-    return userName ? userName() : QString();
-}
+QString currentUser() { return LanguageServices::currentUserName(); }
 
 void traceQuestionUse(int questionId) {
     if (questionId == 0) return;
@@ -57,7 +55,7 @@ void KnowledgeBase::initialize() {
         {QStringLiteral("11"), QStringLiteral("Thank you! I appreciate your support!")},
         {QStringLiteral("12"), QStringLiteral("I\u2019m sorry. Can you please rephrase your question?")},
     };
-    if (!s.dbManager && s.factory) s.dbManager = s.factory();
+    if (!s.dbManager) s.dbManager = s.factory ? s.factory() : std::make_shared<DatabaseKnowledgeStore>();
 }
 
 void KnowledgeBase::finalizeClass() {

@@ -28,6 +28,12 @@ struct LanguageServices {
 
     static LanguageServices& instance();
     static void reset();  // back to defaults
+
+    // The hooks, or the process-wide session when a session hook is unset.
+    static QString currentFirstName();
+    static QString currentUserName();
+    static std::optional<LocationSensorData> currentSessionLocation();
+    static void storeLocationInSession(const LocationSensorData& place);
 };
 
 }  // namespace tavrel

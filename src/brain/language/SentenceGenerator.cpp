@@ -199,20 +199,20 @@ QString SentenceGenerator::tagValue(const QString& tag) { return tags().value(ta
 
 void SentenceGenerator::collectInformation() {
     QHash<QString, QString>& t = tags();
-    const LanguageServices& services = LanguageServices::instance();
-    const QString first = services.firstName ? services.firstName() : QString();
-    const QString user = services.userName ? services.userName() : QString();
+    const QString first = LanguageServices::currentFirstName();
+    const QString user = LanguageServices::currentUserName();
     if (!first.isEmpty()) t.insert(kUserName, first);
     else if (!user.isEmpty()) t.insert(kUserName, user);
+    else t.remove(kUserName);  // nobody signed in (any more): greet no one by the last user's name
 
     const QDateTime date = now();
     for (const TagSpec& spec : tagOrder())
         if (!spec.pattern.isEmpty()) t.insert(spec.name, formatDate(date, spec.pattern));
 
     std::optional<LocationSensorData> place = currentPlace();
-    if (!place && services.sessionLocation) place = services.sessionLocation();
+    if (!place) place = LanguageServices::currentSessionLocation();
     if (!place) return;
-    if (services.storeSessionLocation) services.storeSessionLocation(*place);
+    LanguageServices::storeLocationInSession(*place);
     t.insert(kCoord, QString::asprintf("%f,%f", place->coordinate.latitude, place->coordinate.longitude));
     if (!place->cityName.isEmpty()) t.insert(kCity, place->cityName);
     if (!place->countryName.isEmpty()) t.insert(kCountry, place->countryName);

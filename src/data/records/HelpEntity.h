@@ -1,16 +1,20 @@
 #pragma once
-#include <QObject>
 #include <QString>
+#include <functional>
+#include <map>
 #include <memory>
 
 namespace tavrel {
 
 // A help page: its path and title, and the text fetched from the path later
-// by the help screen, which follows helpTextChanged.
-class HelpEntity : public QObject {
-    Q_OBJECT
+// by the help screen, which observes the text for changes.
+class HelpEntity {
 public:
+    using Observer = std::function<void(const QString& helpText)>;
+    using Token = int;
+
     HelpEntity(const QString& path, const QString& title) : helpPath_(path), helpTitle_(title) {}
+    virtual ~HelpEntity() = default;
     static std::shared_ptr<HelpEntity> initWithPath(const QString& path, const QString& title) {
         return std::make_shared<HelpEntity>(path, title);
     }
@@ -20,26 +24,24 @@ public:
     const QString& helpText() const { return helpText_; }
     int helpID() const { return helpID_; }
 
-    void setHelpText(const QString& text) {
-        if (text == helpText_ && text.isNull() == helpText_.isNull()) return;
-        helpText_ = text;
-        emit helpTextChanged(helpText_);
-    }
+    // Observers hear of every change of the text; an observer may remove
+    // itself while being told.
+    void setHelpText(const QString& text);
     void setHelpID(int id) { helpID_ = id; }
-
-signals:
-    void helpTextChanged(const QString& text);
+    Token addHelpTextObserver(Observer observer);
+    void removeHelpTextObserver(Token token) { observers_.erase(token); }
 
 private:
     QString helpPath_;
     QString helpTitle_;
     QString helpText_;
     int helpID_ = 0;
+    std::map<Token, Observer> observers_;
+    Token nextToken_ = 1;
 };
 
 // The help screen's link entry.
 class LinkHelpEntity : public HelpEntity {
-    Q_OBJECT
 public:
     using HelpEntity::HelpEntity;
     static std::shared_ptr<LinkHelpEntity> initWithPath(const QString& path, const QString& title) {

@@ -21,7 +21,7 @@ namespace {
 struct World {
     test::TempFolders folders;
     std::shared_ptr<FakeKnowledgeStore> store = std::make_shared<FakeKnowledgeStore>();
-    EmotionEngine engine;
+    EmotionEngine engine{std::make_unique<NullEmotionStateStore>()};
     QString firstName, userName;
     std::optional<LocationSensorData> place, sessionPlace, storedPlace;
     int locationStatus = 0;
@@ -302,13 +302,15 @@ TEST(SentenceGenerator, MissingTagsWelcomeBeforeLoginAndLogoutForgetsTheName) {
     EXPECT_TRUE(SentenceGenerator::getFormattedSentence("Hello ###USER_NAME###").isNull());
     w.userName = "ann";
     EXPECT_EQ(SentenceGenerator::getFormattedSentence("Hello ###USER_NAME###"), "Hello ann");
+    // Once nobody is signed in the last user's name is not used any more.
     w.userName.clear();
-    // Still known from before: the value stays until replaced...
-    EXPECT_EQ(SentenceGenerator::getFormattedSentence("Hello ###USER_NAME###"), "Hello ann");
-    // ...but not across a logout.
-    SentenceGenerator::clearUserInformation();
     EXPECT_TRUE(SentenceGenerator::getFormattedSentence("Hello ###USER_NAME###").isNull());
+    w.userName = "bob";
+    EXPECT_EQ(SentenceGenerator::getFormattedSentence("Hello ###USER_NAME###"), "Hello bob");
+    SentenceGenerator::clearUserInformation();
+    EXPECT_TRUE(SentenceGenerator::tagValue("USER_NAME").isNull());
     // A non-location tag with behaviours stays in the text.
+    w.userName.clear();
     PreparedSentence ps("Hi ###USER_NAME###");
     ps.behaviors = "EMO(2,1)";
     EXPECT_EQ(SentenceGenerator::replaceTagsInfo(ps), "Hi ###USER_NAME###");

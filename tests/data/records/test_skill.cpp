@@ -357,11 +357,18 @@ TEST(SkillDefinitionsRecord, ActionsDataItemsAndHelp) {
 
     const HelpEntityPtr help = HelpEntity::initWithPath("/help/x.txt", "X help");
     QStringList texts;
-    QObject::connect(help.get(), &HelpEntity::helpTextChanged, [&](const QString& t) { texts << t; });
+    HelpEntity::Token token = 0;
+    token = help->addHelpTextObserver([&](const QString& t) {
+        texts << t;
+        if (texts.size() == 2) help->removeHelpTextObserver(token);  // may leave while told
+    });
     help->setHelpText("Say next to go on.");
-    help->setHelpText("Say next to go on.");
+    help->setHelpText("Say next to go on.");  // unchanged: nobody is told
+    help->setHelpText("Say back to return.");
+    help->setHelpText("Gone.");
     help->setHelpID(4);
-    EXPECT_EQ(texts, QStringList({"Say next to go on."}));
+    EXPECT_EQ(texts, QStringList({"Say next to go on.", "Say back to return."}));
+    EXPECT_EQ(help->helpText(), "Gone.");
     EXPECT_EQ(help->helpPath(), "/help/x.txt");
     EXPECT_EQ(help->helpTitle(), "X help");
     EXPECT_EQ(help->helpID(), 4);
