@@ -122,6 +122,11 @@ TEST_F(SampleServerTest, ServesAFixtureOverHttpAndHttpsToAClientTrustingTheTestC
     const HttpResult icon = client.send("GET", url(QStringLiteral("/Pelmora/icons/news.png"), {}, true));
     EXPECT_EQ(icon.status, 200);
     EXPECT_TRUE(icon.body.startsWith("\x89PNG"));
+    EXPECT_FALSE(icon.header("Last-Modified").isEmpty()) << "files may be cached";
+    EXPECT_TRUE(icon.header("Cache-Control").isEmpty());
+    // Account replies never are.
+    const HttpResult refused = client.send("GET", rest(QStringLiteral("/users/demo/skills")));
+    EXPECT_EQ(refused.header("Cache-Control"), QByteArray("no-store"));
 }
 
 TEST_F(SampleServerTest, HttpsIsRefusedByAClientThatDoesNotTrustTheTestCa) {
@@ -382,6 +387,39 @@ TEST_F(SampleServerTest, SwitchingASkillOffIsRemembered) {
     }
 }
 
+TEST_F(SampleServerTest, SkillSettingsAreKeptButNotTheSkillsOwnValues) {
+    const Login l = login();
+    const HttpResult r = api("PUT", QStringLiteral("/users/demo/skills/1"), l, {{QStringLiteral("model_id"), QStringLiteral("1")}},
+                             itemEnvelope(QStringLiteral("1"), {{QStringLiteral("headlines_count"), QStringLiteral("5")},
+                                                                {QStringLiteral("name"), QStringLiteral("Hacked")},
+                                                                {QStringLiteral("version"), QStringLiteral("9.9")},
+                                                                {QStringLiteral("hidden"), QStringLiteral("YES")}}));
+    ASSERT_EQ(r.status, 200);
+    const XmlDocument all = api("GET", QStringLiteral("/users/demo/skills"), l, {{QStringLiteral("preferences"), QStringLiteral("1,1.3")}}).xml();
+    XmlElement news = listOf(all).firstChild("tavrelItem");
+    EXPECT_EQ(valueOf(news, QStringLiteral("headlines_count")), QStringLiteral("5"));
+    EXPECT_EQ(valueOf(news, QStringLiteral("hidden")), QStringLiteral("true"));
+    EXPECT_EQ(valueOf(news, QStringLiteral("name")), QStringLiteral("News"));
+    EXPECT_EQ(news.attribute("version"), QStringLiteral("1.3"));
+    EXPECT_TRUE(valueOf(news, QStringLiteral("version")).isEmpty());
+    EXPECT_FALSE(news.hasChild("structure")) << "the cached version still matches";
+    // Another user's skills are untouched.
+    const Login casey = login(QStringLiteral("casey"), QStringLiteral("tavrel-casey"));
+    const XmlDocument theirs = api("GET", QStringLiteral("/users/casey/skills"), casey).xml();
+    EXPECT_EQ(valueOf(listOf(theirs).firstChild("tavrelItem"), QStringLiteral("headlines_count")), QStringLiteral("10"));
+}
+
+TEST_F(SampleServerTest, AStandingAnnouncementComesWithEachSignInOnly) {
+    server.switches().announcement = QStringLiteral("Welcome to the sample world");
+    const HttpResult r = client.send("POST", rest(QStringLiteral("/users/demo/sessions/dummy")),
+                                     userEnvelope(QStringLiteral("demo"), QStringLiteral("tavrel-demo")));
+    const XmlDocument doc = r.xml();
+    EXPECT_EQ(doc.root().firstChild("announcement").text(), QStringLiteral("Welcome to the sample world"));
+    EXPECT_FALSE(doc.root().firstChild("announcement").hasAttribute("viewable"));
+    const Login l{doc.root().attribute("active_token"), userField(listOf(doc).firstChild("tavrelItem"), QStringLiteral("sessionId"))};
+    EXPECT_FALSE(api("GET", QStringLiteral("/users/demo/skills"), l).xml().root().hasChild("announcement"));
+}
+
 TEST_F(SampleServerTest, CommentsAreListedAddedAndDeleted) {
     const Login l = login();
     const QString details = QStringLiteral("/users/demo/skills/1/sources/201/items/1001/details");
@@ -594,6 +632,13 @@ TEST_F(SampleServerTest, NeverLogsPasswordsTokensOrSessionIds) {
         EXPECT_FALSE(line.contains(QLatin1String("tavrel-demo"))) << line.toStdString();
         EXPECT_FALSE(line.contains(QLatin1String("wrong-pass"))) << line.toStdString();
     }
+}
+
+TEST_F(SampleServerTest, NamesFromOutsideCannotForgeLogLines) {
+    tavrel::test::LogCapture capture;
+    client.send("POST", rest(QStringLiteral("/users/x\nforged/sessions/dummy")), userEnvelope(QStringLiteral("x\nforged"), QStringLiteral("p")));
+    ASSERT_FALSE(capture.lines().isEmpty());
+    for (const QString& line : capture.lines()) EXPECT_FALSE(line.contains(QLatin1Char('\n'))) << line.toStdString();
 }
 
 TEST(SampleServerProgram, StartsPrintsItsLineAndAnswers) {

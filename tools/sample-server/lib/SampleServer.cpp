@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QJsonArray>
+#include <QLocale>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -45,14 +47,6 @@ bool sameSecret(const QString& a, const QString& b) {
     unsigned char diff = 0;
     for (qsizetype i = 0; i < x.size(); ++i) diff |= static_cast<unsigned char>(x[i] ^ y[i]);
     return diff == 0;
-}
-
-bool isBooleanTrue(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return false;
-    const QChar c = t.at(0);
-    return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') || c == QLatin1Char('t') ||
-           (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
 }
 
 SampleReply xmlReply(const XmlDocument& doc, int status = 200) {
@@ -96,6 +90,16 @@ QString param(const SampleRequest& r, const char* key) {
 
 bool hasParam(const SampleRequest& r, const char* key) { return r.query.hasQueryItem(QString::fromLatin1(key)); }
 
+// A field of the query, else of a form body (token exchanges and posts send forms).
+QString formOrQuery(const SampleRequest& r, const char* key) {
+    const QString k = QString::fromLatin1(key);
+    if (r.query.hasQueryItem(k)) return r.query.queryItemValue(k, QUrl::FullyDecoded);
+    const QUrlQuery form(QString::fromUtf8(r.body));
+    QString v = form.queryItemValue(k, QUrl::FullyEncoded);
+    v.replace(QLatin1Char('+'), QLatin1Char(' '));
+    return QUrl::fromPercentEncoding(v.toUtf8());
+}
+
 // The "tavrelItem" of a request envelope: "Tavrel" > "tavrelItems" > "tavrelItem".
 XmlElement envelopeItem(const XmlDocument& doc) {
     XmlElement root = doc.root();
@@ -130,6 +134,16 @@ QMap<QString, QString> parseItemInfo(const QString& info, QString* message) {
     return out;
 }
 
+// Names in paths come from outside: no control character reaches the console.
+QString printable(QString text) {
+    for (QChar& c : text) {
+        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
+            c.category() == QChar::Separator_Paragraph)
+            c = QLatin1Char('?');
+    }
+    return text;
+}
+
 QString logPath(const QStringList& segments) {
     // Session ids travel in the validation path; they never reach the log.
     QStringList shown = segments;
@@ -137,7 +151,7 @@ QString logPath(const QStringList& segments) {
         if (shown[i - 1] == QLatin1String("sessions") && shown[i] != QLatin1String("dummy"))
             shown[i] = QStringLiteral("<session>");
     }
-    return QLatin1Char('/') + shown.join(QLatin1Char('/'));
+    return printable(QLatin1Char('/') + shown.join(QLatin1Char('/')));
 }
 
 bool isSafeSegment(const QString& s) {
@@ -213,10 +227,13 @@ private:
     UserRecord* user_ = nullptr;
     Session* session_ = nullptr;
     bool acceptingTerms_ = false;
+    bool signingIn_ = false;
 };
 
 TestSwitches Exchange::effectiveSwitches() const {
     TestSwitches s = persistent_;
+    // A standing announcement comes once per sign-in, not with every reply.
+    if (!signingIn_) s.announcement.clear();
     const auto h = [this](const char* name) { return QUrl::fromPercentEncoding(req_.header(name)); };
     if (!req_.header("X-Tavrel-Test-Version-Rule").isEmpty()) s.versionRule = h("X-Tavrel-Test-Version-Rule");
     if (!req_.header("X-Tavrel-Test-Patch-Version").isEmpty()) s.patchVersion = h("X-Tavrel-Test-Patch-Version");
@@ -247,9 +264,21 @@ SampleReply Exchange::run() {
         reply = social();
     } else if (seg_.isEmpty()) {
         reply = textReply(200, "Tavrel sample server\n");
+    } else if (seg_.size() == 1 && seg_[0] == QLatin1String("store")) {
+        // Where the assistant's store and web-site links lead by default.
+        reply = textReply(200, "<!DOCTYPE html><html><head><title>Tavrel</title></head><body><h1>Tavrel</h1>"
+                               "<p>This is the sample server's stand-in for the store page.</p></body></html>\n",
+                          "text/html; charset=utf-8");
     } else {
         reply = textReply(404, "Not found\n");
     }
+    // Replies about an account change from one request to the next: never
+    // kept by a cache. Fixture files may be.
+    const bool isFile = seg_.size() >= 2 && seg_[0] == QLatin1String("Pelmora") && seg_[1] != QLatin1String("rest");
+    if (!isFile || reply.status != 200)
+        reply.headers.append({QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")});
+    reply.headers.append({QByteArrayLiteral("Date"), QLocale::c().toString(QDateTime::currentDateTimeUtc(),
+                                                                          QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1()});
     reply.delayMs = sw.delayMs;
     return reply;
 }
@@ -337,6 +366,7 @@ void Exchange::appendUser(XmlElement parent, const UserRecord& user, const QStri
 }
 
 SampleReply Exchange::signedIn(UserRecord& user) {
+    signingIn_ = true;
     Session s{user.name, randomHex(16)};
     const QString token = randomHex(16);
     store_.sessions.insert(token, s);
@@ -353,7 +383,7 @@ SampleReply Exchange::signedIn(UserRecord& user) {
             e.setAttribute("type", it.key());
         }
     }
-    log(kLog, QStringLiteral("signed in %1").arg(user.name));
+    log(kLog, QStringLiteral("signed in %1").arg(printable(user.name)));
     return xmlReply(doc);
 }
 
@@ -366,7 +396,7 @@ SampleReply Exchange::login(const QString& name) {
     const bool ok = (bodyName.isEmpty() || bodyName == name) && it != store_.users.end() && !password.isEmpty() &&
                     sameSecret(password, it->password);
     if (!ok) {
-        log(kLog, QStringLiteral("refused a sign-in for %1").arg(name));
+        log(kLog, QStringLiteral("refused a sign-in for %1").arg(printable(name)));
         return errorReply(403, QStringLiteral("Login failed"), QStringLiteral("The user name or the password is not right."));
     }
     return signedIn(it.value());
@@ -455,8 +485,8 @@ SampleReply Exchange::skills() {
     list.setAttribute("totalItems", QString::number(store_.skills.size()));
     for (const SkillFixture& s : store_.skills) {
         XmlElement item = appendPublicItem(list, s.doc->root());
-        if (user_->hiddenSkills.contains(s.id))
-            setItemValue(item, QStringLiteral("hidden"), user_->hiddenSkills[s.id] ? QStringLiteral("true") : QStringLiteral("false"));
+        const QMap<QString, QString> own = user_->skillValues.value(s.id);
+        for (auto it = own.begin(); it != own.end(); ++it) setItemValue(item, it.key(), it.value());
         if (cached.contains(s.id) && cached[s.id] == s.version) removeChildren(item, "structure");
     }
     return xmlReply(doc);
@@ -467,12 +497,20 @@ SampleReply Exchange::updateSkill(const QString& skillId) {
     if (!s) return errorReply(404, QStringLiteral("Unknown skill"), QStringLiteral("There is no such skill."));
     const XmlDocument body = XmlDocument::parse(req_.body);
     XmlElement sent = envelopeItem(body);
-    if (sent) user_->hiddenSkills[skillId] = isBooleanTrue(itemValue(sent, QStringLiteral("hidden")));
+    if (!sent) return errorReply(400, QStringLiteral("Not saved"), QStringLiteral("The request carried no skill."));
+    // The user may switch the skill on or off and change its settings
+    // fields; its name, icon, version and structure stay the server's.
+    QStringList changeable{QStringLiteral("hidden")};
+    for (XmlElement a : s->doc->root().firstChild("structure").children("attribute")) changeable << a.attribute("id");
+    QMap<QString, QString>& own = user_->skillValues[skillId];
+    for (const auto& [key, value] : itemTextValues(sent)) {
+        if (!changeable.contains(key)) continue;
+        own.insert(key, key == QLatin1String("hidden") ? (isBooleanTrue(value) ? QStringLiteral("true") : QStringLiteral("false")) : value);
+    }
     XmlDocument doc = XmlDocument::create("Tavrel");
     XmlElement item = appendPublicItem(doc.root().addChild("tavrelItems"), s->doc->root());
     removeChildren(item, "structure");
-    if (user_->hiddenSkills.contains(skillId))
-        setItemValue(item, QStringLiteral("hidden"), user_->hiddenSkills[skillId] ? QStringLiteral("true") : QStringLiteral("false"));
+    for (auto it = own.begin(); it != own.end(); ++it) setItemValue(item, it.key(), it.value());
     return xmlReply(doc);
 }
 
@@ -797,7 +835,10 @@ SampleReply Exchange::file(const QStringList& segments) {
     else if (suffix == QLatin1String("png")) type = "image/png";
     else if (suffix == QLatin1String("xml")) type = "text/xml; charset=utf-8";
     else if (suffix == QLatin1String("html")) type = "text/html; charset=utf-8";
-    return textReply(200, f.readAll(), type);
+    SampleReply r = textReply(200, f.readAll(), type);
+    r.headers.append({QByteArrayLiteral("Last-Modified"),
+                      QLocale::c().toString(QFileInfo(path).lastModified().toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1()});
+    return r;
 }
 
 SampleReply Exchange::geo() {
@@ -832,13 +873,7 @@ SampleReply Exchange::geo() {
 
 SampleReply Exchange::social() {
     const QStringList s = seg_.mid(1);
-    // Form fields may come in the body (token exchange, posts) or the query.
-    QUrlQuery form(QString::fromUtf8(req_.body));
-    const auto value = [&](const char* k) {
-        const QString key = QString::fromLatin1(k);
-        if (req_.query.hasQueryItem(key)) return req_.query.queryItemValue(key, QUrl::FullyDecoded);
-        return QUrl::fromPercentEncoding(form.queryItemValue(key, QUrl::FullyEncoded).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
-    };
+    const auto value = [this](const char* k) { return formOrQuery(req_, k); };
     if (s.size() == 2 && s[0] == QLatin1String("oauth") && s[1] == QLatin1String("authorize") && req_.method == "GET") {
         if (value("client_id") != store_.config.socialAppId) return textReply(400, "Unknown application\n");
         const QUrl redirect(value("redirect_uri"));
@@ -889,12 +924,7 @@ SampleReply Exchange::social() {
 }
 
 SampleReply Exchange::socialGraph(const QStringList& path) {
-    QUrlQuery form(QString::fromUtf8(req_.body));
-    const auto value = [&](const char* k) {
-        const QString key = QString::fromLatin1(k);
-        if (req_.query.hasQueryItem(key)) return req_.query.queryItemValue(key, QUrl::FullyDecoded);
-        return QUrl::fromPercentEncoding(form.queryItemValue(key, QUrl::FullyEncoded).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
-    };
+    const auto value = [this](const char* k) { return formOrQuery(req_, k); };
     QString token = value("access_token");
     const QByteArray auth = req_.header("Authorization");
     if (token.isEmpty() && auth.startsWith("Bearer ")) token = QString::fromLatin1(auth.mid(7)).trimmed();
@@ -958,6 +988,8 @@ QString SampleServer::defaultTlsDir() {
         return QDir::cleanPath(installed);
     return QStringLiteral(TAVREL_SAMPLE_SERVER_TLS_DIR);
 }
+
+QString SampleServer::caFile() { return defaultTlsDir() + QStringLiteral("/ca.pem"); }
 
 SampleReply SampleServer::handle(const SampleRequest& request) {
     QStringList segments;

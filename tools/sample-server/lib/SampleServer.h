@@ -36,7 +36,7 @@ struct SampleReply {
 };
 
 // What the server can be told to add to its replies. Each field applies to
-// every reply while set; a request may also set them for itself alone with
+// every reply while set (a standing announcement only to sign-in replies); a request may also set them for itself alone with
 // the headers "X-Tavrel-Test-Version-Rule", "-Patch-Version",
 // "-Announcement", "-Announcement-Viewable", "-New-Terms", "-Delay-Ms" and
 // "-Error" (an HTTP status, answered with an XML error body). The fixture
@@ -90,6 +90,8 @@ public:
 
     static QString defaultDataDir();
     static QString defaultTlsDir();  // holds ca.pem, server.pem, server.key
+    // The test CA a client must trust (deployment setting "tls/caFile").
+    static QString caFile();
 
 private:
     QString dataDir_;

@@ -19,6 +19,7 @@ using ItemDoc = std::shared_ptr<XmlDocument>;
 // Reading and changing the values of a "tavrelItem" element: a value is an
 // "attribute" child with "refID" and a "value" child, or an XML attribute of
 // the element itself.
+bool isBooleanTrue(const QString& text);
 QString itemId(XmlElement item);
 QString itemValue(XmlElement item, const QString& refId);
 void setItemValue(XmlElement item, const QString& refId, const QString& value);
@@ -46,7 +47,8 @@ struct UserRecord {
     QList<UserAttribute> attributes;  // profile fields and preferences, never the password
     QList<UserService> services;
     bool newTerms = false;
-    QMap<QString, bool> hiddenSkills;  // skill id -> switched off
+    // Per skill, what the user changed: "hidden" and the skill's own settings fields.
+    QMap<QString, QMap<QString, QString>> skillValues;
 
     QString attribute(const QString& label) const;
     void setAttribute(const QString& label, const QString& value, const QString& type);
