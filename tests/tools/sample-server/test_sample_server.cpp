@@ -122,6 +122,11 @@ TEST_F(SampleServerTest, ServesAFixtureOverHttpAndHttpsToAClientTrustingTheTestC
     const HttpResult icon = client.send("GET", url(QStringLiteral("/Pelmora/icons/news.png"), {}, true));
     EXPECT_EQ(icon.status, 200);
     EXPECT_TRUE(icon.body.startsWith("\x89PNG"));
+    EXPECT_FALSE(icon.header("Last-Modified").isEmpty()) << "files may be cached";
+    EXPECT_TRUE(icon.header("Cache-Control").isEmpty());
+    // Account replies never are.
+    const HttpResult refused = client.send("GET", rest(QStringLiteral("/users/demo/skills")));
+    EXPECT_EQ(refused.header("Cache-Control"), QByteArray("no-store"));
 }
 
 TEST_F(SampleServerTest, HttpsIsRefusedByAClientThatDoesNotTrustTheTestCa) {

@@ -90,6 +90,8 @@ public:
 
     static QString defaultDataDir();
     static QString defaultTlsDir();  // holds ca.pem, server.pem, server.key
+    // The test CA a client must trust (deployment setting "tls/caFile").
+    static QString caFile();
 
 private:
     QString dataDir_;
