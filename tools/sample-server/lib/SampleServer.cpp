@@ -160,10 +160,10 @@ bool isSafeSegment(const QString& s) {
 }
 
 bool isValidUserName(const QString& name) {
-    if (name.size() < 3 || name.size() > 64) return false;
+    if (name.size() < 3 || name.size() > 64 || name.trimmed() != name) return false;
     for (QChar c : name) {
         if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char('-') ||
-              c == QLatin1Char('@')))
+              c == QLatin1Char('@') || c == QLatin1Char(' ')))
             return false;
     }
     return true;
@@ -415,7 +415,7 @@ SampleReply Exchange::registerUser(const QString& name) {
     if (auto refused = checkCaptcha()) return *refused;
     if (!isValidUserName(name))
         return errorReply(400, QStringLiteral("Registration failed"),
-                          QStringLiteral("A user name has 3 to 64 letters, digits or the signs . _ - @."));
+                          QStringLiteral("A user name has 3 to 64 letters, digits, inner blanks or the signs . _ - @."));
     if (store_.users.contains(name))
         return errorReply(409, QStringLiteral("Registration failed"), QStringLiteral("That user name is taken."));
     const auto fields = userFields(envelopeItem(XmlDocument::parse(req_.body)));
@@ -823,7 +823,7 @@ SampleReply Exchange::captcha() {
 }
 
 SampleReply Exchange::file(const QStringList& segments) {
-    if (req_.method != "GET" && req_.method != "HEAD") return textReply(405, "Not allowed\n");
+    if (req_.method != "GET") return textReply(405, "Not allowed\n");
     if (segments.isEmpty() || !std::all_of(segments.begin(), segments.end(), isSafeSegment))
         return textReply(404, "Not found\n");
     const QString path = store_.filesDir + QLatin1Char('/') + segments.join(QLatin1Char('/'));
@@ -976,16 +976,18 @@ QString SampleServer::errorString() const { return store_->error; }
 
 QString SampleServer::defaultDataDir() {
     // Installed beside the program first, then the source tree's fixtures.
-    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavrel/sample-server/fixtures");
-    if (QCoreApplication::instance() && QFileInfo::exists(installed + QStringLiteral("/users.xml")))
-        return QDir::cleanPath(installed);
+    if (QCoreApplication::instance()) {
+        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavrel/sample-server/fixtures");
+        if (QFileInfo::exists(installed + QStringLiteral("/users.xml"))) return QDir::cleanPath(installed);
+    }
     return QStringLiteral(TAVREL_SAMPLE_SERVER_FIXTURES);
 }
 
 QString SampleServer::defaultTlsDir() {
-    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavrel/sample-server/tls");
-    if (QCoreApplication::instance() && QFileInfo::exists(installed + QStringLiteral("/server.pem")))
-        return QDir::cleanPath(installed);
+    if (QCoreApplication::instance()) {
+        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavrel/sample-server/tls");
+        if (QFileInfo::exists(installed + QStringLiteral("/server.pem"))) return QDir::cleanPath(installed);
+    }
     return QStringLiteral(TAVREL_SAMPLE_SERVER_TLS_DIR);
 }
 
