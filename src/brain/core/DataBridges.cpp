@@ -1,6 +1,7 @@
 #include "brain/core/DataBridges.h"
 
 #include "brain/core/TavrelBrain.h"
+#include "data/records/ToolbarAction.h"
 #include "data/session/TavrelCache.h"
 #include "data/session/TavrelSession.h"
 
@@ -52,6 +53,13 @@ std::optional<double> DatabaseActivityStore::loadLastActivityByType(int type, in
 }
 
 QStringList DatabaseActivityStore::getAvailableSkillIds() { return dbManager_.getAvailableSkillsVersions().keys(); }
+
+std::shared_ptr<const ViewToolbarAction> toViewToolbarAction(const ToolbarAction* action) {
+    if (!action) return nullptr;
+    return std::make_shared<const ViewToolbarAction>(ViewToolbarAction{
+        action->action(), action->label(), action->needConfirmation() ? 1 : 0, action->inputType(),
+        action->inputDescription()});
+}
 
 void useDataLayer(BrainServices& services) {
     services.session = std::make_shared<TavrelSessionBridge>();

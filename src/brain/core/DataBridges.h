@@ -1,10 +1,16 @@
 #pragma once
 #include "brain/core/BrainSeams.h"
+#include "brain/core/BrainViewProtocol.h"
 #include "data/db/TavrelDatabaseManager.h"
 
 namespace tavrel {
 
 struct BrainServices;
+class ToolbarAction;
+
+// What the basic state machine needs of a view's toolbar action record;
+// null in, null out.
+std::shared_ptr<const ViewToolbarAction> toViewToolbarAction(const ToolbarAction* action);
 
 // The coordinator's session seam over the process-wide session and the
 // settings of the local database.

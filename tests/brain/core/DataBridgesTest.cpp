@@ -5,6 +5,7 @@
 #include "brain/core/TavrelBrain.h"
 #include "brain/core/UserActionsTracker.h"
 #include "brain/core/testing/BrainFakes.h"
+#include "data/records/ToolbarAction.h"
 #include "data/session/TavrelCache.h"
 #include "data/session/TavrelSession.h"
 #include "support/TestSupport.h"
@@ -93,4 +94,21 @@ TEST_F(OnTheDataLayer, TrackerStoresActivitiesWithMissingIdsAsMinusOne) {
     EXPECT_TRUE(db.loadLastActivityByType(7, 7, "-1", "31", "-1").has_value());
     UserActionsTracker::traceActionByType(0, 2, "44");  // pushes are not stored
     EXPECT_FALSE(db.loadLastActivityByType(0, 2, "-1", "44", "-1").has_value());
+}
+
+TEST(ToolbarActionBridge, CarriesWhatTheMachineReads) {
+    EXPECT_EQ(toViewToolbarAction(nullptr), nullptr);
+    ToolbarAction a;
+    a.setAction("mail");
+    a.setLabel("Send mail");
+    a.setNeedConfirmation(true);
+    a.setInputType(2);
+    a.setInputDescription("Type the address");
+    auto v = toViewToolbarAction(&a);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->action, "mail");
+    EXPECT_EQ(v->label, "Send mail");
+    EXPECT_EQ(v->needConfirmation, 1);
+    EXPECT_EQ(v->inputType, 2);
+    EXPECT_EQ(v->inputDescription, "Type the address");
 }
