@@ -7,10 +7,17 @@
 #include "brain/voice/VoicePorts.h"
 
 #include <QMap>
+#include <QString>
+#include <ostream>
 #include <QStringList>
 #include <functional>
 #include <utility>
 #include <vector>
+
+QT_BEGIN_NAMESPACE
+// Readable QStrings in test failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 namespace tavrel::test {
 
@@ -66,6 +73,11 @@ inline void speechStarts(FakeTalkingAgent::Shared& s) {
 inline void speechEnds(FakeTalkingAgent::Shared& s) {
     s.state = 0;
     s.listener->readerStateChangedTo({{"READER_STATE_DETAIL_PROMPTID", s.prompt}, {"READER_STATE_DETAIL_NEW_STATE", 0}});
+}
+// A stop request's end of speech.
+inline void speechStopsAfterStop(FakeTalkingAgent::Shared& s) {
+    s.state = 2;
+    s.listener->readerStateChangedTo({{"READER_STATE_DETAIL_PROMPTID", s.prompt}, {"READER_STATE_DETAIL_NEW_STATE", 2}});
 }
 // The last read runs from start to end.
 inline void speakToEnd(FakeTalkingAgent::Shared& s) {
