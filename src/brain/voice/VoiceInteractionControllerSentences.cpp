@@ -85,15 +85,15 @@ void VoiceInteractionController::finishReadingQueue() {
 }
 
 void VoiceInteractionController::speechStarted() {
-    if (brain_) brain_->notifySoundChangeListeners(SoundReadingStarted);
+    if (brain_) brain_->notifySoundChangeListeners(SoundChangeReadingStarted);
 }
 
 void VoiceInteractionController::speechStopped() {
-    if (brain_) brain_->notifySoundChangeListeners(SoundReadingStopped);
+    if (brain_) brain_->notifySoundChangeListeners(SoundChangeReadingStopped);
 }
 
 void VoiceInteractionController::speechPaused() {
-    if (brain_) brain_->notifySoundChangeListeners(SoundReadingPaused);
+    if (brain_) brain_->notifySoundChangeListeners(SoundChangeReadingPaused);
 }
 
 void VoiceInteractionController::readSpokenSentences(const SpokenSentenceList& sentences) {
@@ -113,47 +113,48 @@ void VoiceInteractionController::requestToStopSpeech() {
 // ---- screen reading ----
 
 void VoiceInteractionController::changeCurrentReadableHeader(const QString& header) {
-    readableContainer_.currentHeader = header;
-    readableContainer_.headerHasBeenRead = false;
-    readableContainer_.setCurrentContent(std::nullopt);
+    readableContainer_.setCurrentHeader(header);
+    readableContainer_.setHeaderHasBeenRead(false);
+    readableContainer_.setCurrentContent(nullptr);
     speechEngine_->setSpeechListener(this);
     readSpokenSentences(header.isNull() ? SpokenSentenceList() : buildSpokenSentences({header}));
 }
 
 void VoiceInteractionController::changeCurrentReadableContent(const QStringList& texts) {
-    readableContainer_.setCurrentContent(buildSpokenSentences(texts));
+    readableContainer_.setCurrentContent(std::make_shared<SpokenSentenceList>(buildSpokenSentences(texts)));
 }
 
-void VoiceInteractionController::didFinishReadingItemAtIndex(int /*index*/) {
-    if (readableContainer_.currentHeader.isNull()) return;
-    const SpokenSentenceList header = buildSpokenSentences({readableContainer_.currentHeader});
+bool VoiceInteractionController::didFinishReadingItemAtIndex(int /*index*/) {
+    if (readableContainer_.getCurrentHeader().isNull()) return true;
+    const SpokenSentenceList header = buildSpokenSentences({readableContainer_.getCurrentHeader()});
     const SpokenSentencePtr last = speechEngine_->lastSentenceSpoken();
     if (!header.isEmpty() && last && header.last()->statement == last->statement && last->spoked) {
-        readableContainer_.headerHasBeenRead = true;
+        readableContainer_.setHeaderHasBeenRead(true);
         setSpeechQueueWithCurrentContent();
         if (!speechEngine_->isReading() && !speechEngine_->spokenSentencesQueue().isEmpty())
             readNow(QStringLiteral("\\item=throat "), true);
     } else {
         readSpokenSentences(header);
     }
+    return true;
 }
 
 void VoiceInteractionController::setSpeechQueueWithCurrentContent() {
-    const auto& content = readableContainer_.currentContent();
+    const auto content = readableContainer_.getCurrentContent();
     if (!content) return;
-    speechEngine_->setSpeechListener(readableContainer_.speechListener);
+    speechEngine_->setSpeechListener(readableContainer_.getSpeechListener());
     requestToStopSpeech();
     speechEngine_->setSpokenSentencesQueue(SpokenSentenceList(*content));
 }
 
 void VoiceInteractionController::readContent() {
-    if (!readableContainer_.headerHasBeenRead) return;
+    if (!readableContainer_.getHeaderHasBeenRead()) return;
     setSpeechQueueWithCurrentContent();
     if (!isNonIntrruptActive_) readNow(QStringLiteral(". "), true);
 }
 
 void VoiceInteractionController::contextChanged() {
-    readableContainer_.speechListener = nullptr;
+    readableContainer_.setSpeechListener(nullptr);
     contentChanged();
     commandChanged();
 }
@@ -161,9 +162,9 @@ void VoiceInteractionController::contextChanged() {
 void VoiceInteractionController::contentChanged() {
     keepAttention();
     requestToStopSpeech();
-    readableContainer_.currentHeader = QString();
-    readableContainer_.setCurrentContent(std::nullopt);
-    readableContainer_.headerHasBeenRead = false;
+    readableContainer_.setCurrentHeader(QString());
+    readableContainer_.setCurrentContent(nullptr);
+    readableContainer_.setHeaderHasBeenRead(false);
 }
 
 void VoiceInteractionController::commandChanged() {
@@ -173,12 +174,12 @@ void VoiceInteractionController::commandChanged() {
 }
 
 void VoiceInteractionController::readCurrentViewContainer() {
-    const QString& header = readableContainer_.currentHeader;
+    const QString header = readableContainer_.getCurrentHeader();
     if (header.isEmpty()) {
         readNow(QStringLiteral("there is no content to read"));
         return;
     }
-    readableContainer_.headerHasBeenRead = false;
+    readableContainer_.setHeaderHasBeenRead(false);
     speechEngine_->setSpeechListener(this);
     readSpokenSentences(buildSpokenSentences({header}));
 }
@@ -243,13 +244,13 @@ void VoiceInteractionController::initCurrentCommandsByName(const QString& name) 
 void VoiceInteractionController::changeCurrentCommands(const CommandSet& commands, int type) {
     static const char* const prefixes[] = {"navigation", "view_cust_action", "view_action"};
     switch (type) {
-    case CommandSetAcoustic:
+    case CommandSetTypeAcoustic:
         commandsContainer_.currentViewAcousticCommands = commands;
         break;
-    case CommandSetCustom:
+    case CommandSetTypeCustom:
         commandsContainer_.currentViewCustomCommand = commands;
         break;
-    case CommandSetView:
+    case CommandSetTypeView:
         commandsContainer_.currentViewCommand = commands;
         break;
     default:
@@ -367,7 +368,7 @@ void VoiceInteractionController::contactDataRecognized(int type) {
 
 void VoiceInteractionController::cancelIssued() {
     readNow(QStringLiteral("Canceled"));
-    switchToRecognitionMode(RecognitionModeCommands);
+    switchToRecognitionMode(RecognitionModeGeneral);
     sendCommand(resultAnalyzer_.getCommand(), recognisedText(), 0, 9);
 }
 
@@ -383,9 +384,9 @@ void VoiceInteractionController::garbageCommandIssued(int type) {
 // ---- voice-control commands ----
 
 void VoiceInteractionController::rememberWhereReadingStopped() {
-    const auto& content = readableContainer_.currentContent();
+    const auto content = readableContainer_.getCurrentContent();
     const int contentCount = content ? content->size() : 0;
-    readableContainer_.indexToStart = contentCount - speechEngine_->spokenSentencesQueue().size();
+    readableContainer_.setIndexToStart(contentCount - speechEngine_->spokenSentencesQueue().size());
 }
 
 void VoiceInteractionController::internalControlCommandIssued(int type) {
@@ -439,7 +440,7 @@ void VoiceInteractionController::internalControlCommandIssued(int type) {
         break;
     }
     case 7:  // read again
-        if (!speechEngine_->speechListener()) speechEngine_->setSpeechListener(readableContainer_.speechListener);
+        if (!speechEngine_->speechListener()) speechEngine_->setSpeechListener(readableContainer_.getSpeechListener());
         speechEngine_->notifySpeechListenerForItemAtIndex(0, 2);
         readCurrentViewContainer();
         break;
@@ -451,14 +452,14 @@ void VoiceInteractionController::internalControlCommandIssued(int type) {
         switchToRecognitionMode(RecognitionModeAttention);
         break;
     case 10: {  // continue
-        const int k = readableContainer_.indexToStart;
-        const auto& content = readableContainer_.currentContent();
+        const int k = readableContainer_.getIndexToStart();
+        const auto content = readableContainer_.getCurrentContent();
         if (k >= 0 && content && k <= content->size()) {
-            speechEngine_->setSpeechListener(readableContainer_.speechListener);
+            speechEngine_->setSpeechListener(readableContainer_.getSpeechListener());
             speechEngine_->setSpokenSentencesQueue(content->mid(k));
             speechEngine_->setNumberOfSpokedSentences(k - 1);
         }
-        if (k >= 0) readableContainer_.indexToStart = -1000;
+        if (k >= 0) readableContainer_.setIndexToStart(VoiceReadableContainer::kNoIndex);
         readNow(QStringLiteral("let's continue!"), true);
         break;
     }

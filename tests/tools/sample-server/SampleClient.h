@@ -37,7 +37,7 @@ public:
     explicit SampleClient(bool trustTestCa = true) {
         ssl_ = QSslConfiguration::defaultConfiguration();
         if (trustTestCa) {
-            QFile f(sample::SampleServer::defaultTlsDir() + QStringLiteral("/ca.pem"));
+            QFile f(sample::SampleServer::caFile());
             if (f.open(QIODevice::ReadOnly)) ssl_.addCaCertificates(QSslCertificate::fromData(f.readAll(), QSsl::Pem));
         }
     }

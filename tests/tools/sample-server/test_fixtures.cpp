@@ -13,7 +13,7 @@ using tavrel::XmlElement;
 
 namespace {
 
-const QString kData = tavrel::sample::SampleServer::defaultDataDir();
+QString dataDir() { return tavrel::sample::SampleServer::defaultDataDir(); }
 
 QString valueOf(XmlElement item, const QString& ref) {
     for (XmlElement a : item.children("attribute")) {
@@ -24,7 +24,7 @@ QString valueOf(XmlElement item, const QString& ref) {
 
 bool served(const QString& path) {
     return path.startsWith(QLatin1Char('/')) && !path.contains(QLatin1String("..")) &&
-           QFileInfo(kData + QStringLiteral("/files") + path).isFile();
+           QFileInfo(dataDir() + QStringLiteral("/files") + path).isFile();
 }
 
 struct SkillInfo {
@@ -33,7 +33,7 @@ struct SkillInfo {
 
 std::vector<XmlDocument> skillDocs() {
     std::vector<XmlDocument> out;
-    const QDir dir(kData + QStringLiteral("/skills"));
+    const QDir dir(dataDir() + QStringLiteral("/skills"));
     for (const QString& f : dir.entryList({QStringLiteral("*.xml")}, QDir::Files, QDir::Name)) {
         QString err;
         out.push_back(XmlDocument::parseFile(dir.filePath(f), &err));
@@ -103,7 +103,7 @@ TEST(SampleFixtures, SkillsHangTogether) {
 
 TEST(SampleFixtures, ListsBelongToTheirSkillsAndOneHoldsFortyFive) {
     QMap<QString, QSet<QString>> sourcesOf;
-    const QDir dir(kData + QStringLiteral("/lists"));
+    const QDir dir(dataDir() + QStringLiteral("/lists"));
     int longest = 0;
     QSet<QString> skills;
     for (const XmlDocument& d : skillDocs()) skills.insert(d.root().attribute("id"));
@@ -138,14 +138,14 @@ TEST(SampleFixtures, ListsBelongToTheirSkillsAndOneHoldsFortyFive) {
 }
 
 TEST(SampleFixtures, TheDemoAccountAndTheTermsAreThere) {
-    const XmlDocument users = XmlDocument::parseFile(kData + QStringLiteral("/users.xml"));
+    const XmlDocument users = XmlDocument::parseFile(dataDir() + QStringLiteral("/users.xml"));
     bool demo = false;
     for (XmlElement u : users.root().children("user"))
         demo = demo || (u.attribute("userName") == QLatin1String("demo") && u.attribute("password") == QLatin1String("tavrel-demo"));
     EXPECT_TRUE(demo);
     EXPECT_TRUE(served(QStringLiteral("/resources/terms.txt")));
     EXPECT_TRUE(served(QStringLiteral("/modules/tavrelHelp.txt"))) << "the dashboard's help";
-    EXPECT_FALSE(QDir(kData + QStringLiteral("/captcha")).entryList({QStringLiteral("*.png")}).isEmpty());
+    EXPECT_FALSE(QDir(dataDir() + QStringLiteral("/captcha")).entryList({QStringLiteral("*.png")}).isEmpty());
 }
 
 }  // namespace

@@ -122,6 +122,11 @@ TEST_F(SampleServerTest, ServesAFixtureOverHttpAndHttpsToAClientTrustingTheTestC
     const HttpResult icon = client.send("GET", url(QStringLiteral("/Pelmora/icons/news.png"), {}, true));
     EXPECT_EQ(icon.status, 200);
     EXPECT_TRUE(icon.body.startsWith("\x89PNG"));
+    EXPECT_FALSE(icon.header("Last-Modified").isEmpty()) << "files may be cached";
+    EXPECT_TRUE(icon.header("Cache-Control").isEmpty());
+    // Account replies never are.
+    const HttpResult refused = client.send("GET", rest(QStringLiteral("/users/demo/skills")));
+    EXPECT_EQ(refused.header("Cache-Control"), QByteArray("no-store"));
 }
 
 TEST_F(SampleServerTest, HttpsIsRefusedByAClientThatDoesNotTrustTheTestCa) {
@@ -467,6 +472,19 @@ TEST_F(SampleServerTest, TestSwitchesAddVersionRuleAnnouncementTermsAndErrors) {
     EXPECT_EQ(api("GET", skills, l).xml().root().attribute("version_rule"), QStringLiteral("major"));
     server.switches().versionRule.clear();
     EXPECT_FALSE(api("GET", skills, l).xml().root().hasAttribute("version_rule"));
+}
+
+TEST_F(SampleServerTest, StandingSwitchesCanAimAtOnePathAndCount) {
+    const Login l = login();
+    server.switches().errorStatus = 500;
+    server.switches().pathFilter = QStringLiteral("/items");
+    server.switches().remaining = 2;
+    const QString items = QStringLiteral("/users/demo/skills/1/sources/201/items");
+    EXPECT_EQ(api("GET", QStringLiteral("/users/demo/skills"), l).status, 200) << "another path";
+    EXPECT_EQ(api("GET", items, l).status, 500);
+    EXPECT_EQ(api("GET", items, l).status, 500);
+    EXPECT_EQ(api("GET", items, l).status, 200) << "used up";
+    EXPECT_EQ(server.switches().remaining, 0);
 }
 
 TEST_F(SampleServerTest, ADelayedReplyArrivesWhole) {

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDateTime>
 #include <QJsonArray>
+#include <QLocale>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
@@ -47,14 +49,6 @@ bool sameSecret(const QString& a, const QString& b) {
     return diff == 0;
 }
 
-bool isBooleanTrue(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return false;
-    const QChar c = t.at(0);
-    return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') || c == QLatin1Char('t') ||
-           (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
-}
-
 SampleReply xmlReply(const XmlDocument& doc, int status = 200) {
     SampleReply r;
     r.status = status;
@@ -95,6 +89,16 @@ QString param(const SampleRequest& r, const char* key) {
 }
 
 bool hasParam(const SampleRequest& r, const char* key) { return r.query.hasQueryItem(QString::fromLatin1(key)); }
+
+// A field of the query, else of a form body (token exchanges and posts send forms).
+QString formOrQuery(const SampleRequest& r, const char* key) {
+    const QString k = QString::fromLatin1(key);
+    if (r.query.hasQueryItem(k)) return r.query.queryItemValue(k, QUrl::FullyDecoded);
+    const QUrlQuery form(QString::fromUtf8(r.body));
+    QString v = form.queryItemValue(k, QUrl::FullyEncoded);
+    v.replace(QLatin1Char('+'), QLatin1Char(' '));
+    return QUrl::fromPercentEncoding(v.toUtf8());
+}
 
 // The "tavrelItem" of a request envelope: "Tavrel" > "tavrelItems" > "tavrelItem".
 XmlElement envelopeItem(const XmlDocument& doc) {
@@ -156,10 +160,10 @@ bool isSafeSegment(const QString& s) {
 }
 
 bool isValidUserName(const QString& name) {
-    if (name.size() < 3 || name.size() > 64) return false;
+    if (name.size() < 3 || name.size() > 64 || name.trimmed() != name) return false;
     for (QChar c : name) {
         if (!(c.isLetterOrNumber() || c == QLatin1Char('.') || c == QLatin1Char('_') || c == QLatin1Char('-') ||
-              c == QLatin1Char('@')))
+              c == QLatin1Char('@') || c == QLatin1Char(' ')))
             return false;
     }
     return true;
@@ -215,6 +219,7 @@ private:
     const SkillFixture* skill(const QString& id) const;
     void decorate(SampleReply& reply) const;
     TestSwitches effectiveSwitches() const;
+    bool standingSwitchesApply() const;
 
     SampleStore& store_;
     TestSwitches& persistent_;
@@ -226,8 +231,13 @@ private:
     bool signingIn_ = false;
 };
 
+bool Exchange::standingSwitchesApply() const {
+    return persistent_.remaining != 0 &&
+           (persistent_.pathFilter.isEmpty() || (QLatin1Char('/') + seg_.join(QLatin1Char('/'))).contains(persistent_.pathFilter));
+}
+
 TestSwitches Exchange::effectiveSwitches() const {
-    TestSwitches s = persistent_;
+    TestSwitches s = standingSwitchesApply() ? persistent_ : TestSwitches{};
     // A standing announcement comes once per sign-in, not with every reply.
     if (!signingIn_) s.announcement.clear();
     const auto h = [this](const char* name) { return QUrl::fromPercentEncoding(req_.header(name)); };
@@ -260,10 +270,26 @@ SampleReply Exchange::run() {
         reply = social();
     } else if (seg_.isEmpty()) {
         reply = textReply(200, "Tavrel sample server\n");
+    } else if (seg_.size() == 1 && seg_[0] == QLatin1String("store")) {
+        // Where the assistant's store and web-site links lead by default.
+        reply = textReply(200, "<!DOCTYPE html><html><head><title>Tavrel</title></head><body><h1>Tavrel</h1>"
+                               "<p>This is the sample server's stand-in for the store page.</p></body></html>\n",
+                          "text/html; charset=utf-8");
     } else {
         reply = textReply(404, "Not found\n");
     }
+    // Replies about an account change from one request to the next: never
+    // kept by a cache. Fixture files may be.
+    const bool isFile = seg_.size() >= 2 && seg_[0] == QLatin1String("Pelmora") && seg_[1] != QLatin1String("rest");
+    if (!isFile || reply.status != 200)
+        reply.headers.append({QByteArrayLiteral("Cache-Control"), QByteArrayLiteral("no-store")});
+    reply.headers.append({QByteArrayLiteral("Date"), QLocale::c().toString(QDateTime::currentDateTimeUtc(),
+                                                                          QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1()});
     reply.delayMs = sw.delayMs;
+    const TestSwitches& p = persistent_;
+    const bool standing = !p.versionRule.isEmpty() || !p.patchVersion.isEmpty() || !p.announcement.isEmpty() ||
+                          p.newTerms || p.delayMs > 0 || p.errorStatus > 0;
+    if (standing && p.remaining > 0 && standingSwitchesApply()) --persistent_.remaining;
     return reply;
 }
 
@@ -399,7 +425,7 @@ SampleReply Exchange::registerUser(const QString& name) {
     if (auto refused = checkCaptcha()) return *refused;
     if (!isValidUserName(name))
         return errorReply(400, QStringLiteral("Registration failed"),
-                          QStringLiteral("A user name has 3 to 64 letters, digits or the signs . _ - @."));
+                          QStringLiteral("A user name has 3 to 64 letters, digits, inner blanks or the signs . _ - @."));
     if (store_.users.contains(name))
         return errorReply(409, QStringLiteral("Registration failed"), QStringLiteral("That user name is taken."));
     const auto fields = userFields(envelopeItem(XmlDocument::parse(req_.body)));
@@ -807,7 +833,7 @@ SampleReply Exchange::captcha() {
 }
 
 SampleReply Exchange::file(const QStringList& segments) {
-    if (req_.method != "GET" && req_.method != "HEAD") return textReply(405, "Not allowed\n");
+    if (req_.method != "GET") return textReply(405, "Not allowed\n");
     if (segments.isEmpty() || !std::all_of(segments.begin(), segments.end(), isSafeSegment))
         return textReply(404, "Not found\n");
     const QString path = store_.filesDir + QLatin1Char('/') + segments.join(QLatin1Char('/'));
@@ -819,7 +845,10 @@ SampleReply Exchange::file(const QStringList& segments) {
     else if (suffix == QLatin1String("png")) type = "image/png";
     else if (suffix == QLatin1String("xml")) type = "text/xml; charset=utf-8";
     else if (suffix == QLatin1String("html")) type = "text/html; charset=utf-8";
-    return textReply(200, f.readAll(), type);
+    SampleReply r = textReply(200, f.readAll(), type);
+    r.headers.append({QByteArrayLiteral("Last-Modified"),
+                      QLocale::c().toString(QFileInfo(path).lastModified().toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1()});
+    return r;
 }
 
 SampleReply Exchange::geo() {
@@ -854,13 +883,7 @@ SampleReply Exchange::geo() {
 
 SampleReply Exchange::social() {
     const QStringList s = seg_.mid(1);
-    // Form fields may come in the body (token exchange, posts) or the query.
-    QUrlQuery form(QString::fromUtf8(req_.body));
-    const auto value = [&](const char* k) {
-        const QString key = QString::fromLatin1(k);
-        if (req_.query.hasQueryItem(key)) return req_.query.queryItemValue(key, QUrl::FullyDecoded);
-        return QUrl::fromPercentEncoding(form.queryItemValue(key, QUrl::FullyEncoded).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
-    };
+    const auto value = [this](const char* k) { return formOrQuery(req_, k); };
     if (s.size() == 2 && s[0] == QLatin1String("oauth") && s[1] == QLatin1String("authorize") && req_.method == "GET") {
         if (value("client_id") != store_.config.socialAppId) return textReply(400, "Unknown application\n");
         const QUrl redirect(value("redirect_uri"));
@@ -911,12 +934,7 @@ SampleReply Exchange::social() {
 }
 
 SampleReply Exchange::socialGraph(const QStringList& path) {
-    QUrlQuery form(QString::fromUtf8(req_.body));
-    const auto value = [&](const char* k) {
-        const QString key = QString::fromLatin1(k);
-        if (req_.query.hasQueryItem(key)) return req_.query.queryItemValue(key, QUrl::FullyDecoded);
-        return QUrl::fromPercentEncoding(form.queryItemValue(key, QUrl::FullyEncoded).replace(QLatin1Char('+'), QLatin1Char(' ')).toUtf8());
-    };
+    const auto value = [this](const char* k) { return formOrQuery(req_, k); };
     QString token = value("access_token");
     const QByteArray auth = req_.header("Authorization");
     if (token.isEmpty() && auth.startsWith("Bearer ")) token = QString::fromLatin1(auth.mid(7)).trimmed();
@@ -968,18 +986,22 @@ QString SampleServer::errorString() const { return store_->error; }
 
 QString SampleServer::defaultDataDir() {
     // Installed beside the program first, then the source tree's fixtures.
-    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavrel/sample-server/fixtures");
-    if (QCoreApplication::instance() && QFileInfo::exists(installed + QStringLiteral("/users.xml")))
-        return QDir::cleanPath(installed);
+    if (QCoreApplication::instance()) {
+        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavrel/sample-server/fixtures");
+        if (QFileInfo::exists(installed + QStringLiteral("/users.xml"))) return QDir::cleanPath(installed);
+    }
     return QStringLiteral(TAVREL_SAMPLE_SERVER_FIXTURES);
 }
 
 QString SampleServer::defaultTlsDir() {
-    const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavrel/sample-server/tls");
-    if (QCoreApplication::instance() && QFileInfo::exists(installed + QStringLiteral("/server.pem")))
-        return QDir::cleanPath(installed);
+    if (QCoreApplication::instance()) {
+        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavrel/sample-server/tls");
+        if (QFileInfo::exists(installed + QStringLiteral("/server.pem"))) return QDir::cleanPath(installed);
+    }
     return QStringLiteral(TAVREL_SAMPLE_SERVER_TLS_DIR);
 }
+
+QString SampleServer::caFile() { return defaultTlsDir() + QStringLiteral("/ca.pem"); }
 
 SampleReply SampleServer::handle(const SampleRequest& request) {
     QStringList segments;

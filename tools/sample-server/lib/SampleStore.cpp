@@ -10,14 +10,6 @@ namespace {
 
 const xmlChar* X(const char* s) { return reinterpret_cast<const xmlChar*>(s); }
 
-bool isBooleanTrue(const QString& text) {
-    const QString t = text.trimmed();
-    if (t.isEmpty()) return false;
-    const QChar c = t.at(0);
-    return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') || c == QLatin1Char('t') ||
-           (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
-}
-
 XmlElement valueChildOf(XmlElement item, const QString& refId) {
     for (XmlElement a : item.children("attribute")) {
         if (a.hasAttribute("refID") && a.attribute("refID") == refId) return a;
@@ -31,6 +23,18 @@ void unlinkAndFree(xmlNodePtr node) {
 }
 
 }  // namespace
+
+bool isBooleanTrue(const QString& text) {
+    // The client's reading: the first non-blank character, after any sign
+    // and leading zeros, is Y, y, T, t or a digit 1 to 9.
+    QString t = text.trimmed();
+    if (t.startsWith(QLatin1Char('+')) || t.startsWith(QLatin1Char('-'))) t.remove(0, 1);
+    while (t.startsWith(QLatin1Char('0'))) t.remove(0, 1);
+    if (t.isEmpty()) return false;
+    const QChar c = t.at(0);
+    return c == QLatin1Char('Y') || c == QLatin1Char('y') || c == QLatin1Char('T') || c == QLatin1Char('t') ||
+           (c >= QLatin1Char('1') && c <= QLatin1Char('9'));
+}
 
 QString itemId(XmlElement item) {
     const QString child = valueChildOf(item, QStringLiteral("id")).childText("value");

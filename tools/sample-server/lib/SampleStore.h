@@ -19,6 +19,7 @@ using ItemDoc = std::shared_ptr<XmlDocument>;
 // Reading and changing the values of a "tavrelItem" element: a value is an
 // "attribute" child with "refID" and a "value" child, or an XML attribute of
 // the element itself.
+bool isBooleanTrue(const QString& text);
 QString itemId(XmlElement item);
 QString itemValue(XmlElement item, const QString& refId);
 void setItemValue(XmlElement item, const QString& refId, const QString& value);
