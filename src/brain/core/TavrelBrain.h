@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "brain/core/BaseStateMachine.h"
 #include "brain/core/BrainSeams.h"
 #include "brain/core/VoiceTypes.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 #include "brain/voice/SpokenSentence.h"
 #include "brain/voice/TalkingAgent.h"
-#include "brain/voice/TalkingObjectProtocol.h"
+#include "brain/core/VoiceListeners.h"
 
 #include <memory>
 

@@ -111,6 +111,8 @@ public:
     VoiceAudioListener* target;
 };
 
+AudioManagerPort::AudioManagerPort() = default;
+
 AudioManagerPort::~AudioManagerPort() {
     if (relay_) AudioManager::removeAudioListener(relay_.get());
 }

@@ -77,7 +77,7 @@ private:
 // The process-wide audio manager behind the voice controller.
 class AudioManagerPort : public VoiceAudioPort {
 public:
-    AudioManagerPort() = default;
+    AudioManagerPort();
     ~AudioManagerPort() override;
 
     void configureAudioChannel(int mask) override { AudioManager::configureAudioChannel(mask); }

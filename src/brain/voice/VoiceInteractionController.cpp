@@ -23,7 +23,7 @@ VoiceInteractionController::VoiceInteractionController(VoiceBrainPort* brain, Vo
     const QStringList contacts = brain_ ? brain_->contactsListNames() : QStringList();
     contactsCount_ = contacts.size();
     listeningEngine_->generateContactsCommands(contacts);
-    listeningEngine_->activateRecognitionMode(RecognitionModeCommands);
+    listeningEngine_->activateRecognitionMode(RecognitionModeGeneral);
     speechEngine_->setDoNotSpeak(false);
     listeningEngine_->setDoNotListen(true);
     respondToSignal(VoiceSignalMicOff);
@@ -129,7 +129,7 @@ void VoiceInteractionController::applyStateChange(int state) {
 void VoiceInteractionController::makeAttention() {
     if (listeningEngine_->activeRecognitionMode() != RecognitionModeAttention) return;
     keepAttention();
-    switchToRecognitionMode(RecognitionModeCommands);
+    switchToRecognitionMode(RecognitionModeGeneral);
 }
 
 void VoiceInteractionController::applyGotoSleepSignal() {
@@ -169,7 +169,7 @@ void VoiceInteractionController::applyMicChanges() {
         break;
     case 1:
         respondToSignal(userConfig_.currentState != VoiceStateAsleep ? VoiceSignalMicOn : VoiceSignalWake);
-        switchToRecognitionMode(RecognitionModeCommands);
+        switchToRecognitionMode(RecognitionModeGeneral);
         userConfig_.micStatus = 2;
         break;
     case 2:
@@ -221,7 +221,7 @@ void VoiceInteractionController::heartBeatPushed() {
 void VoiceInteractionController::loseAttention() {
     if (activeState_ == VoiceStateAsleep || speechEngine_->isReading()) return;
     const int mode = listeningEngine_->activeRecognitionMode();
-    if (mode == RecognitionModeCommands) {
+    if (mode == RecognitionModeGeneral) {
         userConfig_.micStatus = 2;
         applyMicChanges();
     } else if (mode != RecognitionModeAttention) {
@@ -232,12 +232,12 @@ void VoiceInteractionController::loseAttention() {
 // ---- hearing status ----
 
 void VoiceInteractionController::becomeDeff() {
-    if (brain_) brain_->notifySoundChangeListeners(SoundBecameDeaf);
+    if (brain_) brain_->notifySoundChangeListeners(SoundChangeBecameDeaf);
 }
 
 void VoiceInteractionController::attentionBegin() {
     lostAttention_ = false;
-    if (brain_) brain_->notifySoundChangeListeners(SoundAttentionBegun);
+    if (brain_) brain_->notifySoundChangeListeners(SoundChangeAttentionBegun);
 }
 
 void VoiceInteractionController::attentionLost() {
@@ -245,7 +245,7 @@ void VoiceInteractionController::attentionLost() {
         if (audio_) audio_->playSound(QStringLiteral("lose_attention"));
         lostAttention_ = true;
     }
-    if (brain_) brain_->notifySoundChangeListeners(SoundAttentionLost);
+    if (brain_) brain_->notifySoundChangeListeners(SoundChangeAttentionLost);
 }
 
 // ---- sleep, wake and routes ----

@@ -3,7 +3,9 @@
 #include "brain/voice/ResultAnalyzer.h"
 #include "brain/voice/SpeechEngine.h"
 #include "brain/voice/ViewCommandActionContainer.h"
-#include "brain/voice/ViewReadableContainer.h"
+#include "brain/core/ViewReadableContainer.h"
+#include "brain/core/VoiceInteractionControllerInterface.h"
+#include "brain/core/VoiceTypes.h"
 #include "brain/voice/VoicePorts.h"
 
 #include <QObject>
@@ -13,50 +15,15 @@
 
 namespace tavrel {
 
-// Voice state: bit 0 speech allowed, bit 1 listening.
-enum VoiceState { VoiceStateAsleep = 0, VoiceStateSpeakOnly = 1, VoiceStateListenOnly = 2, VoiceStateActive = 3 };
-
-enum VoiceSignal {
-    VoiceSignalSpeechOff = 0,
-    VoiceSignalMicOff = 1,
-    VoiceSignalSleep = 2,
-    VoiceSignalWake = 3,
-    VoiceSignalSpeechOn = 4,
-    VoiceSignalMicOn = 5,
-};
-
-// Which grammars the recogniser listens with.
-enum RecognitionMode {
-    RecognitionModeAttention = 0,
-    RecognitionModeCommands = 1,
-    RecognitionModeChoice = 2,
-    RecognitionModeYesNo = 3,
-    RecognitionModePhoneCallOptions = 4,
-    RecognitionModeContacts = 5,
-    RecognitionModeDigits = 6,
-    RecognitionModeLetters = 7,
-};
-
-// The three command sets of a view: 0 acoustic ("navigation"), 1 custom
-// ("view_cust_action"), 2 view commands ("view_action").
-enum CommandSetType { CommandSetAcoustic = 0, CommandSetCustom = 1, CommandSetView = 2 };
-
-// Codes reported to the coordinator's sound-change listeners.
-enum SoundChangeCode {
-    SoundReadingStarted = 0,
-    SoundReadingStopped = 1,
-    SoundReadingPaused = 2,
-    SoundBecameDeaf = 3,
-    SoundAttentionLost = 4,
-    SoundAttentionBegun = 5,
-};
-
 struct VoiceControllerOptions {
     ListeningEngineOptions listening;
     bool startHeartbeat = true;  // tests beat by hand
     // One-shot delays; the main run loop when unset.
     std::function<void(int delayMs, std::function<void()> work)> schedule;
 };
+
+// The active view's readable material, by sentence.
+using VoiceReadableContainer = ViewReadableContainerT<SpokenSentencePtr>;
 
 // The one voice controller: whether the assistant may speak and whether, and
 // for what, it listens; the listen/speak cycle with its heartbeat; sentence
@@ -68,7 +35,8 @@ class VoiceInteractionController : public ListeningEngineDelegate,
                                    public SpeechEngineDelegate,
                                    public ResultAnalyzerDelegate,
                                    public TalkingObjectProtocol,
-                                   public VoiceAudioListener {
+                                   public VoiceAudioListener,
+                                   public VoiceInteractionControllerInterface {
 public:
     using Options = VoiceControllerOptions;
 
@@ -79,18 +47,18 @@ public:
     ~VoiceInteractionController() override;
 
     // ---- states and attention ----
-    void respondToSignal(int signal);
-    void listen() { applyMicChanges(); }
+    void respondToSignal(int signal) override;
+    void listen() override { applyMicChanges(); }
     void applyMicChanges();
     void keepAttention() { heartBeatCounts_ = 1; }
-    void switchToRecognitionMode(int mode);
-    int activeState() const { return activeState_; }
+    void switchToRecognitionMode(int mode) override;
+    int activeState() const override { return activeState_; }
     int currentState() const { return userConfig_.currentState; }
     int micStatus() const { return userConfig_.micStatus; }
     int signalCaused() const { return userConfig_.signalCaused; }
     int heartBeatCounts() const { return heartBeatCounts_; }
     void performSleep();
-    bool changeSoundSpeed(int percent);
+    bool changeSoundSpeed(int percent) override;
     bool changeSoundVolume(int volume);
     bool decreaseVolume(bool lower);
     bool decreaseSpeed(bool lower);
@@ -98,30 +66,32 @@ public:
     void loseAttention();
 
     // ---- sentences ----
-    void readInterruptedSentence(const QString& text, SentencePromptListener* listener, bool continueAfter, bool withAds);
+    void readInterruptedSentence(const QString& text, SentencePromptListener* listener, bool continueAfter,
+                                 bool withAds) override;
     void readUnInterruptedSentence(const QString& text, SentencePromptListener* listener, int priority,
-                                   bool continueAfter, bool withAds);
+                                   bool continueAfter, bool withAds) override;
     void setQuilHasBeenRequseted(bool requested) { quilHasBeenRequseted_ = requested; }
     bool quilHasBeenRequseted() const { return quilHasBeenRequseted_; }
     bool isNonIntrruptActive() const { return isNonIntrruptActive_; }
-    void changeCurrentReadableHeader(const QString& header);
-    void changeCurrentReadableContent(const QStringList& texts);
-    void readContent();
-    void setCurrentSpeechListener(TalkingObjectProtocol* view) { readableContainer_.speechListener = view; }
-    void contextChanged();
-    void contentChanged();
-    void commandChanged();
+    void changeCurrentReadableHeader(const QString& header) override;
+    void changeCurrentReadableContent(const QStringList& texts) override;
+    void readContent() override;
+    void setCurrentSpeechListener(TalkingObjectProtocol* view) override { readableContainer_.setSpeechListener(view); }
+    void contextChanged() override;
+    void contentChanged() override;
+    void commandChanged() override;
     void readCurrentViewContainer();
-    void speak(bool play);
+    void speak(bool play) override;
     void readSpokenSentences(const SpokenSentenceList& sentences);
     void requestToStopSpeech();
 
     // ---- commands ----
-    void changeCurrentCommands(const CommandSet& commands, int type);
-    void initCurrentCommandsByName(const QString& name);
-    void commitCurrentCommands();
-    void generateCustomContextCommands(const QStringList& phrases);
+    void changeCurrentCommands(const CommandSet& commands, int type) override;
+    void initCurrentCommandsByName(const QString& name) override;
+    void commitCurrentCommands() override;
+    void generateCustomContextCommands(const QStringList& phrases) override;
     ViewCommandActionContainer& commandsContainer() { return commandsContainer_; }
+    void setCommandsContainerCurrentView(const QString& sentence) override { commandsContainer_.setCurrentView(sentence); }
     SpokenSentenceList getCurrentCommandsAsSpokenSentences() const;
     QStringList commandGuideQueue() const { return commandGuideQueue_; }
 
@@ -129,7 +99,7 @@ public:
     ListeningEngine* listeningEngine() const { return listeningEngine_.get(); }
     SpeechEngine* speechEngine() const { return speechEngine_.get(); }
     ResultAnalyzer& resultAnalyzer() { return resultAnalyzer_; }
-    ViewReadableContainer& readableContainer() { return readableContainer_; }
+    VoiceReadableContainer& readableContainer() { return readableContainer_; }
 
     // ListeningEngineDelegate
     void becomeDeff() override;
@@ -166,7 +136,7 @@ public:
     void commandIssuedWithSNR(float snr, float confidence) override;
 
     // TalkingObjectProtocol (while a header is read)
-    void didFinishReadingItemAtIndex(int index) override;
+    bool didFinishReadingItemAtIndex(int index) override;
 
     // VoiceAudioListener
     void audioSourceInterruptionStarted() override { performSleep(); }
@@ -215,7 +185,7 @@ private:
     std::unique_ptr<SpeechEngine> speechEngine_;
     std::unique_ptr<ListeningEngine> listeningEngine_;
     ResultAnalyzer resultAnalyzer_;
-    ViewReadableContainer readableContainer_;
+    VoiceReadableContainer readableContainer_;
     ViewCommandActionContainer commandsContainer_;
     QTimer automaticSwitching_;
     QObject lifetime_;  // guards scheduled work against a gone controller

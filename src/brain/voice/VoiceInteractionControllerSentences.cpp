@@ -9,6 +9,47 @@
 
 namespace tavrel {
 
+namespace {
+
+// A number or a spelling is said word by word, and each word's tag carries
+// one digit or letter; the whole of it is read back from the words, as the
+// "number" and "letter" grammars have them. Null when a word is not one of them.
+QString spokenDigits(const QString& words) {
+    static const QStringList names{"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+    QString out;
+    for (const QString& w : words.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (w == QLatin1String("oh")) {
+            out += QLatin1Char('0');
+        } else if (names.contains(w)) {
+            out += QString::number(names.indexOf(w));
+        } else if (w.size() == 1 && w.at(0).isDigit()) {
+            out += w;
+        } else {
+            return QString();
+        }
+    }
+    return out.isEmpty() ? QString() : out;
+}
+
+QString spokenLetters(const QString& words) {
+    static const QStringList alphabet{"alpha", "bravo", "charlie", "delta", "echo",    "foxtrot", "golf",
+                                      "hotel", "india", "juliet",  "kilo",  "lima",    "mike",    "november",
+                                      "oscar", "papa",  "quebec",  "romeo", "sierra",  "tango",   "uniform",
+                                      "victor", "whiskey", "x-ray", "yankee", "zulu"};
+    QString out;
+    for (const QString& w : words.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (w.size() == 1 && w.at(0).isLetter())
+            out += w;
+        else if (alphabet.contains(w))
+            out += w.at(0);
+        else
+            return QString();
+    }
+    return out.isEmpty() ? QString() : out;
+}
+
+}  // namespace
+
 void VoiceInteractionController::readNow(const QString& text, bool doContinue) {
     speechEngine_->readImmediately(text, doContinue);
 }
@@ -85,15 +126,15 @@ void VoiceInteractionController::finishReadingQueue() {
 }
 
 void VoiceInteractionController::speechStarted() {
-    if (brain_) brain_->notifySoundChangeListeners(SoundReadingStarted);
+    if (brain_) brain_->notifySoundChangeListeners(SoundChangeReadingStarted);
 }
 
 void VoiceInteractionController::speechStopped() {
-    if (brain_) brain_->notifySoundChangeListeners(SoundReadingStopped);
+    if (brain_) brain_->notifySoundChangeListeners(SoundChangeReadingStopped);
 }
 
 void VoiceInteractionController::speechPaused() {
-    if (brain_) brain_->notifySoundChangeListeners(SoundReadingPaused);
+    if (brain_) brain_->notifySoundChangeListeners(SoundChangeReadingPaused);
 }
 
 void VoiceInteractionController::readSpokenSentences(const SpokenSentenceList& sentences) {
@@ -113,47 +154,48 @@ void VoiceInteractionController::requestToStopSpeech() {
 // ---- screen reading ----
 
 void VoiceInteractionController::changeCurrentReadableHeader(const QString& header) {
-    readableContainer_.currentHeader = header;
-    readableContainer_.headerHasBeenRead = false;
-    readableContainer_.setCurrentContent(std::nullopt);
+    readableContainer_.setCurrentHeader(header);
+    readableContainer_.setHeaderHasBeenRead(false);
+    readableContainer_.setCurrentContent(nullptr);
     speechEngine_->setSpeechListener(this);
     readSpokenSentences(header.isNull() ? SpokenSentenceList() : buildSpokenSentences({header}));
 }
 
 void VoiceInteractionController::changeCurrentReadableContent(const QStringList& texts) {
-    readableContainer_.setCurrentContent(buildSpokenSentences(texts));
+    readableContainer_.setCurrentContent(std::make_shared<SpokenSentenceList>(buildSpokenSentences(texts)));
 }
 
-void VoiceInteractionController::didFinishReadingItemAtIndex(int /*index*/) {
-    if (readableContainer_.currentHeader.isNull()) return;
-    const SpokenSentenceList header = buildSpokenSentences({readableContainer_.currentHeader});
+bool VoiceInteractionController::didFinishReadingItemAtIndex(int /*index*/) {
+    if (readableContainer_.getCurrentHeader().isNull()) return true;
+    const SpokenSentenceList header = buildSpokenSentences({readableContainer_.getCurrentHeader()});
     const SpokenSentencePtr last = speechEngine_->lastSentenceSpoken();
     if (!header.isEmpty() && last && header.last()->statement == last->statement && last->spoked) {
-        readableContainer_.headerHasBeenRead = true;
+        readableContainer_.setHeaderHasBeenRead(true);
         setSpeechQueueWithCurrentContent();
         if (!speechEngine_->isReading() && !speechEngine_->spokenSentencesQueue().isEmpty())
             readNow(QStringLiteral("\\item=throat "), true);
     } else {
         readSpokenSentences(header);
     }
+    return true;
 }
 
 void VoiceInteractionController::setSpeechQueueWithCurrentContent() {
-    const auto& content = readableContainer_.currentContent();
+    const auto content = readableContainer_.getCurrentContent();
     if (!content) return;
-    speechEngine_->setSpeechListener(readableContainer_.speechListener);
+    speechEngine_->setSpeechListener(readableContainer_.getSpeechListener());
     requestToStopSpeech();
     speechEngine_->setSpokenSentencesQueue(SpokenSentenceList(*content));
 }
 
 void VoiceInteractionController::readContent() {
-    if (!readableContainer_.headerHasBeenRead) return;
+    if (!readableContainer_.getHeaderHasBeenRead()) return;
     setSpeechQueueWithCurrentContent();
     if (!isNonIntrruptActive_) readNow(QStringLiteral(". "), true);
 }
 
 void VoiceInteractionController::contextChanged() {
-    readableContainer_.speechListener = nullptr;
+    readableContainer_.setSpeechListener(nullptr);
     contentChanged();
     commandChanged();
 }
@@ -161,9 +203,9 @@ void VoiceInteractionController::contextChanged() {
 void VoiceInteractionController::contentChanged() {
     keepAttention();
     requestToStopSpeech();
-    readableContainer_.currentHeader = QString();
-    readableContainer_.setCurrentContent(std::nullopt);
-    readableContainer_.headerHasBeenRead = false;
+    readableContainer_.setCurrentHeader(QString());
+    readableContainer_.setCurrentContent(nullptr);
+    readableContainer_.setHeaderHasBeenRead(false);
 }
 
 void VoiceInteractionController::commandChanged() {
@@ -173,12 +215,12 @@ void VoiceInteractionController::commandChanged() {
 }
 
 void VoiceInteractionController::readCurrentViewContainer() {
-    const QString& header = readableContainer_.currentHeader;
+    const QString header = readableContainer_.getCurrentHeader();
     if (header.isEmpty()) {
         readNow(QStringLiteral("there is no content to read"));
         return;
     }
-    readableContainer_.headerHasBeenRead = false;
+    readableContainer_.setHeaderHasBeenRead(false);
     speechEngine_->setSpeechListener(this);
     readSpokenSentences(buildSpokenSentences({header}));
 }
@@ -243,13 +285,13 @@ void VoiceInteractionController::initCurrentCommandsByName(const QString& name) 
 void VoiceInteractionController::changeCurrentCommands(const CommandSet& commands, int type) {
     static const char* const prefixes[] = {"navigation", "view_cust_action", "view_action"};
     switch (type) {
-    case CommandSetAcoustic:
+    case CommandSetTypeAcoustic:
         commandsContainer_.currentViewAcousticCommands = commands;
         break;
-    case CommandSetCustom:
+    case CommandSetTypeCustom:
         commandsContainer_.currentViewCustomCommand = commands;
         break;
-    case CommandSetView:
+    case CommandSetTypeView:
         commandsContainer_.currentViewCommand = commands;
         break;
     default:
@@ -343,12 +385,14 @@ void VoiceInteractionController::phoneCallCommandIssued(int type) {
 }
 
 void VoiceInteractionController::numberDataRecognized() {
-    const QString value = resultAnalyzer_.getCommand();
+    QString value = spokenDigits(recognisedText());
+    if (value.isNull()) value = resultAnalyzer_.getCommand();
     sendCommand(value, value, -1, 5);
 }
 
 void VoiceInteractionController::letterDataRecognized() {
-    const QString value = resultAnalyzer_.getCommand();
+    QString value = spokenLetters(recognisedText());
+    if (value.isNull()) value = resultAnalyzer_.getCommand();
     sendCommand(value, value, -1, 6);
 }
 
@@ -367,7 +411,7 @@ void VoiceInteractionController::contactDataRecognized(int type) {
 
 void VoiceInteractionController::cancelIssued() {
     readNow(QStringLiteral("Canceled"));
-    switchToRecognitionMode(RecognitionModeCommands);
+    switchToRecognitionMode(RecognitionModeGeneral);
     sendCommand(resultAnalyzer_.getCommand(), recognisedText(), 0, 9);
 }
 
@@ -383,9 +427,9 @@ void VoiceInteractionController::garbageCommandIssued(int type) {
 // ---- voice-control commands ----
 
 void VoiceInteractionController::rememberWhereReadingStopped() {
-    const auto& content = readableContainer_.currentContent();
+    const auto content = readableContainer_.getCurrentContent();
     const int contentCount = content ? content->size() : 0;
-    readableContainer_.indexToStart = contentCount - speechEngine_->spokenSentencesQueue().size();
+    readableContainer_.setIndexToStart(contentCount - speechEngine_->spokenSentencesQueue().size());
 }
 
 void VoiceInteractionController::internalControlCommandIssued(int type) {
@@ -439,7 +483,7 @@ void VoiceInteractionController::internalControlCommandIssued(int type) {
         break;
     }
     case 7:  // read again
-        if (!speechEngine_->speechListener()) speechEngine_->setSpeechListener(readableContainer_.speechListener);
+        if (!speechEngine_->speechListener()) speechEngine_->setSpeechListener(readableContainer_.getSpeechListener());
         speechEngine_->notifySpeechListenerForItemAtIndex(0, 2);
         readCurrentViewContainer();
         break;
@@ -451,14 +495,14 @@ void VoiceInteractionController::internalControlCommandIssued(int type) {
         switchToRecognitionMode(RecognitionModeAttention);
         break;
     case 10: {  // continue
-        const int k = readableContainer_.indexToStart;
-        const auto& content = readableContainer_.currentContent();
+        const int k = readableContainer_.getIndexToStart();
+        const auto content = readableContainer_.getCurrentContent();
         if (k >= 0 && content && k <= content->size()) {
-            speechEngine_->setSpeechListener(readableContainer_.speechListener);
+            speechEngine_->setSpeechListener(readableContainer_.getSpeechListener());
             speechEngine_->setSpokenSentencesQueue(content->mid(k));
             speechEngine_->setNumberOfSpokedSentences(k - 1);
         }
-        if (k >= 0) readableContainer_.indexToStart = -1000;
+        if (k >= 0) readableContainer_.setIndexToStart(VoiceReadableContainer::kNoIndex);
         readNow(QStringLiteral("let's continue!"), true);
         break;
     }
