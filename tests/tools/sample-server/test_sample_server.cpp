@@ -474,6 +474,19 @@ TEST_F(SampleServerTest, TestSwitchesAddVersionRuleAnnouncementTermsAndErrors) {
     EXPECT_FALSE(api("GET", skills, l).xml().root().hasAttribute("version_rule"));
 }
 
+TEST_F(SampleServerTest, StandingSwitchesCanAimAtOnePathAndCount) {
+    const Login l = login();
+    server.switches().errorStatus = 500;
+    server.switches().pathFilter = QStringLiteral("/items");
+    server.switches().remaining = 2;
+    const QString items = QStringLiteral("/users/demo/skills/1/sources/201/items");
+    EXPECT_EQ(api("GET", QStringLiteral("/users/demo/skills"), l).status, 200) << "another path";
+    EXPECT_EQ(api("GET", items, l).status, 500);
+    EXPECT_EQ(api("GET", items, l).status, 500);
+    EXPECT_EQ(api("GET", items, l).status, 200) << "used up";
+    EXPECT_EQ(server.switches().remaining, 0);
+}
+
 TEST_F(SampleServerTest, ADelayedReplyArrivesWhole) {
     tavrel::sample::SampleRequest req;
     req.method = "GET";

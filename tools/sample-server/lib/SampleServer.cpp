@@ -219,6 +219,7 @@ private:
     const SkillFixture* skill(const QString& id) const;
     void decorate(SampleReply& reply) const;
     TestSwitches effectiveSwitches() const;
+    bool standingSwitchesApply() const;
 
     SampleStore& store_;
     TestSwitches& persistent_;
@@ -230,8 +231,13 @@ private:
     bool signingIn_ = false;
 };
 
+bool Exchange::standingSwitchesApply() const {
+    return persistent_.remaining != 0 &&
+           (persistent_.pathFilter.isEmpty() || (QLatin1Char('/') + seg_.join(QLatin1Char('/'))).contains(persistent_.pathFilter));
+}
+
 TestSwitches Exchange::effectiveSwitches() const {
-    TestSwitches s = persistent_;
+    TestSwitches s = standingSwitchesApply() ? persistent_ : TestSwitches{};
     // A standing announcement comes once per sign-in, not with every reply.
     if (!signingIn_) s.announcement.clear();
     const auto h = [this](const char* name) { return QUrl::fromPercentEncoding(req_.header(name)); };
@@ -280,6 +286,10 @@ SampleReply Exchange::run() {
     reply.headers.append({QByteArrayLiteral("Date"), QLocale::c().toString(QDateTime::currentDateTimeUtc(),
                                                                           QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1()});
     reply.delayMs = sw.delayMs;
+    const TestSwitches& p = persistent_;
+    const bool standing = !p.versionRule.isEmpty() || !p.patchVersion.isEmpty() || !p.announcement.isEmpty() ||
+                          p.newTerms || p.delayMs > 0 || p.errorStatus > 0;
+    if (standing && p.remaining > 0 && standingSwitchesApply()) --persistent_.remaining;
     return reply;
 }
 

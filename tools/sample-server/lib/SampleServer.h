@@ -49,6 +49,11 @@ struct TestSwitches {
     bool newTerms = false;       // every authenticated reply asks for new terms
     int delayMs = 0;
     int errorStatus = 0;         // 0: no forced error
+    // Set on the server (not by headers): the switches above apply only to
+    // requests whose path holds this text, and only to this many of them
+    // (-1: every one).
+    QString pathFilter;
+    int remaining = -1;
 };
 
 // The local stand-in for the assistant's application server: the REST
