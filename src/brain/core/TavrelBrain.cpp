@@ -56,6 +56,10 @@ BrainServices& services() {
     return s;
 }
 
+// While the state is being torn down, calls that arrive from the parts
+// going away must not set up a fresh coordinator.
+bool tearingDown = false;
+
 std::unique_ptr<BrainState>& statePtr() {
     static std::unique_ptr<BrainState> s;
     return s;
@@ -70,7 +74,7 @@ BrainState& raw() {
 // Every class message sets the coordinator up first.
 BrainState& st() {
     BrainState& s = raw();
-    if (!s.initialized && !s.initializing) TavrelBrain::initialize();
+    if (!s.initialized && !s.initializing && !tearingDown) TavrelBrain::initialize();
     return s;
 }
 
@@ -123,9 +127,12 @@ void TavrelBrain::reset() {
     if (s->idleTimer) s->idleTimer->invalidate();
     // The machines and the tracker may call back into the coordinator while
     // they go; take the state out first so those calls see a fresh one.
+    tearingDown = true;
+    if (s->emotionEngine && services().sentenceGenerator) services().sentenceGenerator->setEmotionEngine(nullptr);
     std::unique_ptr<BrainState> old = std::move(s);
     old.reset();
     statePtr().reset();
+    tearingDown = false;
 }
 
 // ---------------------------------------------------------------- set-up
@@ -200,6 +207,8 @@ bool TavrelBrain::canSpeak() {
 
 void TavrelBrain::finalizeClass() {
     BrainState& s = raw();
+    // The sentence generator must not keep using the engine that goes here.
+    if (s.emotionEngine && services().sentenceGenerator) services().sentenceGenerator->setEmotionEngine(nullptr);
     s.emotionEngine.reset();
     s.userActionsTracker.reset();
     s.theCore.reset();

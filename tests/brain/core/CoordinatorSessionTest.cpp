@@ -384,4 +384,31 @@ TEST_F(Coordinator, ActivityNotificationsReachTheCore) {
     NotificationCenter::defaultCenter().post(TavrelBrain::kWillResignActiveNotification);
     EXPECT_EQ(resigned, 1);
     EXPECT_EQ(TavrelBrain::getUserActionsTracker(), nullptr);
+    // The sentence generator no longer holds the released engine.
+    EXPECT_EQ(world.generator->engine, nullptr);
+    EXPECT_EQ(TavrelBrain::getEmotionEngine(), nullptr);
+    TavrelBrain::increaseEmotionParameter(8, 10);  // no engine: nothing but the chart redraw
+    EXPECT_TRUE(world.journal->starting("emotion.").isEmpty());
+}
+
+TEST_F(Coordinator, TearingDownDoesNotSetUpAgain) {
+    // A voice controller that asks the coordinator something as it goes.
+    struct ChattyVoice : FakeVoiceController {
+        using FakeVoiceController::FakeVoiceController;
+        ~ChattyVoice() override { TavrelBrain::isNewUser(); }
+    };
+    int made = 0;
+    BrainServices s;
+    s.makeVoiceInteractionController = [&]() -> std::unique_ptr<VoiceInteractionControllerInterface> {
+        ++made;
+        return std::make_unique<ChattyVoice>(world.journal);
+    };
+    s.clock = world.clock;
+    s.scheduler = world.scheduler;
+    s.random = world.random;
+    TavrelBrain::setServices(s);
+    TavrelBrain::reset();
+    TavrelBrain::initialize();
+    TavrelBrain::reset();
+    EXPECT_EQ(made, 1);
 }
