@@ -9,6 +9,47 @@
 
 namespace tavrel {
 
+namespace {
+
+// A number or a spelling is said word by word, and each word's tag carries
+// one digit or letter; the whole of it is read back from the words, as the
+// "number" and "letter" grammars have them. Null when a word is not one of them.
+QString spokenDigits(const QString& words) {
+    static const QStringList names{"zero", "one", "two", "three", "four", "five", "six", "seven", "eight", "nine"};
+    QString out;
+    for (const QString& w : words.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (w == QLatin1String("oh")) {
+            out += QLatin1Char('0');
+        } else if (names.contains(w)) {
+            out += QString::number(names.indexOf(w));
+        } else if (w.size() == 1 && w.at(0).isDigit()) {
+            out += w;
+        } else {
+            return QString();
+        }
+    }
+    return out.isEmpty() ? QString() : out;
+}
+
+QString spokenLetters(const QString& words) {
+    static const QStringList alphabet{"alpha", "bravo", "charlie", "delta", "echo",    "foxtrot", "golf",
+                                      "hotel", "india", "juliet",  "kilo",  "lima",    "mike",    "november",
+                                      "oscar", "papa",  "quebec",  "romeo", "sierra",  "tango",   "uniform",
+                                      "victor", "whiskey", "x-ray", "yankee", "zulu"};
+    QString out;
+    for (const QString& w : words.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (w.size() == 1 && w.at(0).isLetter())
+            out += w;
+        else if (alphabet.contains(w))
+            out += w.at(0);
+        else
+            return QString();
+    }
+    return out.isEmpty() ? QString() : out;
+}
+
+}  // namespace
+
 void VoiceInteractionController::readNow(const QString& text, bool doContinue) {
     speechEngine_->readImmediately(text, doContinue);
 }
@@ -344,12 +385,14 @@ void VoiceInteractionController::phoneCallCommandIssued(int type) {
 }
 
 void VoiceInteractionController::numberDataRecognized() {
-    const QString value = resultAnalyzer_.getCommand();
+    QString value = spokenDigits(recognisedText());
+    if (value.isNull()) value = resultAnalyzer_.getCommand();
     sendCommand(value, value, -1, 5);
 }
 
 void VoiceInteractionController::letterDataRecognized() {
-    const QString value = resultAnalyzer_.getCommand();
+    QString value = spokenLetters(recognisedText());
+    if (value.isNull()) value = resultAnalyzer_.getCommand();
     sendCommand(value, value, -1, 6);
 }
 

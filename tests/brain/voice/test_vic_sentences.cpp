@@ -172,7 +172,7 @@ TEST_F(VicTest, EveryBaseTypeBecomesItsVoiceCommand) {
         {"view_action", "1", "delete", "delete_item", "said words", -1, 2},
         {"view_cust_action", "0", "tweet", "tweet_it", "said words", -1, 2},
         {"phone_call_option", "1", "contact", "contact", "said words", 1, 4},
-        {"number", "0", "5", "5", "5", -1, 5},
+        {"number", "0", "5", "5", "5", -1, 5},    // words that are no digits: the tag's value
         {"letter", "0", "b", "b", "b", -1, 6},
         {"confirmation", "true", "yes", "yes", "said words", 1, 7},
         {"confirmation", "false", "no", "no", "said words", 0, 7},
@@ -192,6 +192,31 @@ TEST_F(VicTest, EveryBaseTypeBecomesItsVoiceCommand) {
         EXPECT_EQ(c.subType, r.subType) << r.baseType;
         EXPECT_FLOAT_EQ(c.confidence, 0.7f);
         EXPECT_FLOAT_EQ(c.snr, 33);
+    }
+}
+
+TEST_F(VicTest, NumbersAndSpellingsAreReadFromTheWordsSaid) {
+    login();
+    struct Case {
+        const char* text;
+        const char* baseType;
+        const char* value;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"five five five oh one two", "number", "2", "555012"},
+        {"4 2", "number", "2", "42"},
+        {"seven", "number", "7", "7"},
+        {"b o b", "letter", "b", "bob"},
+        {"bravo x-ray Charlie", "letter", "c", "bxc"},
+        {"something else", "number", "9", "9"},  // words of another kind: the tag's value stands
+    };
+    for (const Case& c : cases) {
+        brain.commands.clear();
+        result(c.text, c.baseType, "0", c.value);
+        ASSERT_EQ(brain.commands.size(), 1u) << c.text;
+        EXPECT_EQ(brain.commands.front().cmd, c.expected) << c.text;
+        EXPECT_EQ(brain.commands.front().sentence, c.expected) << c.text;
     }
 }
 
