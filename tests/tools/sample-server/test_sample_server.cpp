@@ -143,6 +143,24 @@ TEST_F(SampleServerTest, ListensOnLoopbackOnly) {
     for (const QHostAddress& a : addresses) EXPECT_EQ(a, QHostAddress(QHostAddress::LocalHost));
 }
 
+TEST_F(SampleServerTest, SurvivesGarbageAndPlainHttpOnTheTlsPort) {
+    for (quint16 port : {server.httpPort(), server.httpsPort()}) {
+        for (const QByteArray& junk : {QByteArray("GET /Pelmora/resources/terms.txt HTTP/1.1\r\nHost: x\r\n\r\n"),
+                                       QByteArray("\x16\x03\x01\x00\xff garbage \x00\x01\r\n\r\n"),
+                                       QByteArray(4096, '\xff')}) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port);
+            ASSERT_TRUE(s.waitForConnected(5000));
+            s.write(junk);
+            s.waitForBytesWritten(2000);
+            s.waitForReadyRead(100);
+            s.abort();
+        }
+    }
+    EXPECT_EQ(client.send("GET", url(QStringLiteral("/Pelmora/resources/terms.txt"))).status, 200);
+    EXPECT_EQ(client.send("GET", url(QStringLiteral("/Pelmora/resources/terms.txt"), {}, true)).status, 200);
+}
+
 TEST_F(SampleServerTest, StaticFilesCannotLeaveTheFixtureFolder) {
     for (const char* path : {"/Pelmora/../users.xml", "/Pelmora/%2E%2E/users.xml", "/Pelmora/..%2Fusers.xml",
                              "/Pelmora/resources/..%2F..%2Fusers.xml", "/Pelmora/missing.txt"}) {
