@@ -597,6 +597,15 @@ SampleReply Exchange::sourcesRoute(const QString& skillId, const QStringList& ta
         d->root().setAttribute("id", id);
         if (hasParam(req_, "parent_source_id")) d->root().setAttribute("x-parent", param(req_, "parent_source_id"));
         mergeValues(d->root(), sent);
+        // A new item gets a value for its model's identifier when it has none,
+        // so that later requests can name it in "item_info".
+        for (XmlElement model : skill(skillId)->doc->root().firstChild("structure").firstChild("tavrelModels").children("tavrelModel")) {
+            if (model.attribute("id") != param(req_, "model_id")) continue;
+            for (XmlElement a : model.children("attribute")) {
+                if (a.attribute("identifier") == QLatin1String("true") && itemValue(d->root(), a.attribute("id")).isEmpty())
+                    setItemValue(d->root(), a.attribute("id"), QStringLiteral("new-") + id);
+            }
+        }
         sources.append(d);
         store_.items[skillId + QLatin1Char('/') + id];  // an empty list of its own
         return singleItemReply(d->root(), false);
