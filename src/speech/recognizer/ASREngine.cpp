@@ -403,11 +403,16 @@ void ASREngine::activateROsNow(bool restart) {
         stopRecognition();
         return;
     }
-    try {
-        for (const auto& task : gbTasks_) generator_->generateROForGrammar(task.second, task.first);
-        gbTasks_.clear();
-    } catch (const ASRException& e) {
-        log("ASR", QStringLiteral("engine:buildDynamicSrcGrammar fail: \n%1 %2").arg(e.name, e.reason));
+    // A grammar that does not compile is logged and dropped; the others
+    // still compile (kept, it would fail every later activation again).
+    const auto tasks = gbTasks_;
+    gbTasks_.clear();
+    for (const auto& task : tasks) {
+        try {
+            generator_->generateROForGrammar(task.second, task.first);
+        } catch (const ASRException& e) {
+            log("ASR", QStringLiteral("engine:buildDynamicSrcGrammar fail: \n%1 %2").arg(e.name, e.reason));
+        }
     }
     try {
         for (;;) {
