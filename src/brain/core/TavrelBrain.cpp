@@ -15,6 +15,7 @@
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "core/Settings.h"
+#include "data/net/Communicator.h"
 
 namespace tavrel {
 
@@ -32,6 +33,7 @@ struct BrainState {
     std::vector<SoundChangeListener*> soundChangeListeners;
     std::vector<std::unique_ptr<BaseStateMachine>> stateMachines;
     int activeStateMachineIndex = 0;
+    std::unique_ptr<Communicator> comm;
     std::unique_ptr<EmotionEngineInterface> emotionEngine;
     std::unique_ptr<UserActionsTracker> userActionsTracker;
     std::unique_ptr<VoiceInteractionControllerInterface> voiceInteractionController;
@@ -56,6 +58,10 @@ BrainServices& services() {
     return s;
 }
 
+// While the state is being torn down, calls that arrive from the parts
+// going away must not set up a fresh coordinator.
+bool tearingDown = false;
+
 std::unique_ptr<BrainState>& statePtr() {
     static std::unique_ptr<BrainState> s;
     return s;
@@ -70,7 +76,7 @@ BrainState& raw() {
 // Every class message sets the coordinator up first.
 BrainState& st() {
     BrainState& s = raw();
-    if (!s.initialized && !s.initializing) TavrelBrain::initialize();
+    if (!s.initialized && !s.initializing && !tearingDown) TavrelBrain::initialize();
     return s;
 }
 
@@ -123,9 +129,12 @@ void TavrelBrain::reset() {
     if (s->idleTimer) s->idleTimer->invalidate();
     // The machines and the tracker may call back into the coordinator while
     // they go; take the state out first so those calls see a fresh one.
+    tearingDown = true;
+    if (s->emotionEngine && services().sentenceGenerator) services().sentenceGenerator->setEmotionEngine(nullptr);
     std::unique_ptr<BrainState> old = std::move(s);
     old.reset();
     statePtr().reset();
+    tearingDown = false;
 }
 
 // ---------------------------------------------------------------- set-up
@@ -146,8 +155,8 @@ void TavrelBrain::initialize() {
     if (svc.makePhoneCallStateMachine) {
         if (auto phone = svc.makePhoneCallStateMachine()) s.stateMachines.push_back(std::move(phone));
     }
-    // 3. The request layer for questions and feedback belongs to the
-    //    question flow, which makes its own when it is built.
+    // 3.
+    if (svc.makeCommunicator) s.comm = svc.makeCommunicator();
     // 4.
     if (svc.makeEmotionEngine) s.emotionEngine = svc.makeEmotionEngine();
     // 5.
@@ -188,6 +197,7 @@ SentenceGeneratorInterface* TavrelBrain::getSentenceGenerator() {
     return services().sentenceGenerator.get();
 }
 TavrelBrainCore* TavrelBrain::getTheCore() { return st().theCore.get(); }
+Communicator* TavrelBrain::getComm() { return st().comm.get(); }
 bool TavrelBrain::isUserLoggedIn() { return st().loginDone; }
 bool TavrelBrain::isNewUser() { return st().newUser; }
 bool TavrelBrain::isNavigationMode() { return st().navigationMode; }
@@ -200,9 +210,12 @@ bool TavrelBrain::canSpeak() {
 
 void TavrelBrain::finalizeClass() {
     BrainState& s = raw();
+    // The sentence generator must not keep using the engine that goes here.
+    if (s.emotionEngine && services().sentenceGenerator) services().sentenceGenerator->setEmotionEngine(nullptr);
     s.emotionEngine.reset();
     s.userActionsTracker.reset();
     s.theCore.reset();
+    s.comm.reset();
     s.chart.reset();
 }
 

@@ -3,11 +3,13 @@
 #include <QDateTime>
 #include <QTimer>
 
+#include "brain/personality/DatabaseEmotionStateStore.h"
+
 namespace tavrel {
 
 EmotionEngine::EmotionEngine(std::unique_ptr<EmotionStateStore> store, Clock clock, QObject* parent)
     : QObject(parent), dbManager_(std::move(store)), clock_(std::move(clock)) {
-    if (!dbManager_) dbManager_ = std::make_unique<NullEmotionStateStore>();
+    if (!dbManager_) dbManager_ = std::make_unique<DatabaseEmotionStateStore>();
     if (!clock_) clock_ = [] { return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0; };
     stateTimer_ = new QTimer(this);
     stateTimer_->setInterval(kDriftIntervalMs);

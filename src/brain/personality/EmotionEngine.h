@@ -64,7 +64,7 @@ private:
     std::function<void()> stateChanged_;
 };
 
-// The default store when the database layer is not wired in: keeps nothing.
+// A store that keeps nothing (for engines whose states are not kept).
 class NullEmotionStateStore : public EmotionStateStore {
 public:
     void saveEmotionStateForType(int, const QVariantMap&, const QString&) override {}

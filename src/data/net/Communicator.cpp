@@ -89,7 +89,11 @@ void Communicator::sendRequest(CommunicatorDelegate* delegate, const QString& pa
     HttpRequest request;
     request.method = methodType;
     request.url = requesturl::build(parts, requesturl::currentContext());
-    if (authenticated) request.headers.append({QByteArrayLiteral("at"), netsession::activeToken().toUtf8()});
+    if (authenticated) {
+        // No token yet (nobody signed in): no header, as the server expects.
+        const QString token = netsession::activeToken();
+        if (!token.isEmpty()) request.headers.append({QByteArrayLiteral("at"), token.toUtf8()});
+    }
     if (data) {
         request.body = *data;
         request.hasBody = true;

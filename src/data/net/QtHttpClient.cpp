@@ -81,14 +81,17 @@ private:
     }
 
     QtHttpClient* client_;
-    QNetworkReply* reply_ = nullptr;
+    QPointer<QNetworkReply> reply_;
 };
 
 }  // namespace
 
 QtHttpClient::QtHttpClient() = default;
 
-QtHttpClient::~QtHttpClient() = default;
+QtHttpClient::~QtHttpClient() {
+    // Gone already when the application object went first.
+    delete manager_.data();
+}
 
 QNetworkAccessManager* QtHttpClient::manager() {
     if (!manager_) {

@@ -1,11 +1,11 @@
 #include "data/net/RequestUrl.h"
 
 #include <QRegularExpression>
-#include <QUrl>
 
 #include "core/Settings.h"
 #include "data/net/NetHooks.h"
 #include "data/net/SessionBridge.h"
+#include "data/util/Util.h"
 
 namespace tavrel::requesturl {
 namespace {
@@ -37,10 +37,7 @@ QByteArray encodeLeftovers(const QString& text) {
 
 bool isAbsolute(const QString& path) { return path.startsWith(QLatin1String("http://")); }
 
-QString escape(const QString& text) {
-    if (text.isNull()) return {};
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, QByteArrayLiteral("!*'()$")));
-}
+QString escape(const QString& text) { return Util::escapeURLString(text); }
 
 QByteArray build(const RequestUrlParts& parts, const RequestUrlContext& context) {
     QString url;

@@ -55,8 +55,8 @@ RequestUrlContext currentContext();
 // "###USER_NAME###" passes through for the request layer to replace.
 QString joinPath(const QStringList& segments);
 
-// The query escaping of values (and of keys): only letters, digits and
-// - _ . ! ~ * ' ( ) $ stay as they are.
+// The query escaping of values (and of keys), Util::escapeURLString: only
+// letters, digits and - _ . ! ~ * ' ( ) $ stay as they are.
 QString escape(const QString& text);
 
 // The URL text with the session id's value and every other secret removed,

@@ -1,39 +1,36 @@
 #include "data/net/SessionBridge.h"
 
-#include <QDir>
-#include <QVariantMap>
-
-#include "core/Settings.h"
-
-// Interim state until the session and cache land; then every function
-// forwards to TavrelSession / TavrelCache.
-namespace tavrel::netsession {
-namespace {
-QVariantMap& state() {
-    static QVariantMap m;
-    return m;
-}
-}  // namespace
-
-QString userName() { return state().value(QStringLiteral("userName")).toString(); }
-QString sessionId() { return state().value(QStringLiteral("sessionId")).toString(); }
-QString activeToken() { return state().value(QStringLiteral("active_token")).toString(); }
-void setActiveToken(const QString& token) { state().insert(QStringLiteral("active_token"), token); }
-double latitude() { return 0.0; }
-double longitude() { return 0.0; }
-QString patchVersion() { return state().value(QStringLiteral("patch_version")).toString(); }
-void setPatchVersion(const QString& version) { state().insert(QStringLiteral("patch_version"), version); }
-QString clientPatchVersion() { return state().value(QStringLiteral("client_patch_version")).toString(); }
-void setClientPatchVersion(const QString& version) { state().insert(QStringLiteral("client_patch_version"), version); }
-std::optional<QByteArray> cachedResource(const QString&) { return std::nullopt; }
-void cacheResource(const QString&, const QByteArray&) {}
-bool doesCacheDirExist() { return QDir(DeploymentSettings::documentsDir() + QStringLiteral("/Cache/")).exists(); }
-
-}  // namespace tavrel::netsession
+#include "data/session/TavrelCache.h"
+#include "data/session/TavrelSession.h"
 
 namespace tavrel::netsession {
-void setUserForTesting(const QString& userName, const QString& sessionId) {
-    state().insert(QStringLiteral("userName"), userName);
-    state().insert(QStringLiteral("sessionId"), sessionId);
+
+QString userName() { return TavrelSession::getUsername(); }
+QString sessionId() { return TavrelSession::getSessionID(); }
+QString activeToken() { return TavrelSession::attribute<QString>(TavrelSession::kActiveToken); }
+void setActiveToken(const QString& token) { TavrelSession::setAttributeForKey(TavrelSession::kActiveToken, token); }
+double latitude() { return TavrelSession::getLocationLatitude(); }
+double longitude() { return TavrelSession::getLocationLongitude(); }
+QString patchVersion() { return TavrelSession::getPatchVersion(); }
+void setPatchVersion(const QString& version) {
+    if (version.isNull()) TavrelSession::removeAttributeForKey(TavrelSession::kPatchVersion);
+    else TavrelSession::setAttributeForKey(TavrelSession::kPatchVersion, version);
 }
+QString clientPatchVersion() { return TavrelSession::getClientPatchVersion(); }
+void setClientPatchVersion(const QString& version) { TavrelSession::setClientPatchVersion(version); }
+bool doesCacheDirExist() { return TavrelCache::doesCacheDirExist(); }
+std::optional<QByteArray> cachedResource(const QString& path) { return TavrelCache::getCachedDataForResourcePath(path); }
+void cacheResource(const QString& path, const QByteArray& bytes) { TavrelCache::cacheResourceData(bytes, path); }
+
+void setUserForTesting(const QString& name, const QString& sessionId) {
+    if (name.isEmpty()) {
+        TavrelSession::setUser(nullptr);
+        return;
+    }
+    auto user = std::make_shared<User>();
+    user->setUserName(name);
+    user->setSessionId(sessionId);
+    TavrelSession::setUser(user);
+}
+
 }  // namespace tavrel::netsession

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "QtPrinters.h"
+
 #include <deque>
 
 #include "brain/core/BaseStateMachine.h"

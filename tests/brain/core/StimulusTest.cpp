@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "QtPrinters.h"
+
 #include "brain/core/BaseStateMachine.h"
 #include "brain/core/BrainSeams.h"
 #include "brain/core/Stimulus.h"

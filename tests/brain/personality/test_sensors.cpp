@@ -201,3 +201,13 @@ TEST(LocationSensor, AnUpdateTimesOut) {
     EXPECT_EQ(manager->stops, 1);
     TavrelLocationSensor::finalizeClass();
 }
+
+TEST(NetworkReverseGeocoder, AddressFromTheDeploymentSettings) {
+    auto& s = DeploymentSettings::instance();
+    s.setOverride("geocoding/endpoint", "http://127.0.0.1:9/geo");
+    EXPECT_EQ(NetworkReverseGeocoder::requestUrl(-33.5, 151.25),
+              "http://127.0.0.1:9/geo/findNearbyPlaceName?lat=-33.500000&lng=151.250000");
+    s.setOverride("geocoding/endpoint", "http://127.0.0.1:9/geo/");
+    EXPECT_EQ(NetworkReverseGeocoder::requestUrl(0, 0), "http://127.0.0.1:9/geo/findNearbyPlaceName?lat=0.000000&lng=0.000000");
+    s.clearOverrides();
+}

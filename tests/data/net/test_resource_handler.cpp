@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "data/net/NetFakes.h"
 #include "data/net/ResourceHandler.h"
+#include "data/session/TavrelCache.h"
 #include "support/TestSupport.h"
 
 using namespace tavrel;
@@ -142,4 +143,34 @@ TEST_F(ResourceHandlerTest, FailureLeavesTheComponentAsItWas) {
     EXPECT_TRUE(keep.expired());
     EXPECT_TRUE(fakes.coordinator.visibleDialogs().isEmpty());  // handled by the fetcher, no dialog
     ASSERT_EQ(fakes.coordinator.emotions.size(), 1);           // but shame is raised
+}
+
+TEST_F(ResourceHandlerTest, CachedResourceIsDeliveredAtOnceWithoutARequest) {
+    const QByteArray png = pngBytes(4, 4);
+    TavrelCache::cacheResourceData(png, "/icons/skill3.png");
+    ResourceHandler::fetchResourceByPath("/icons/skill3.png", "image", receiver.component());
+    EXPECT_TRUE(fakes.http.fetches.empty());
+    ASSERT_EQ(receiver.images.size(), 1);  // before the call returned
+    EXPECT_EQ(receiver.images[0].size(), QSize(4, 4));
+}
+
+TEST_F(ResourceHandlerTest, FetchedResourcesAreCachedAndUncachedFetchesAlwaysAsk) {
+    ResourceHandler::fetchResourceByPath("/resources/terms.txt", "text", receiver.component());
+    ASSERT_EQ(fakes.http.fetches.size(), 1u);
+    fakes.http.last().succeed("Terms v1");
+    ResourceHandler::fetchResourceByPathWithoutCaching("/resources/terms.txt", "text", receiver.component());
+    ASSERT_EQ(fakes.http.fetches.size(), 2u);
+    fakes.http.last().succeed("Terms v2");
+    // The cached entry now answers with the latest copy, without asking.
+    ResourceHandler::fetchResourceByPath("/resources/terms.txt", "text", receiver.component());
+    EXPECT_EQ(fakes.http.fetches.size(), 2u);
+    EXPECT_EQ(receiver.texts, (QList<QString>{"Terms v1", "Terms v2", "Terms v2"}));
+}
+
+TEST_F(ResourceHandlerTest, TextForAComponentWithoutTheSetterIsStillCached) {
+    ResourceHandler::fetchResourceByPath("/help/skill3.txt", "text", receiver.component(false));
+    fakes.http.last().succeed("Say next.");
+    EXPECT_TRUE(receiver.texts.isEmpty());
+    EXPECT_EQ(TavrelCache::getCachedDataForResourcePath("/help/skill3.txt").value_or(QByteArray()),
+              QByteArray("Say next."));
 }

@@ -62,6 +62,7 @@ TEST_F(Cache, ExtraSettingsAreNotStored) {
 // ---- Remembered silent login -----------------------------------------------
 
 TEST_F(Cache, RememberedLoginRoundTripsWithoutEverStoringThePlainPassword) {
+    LogCapture log;
     User user;
     user.setUserName("bob");
     user.setPassword("hunter2-Secret");
@@ -79,6 +80,9 @@ TEST_F(Cache, RememberedLoginRoundTripsWithoutEverStoringThePlainPassword) {
     EXPECT_EQ(back->silentLogin(), "true");
     EXPECT_FALSE(TavrelCache::loadClientUserInformation("ann"));
     EXPECT_TRUE(TavrelCache::loadClientUserInformation("bob"));
+    // Neither the password nor the key ever reaches the log.
+    EXPECT_FALSE(log.contains("hunter2-Secret"));
+    EXPECT_FALSE(log.contains(AES256::deploymentKey().left(16)));
 }
 
 TEST_F(Cache, ALoginWithoutPasswordIsNotRemembered) {

@@ -1,0 +1,128 @@
+#pragma once
+#include "brain/voice/DynamicGrammarContainer.h"
+#include "brain/voice/ListeningAgent.h"
+
+#include <QHash>
+#include <QSet>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+namespace tavrel {
+
+struct ListeningEngineOptions {
+    std::function<double()> clock;  // seconds since 1970; the wall clock when unset
+    int recognizerWaitMs = 5000;    // how long set-up waits for recognition to run
+};
+
+class ListeningEngineDelegate {
+public:
+    virtual ~ListeningEngineDelegate() = default;
+    virtual void becomeDeff() = 0;
+    virtual void attentionBegin() = 0;
+    virtual void attentionLost() = 0;
+    virtual void raiseVolumeUp() = 0;
+    virtual void lowerVolumeDown() = 0;
+    virtual void say(const QString& text, bool append) = 0;
+    virtual void listeningResult(const HeardResult& result) = 0;
+    virtual void asrEngineError(const QString& error) = 0;
+};
+
+// Sits between the recogniser and the voice controller: decides which
+// grammars are active (the recognition mode), switches listening on and off,
+// reports the hearing status, and decides which results are accepted, asked
+// about again, offered as a numbered choice or counted as noise. Also builds
+// the run-time grammars (context commands).
+class ListeningEngine : public ListeningAgentListener {
+public:
+    using Clock = std::function<double()>;  // seconds since 1970
+    using Options = ListeningEngineOptions;
+
+    ListeningEngine(ListeningEngineDelegate* delegate, std::unique_ptr<ListeningAgent> agent,
+                    Options options = ListeningEngineOptions());
+    ~ListeningEngine() override;
+
+    // Modes
+    void activateRecognitionMode(int mode);
+    void reactivateMode();
+    void setVolatileRecognitionMode(int mode);
+    int volatileRecognitionMode() const { return volatileRecognitionMode_; }
+    int activeRecognitionMode() const { return activeRecognitionMode_; }
+    void setIgnoreDynamicGrammar(bool ignore) { ignoreDynamicGrammar_ = ignore; }
+    bool ignoreDynamicGrammar() const { return ignoreDynamicGrammar_; }
+    void resetDynamicGrammar();
+    QStringList grammarsOfMode(int mode) const;  // as listed, without "garbage"
+
+    // Listening
+    void startListening();
+    void stopListening();
+    void enableListening();
+    void disableListening();
+    bool isEnabled() const;
+    void setDoNotListen(bool value);
+    bool doNotListen() const { return doNotListen_; }
+
+    // Context commands and run-time grammars
+    void initContextCommandsAs(const QString& name);
+    void submitContextCommandsAllowIndexing(bool indexing);
+    void submitContextCommandsContentType(bool selection);
+    void submitContextCommands(const QStringList& phrases);
+    void submitContextCommandsPrefix(const QString& prefix);
+    void flushContextCommands();
+    void generateCurrentContextCommandsAs(const QString& name);
+    void generateContactsCommands(const QStringList& names);
+    DynamicGrammarContainer* dynamicGrammarContainer() const { return container_.get(); }
+
+    // The command guide ("more_options.plist"): its keys are the guide sentences.
+    QStringList basicCommandsGuideKeys() const { return guideKeys_; }
+    bool hasCommandsGuide() const { return hasGuide_; }
+
+    bool isFilteringMode() const { return isFilteringMode_; }
+    QString filteringSentence() const { return filteringSentence_; }
+    int garbageCount() const { return garbageCount_; }
+    const QList<HeardResult>& recognitionResultsTobeFilterd() const { return candidates_; }
+    const QList<HeardResult>& previousGuesses() const { return previousGuesses_; }
+    ListeningAgent* listeningAgent() const { return agent_.get(); }
+
+    // ListeningAgentListener
+    void recognitionResult(const std::optional<HeardResult>& result) override;
+    void filterMultiRecognitionResults(const QList<HeardResult>& results) override;
+    void activationFailed() override;
+    void recognitionStopped() override;
+    void voiceDetected() override {}
+    void asrEngineError(const QString& error) override;
+
+    static QString grammarResourcePath(const QString& name);  // "grammars/<name>.gram" among the resources
+
+private:
+    void loadResources();
+    QStringList modeGrammarSet(int mode) const;
+    void notifyRecognitionModeChanges(int mode);
+    bool isResultBelongToRecognitionMode(const QString& grammar) const;
+    void approveRecognition(const HeardResult& result);
+    void executeFilter(const HeardResult& result);
+    void clearGuesses();
+    void compileGrammar(const QString& name, const QList<QPair<QStringList, QString>>& parts);
+    double now() const;
+
+    ListeningEngineDelegate* delegate_ = nullptr;
+    std::unique_ptr<ListeningAgent> agent_;
+    Options options_;
+    bool doNotListen_ = false;
+    QHash<QString, QStringList> recognitionObjects_;
+    QSet<QString> roFilterationObjects_;
+    bool isFilteringMode_ = false;
+    QList<HeardResult> candidates_;
+    int activeRecognitionMode_ = 0;
+    QString filteringSentence_;
+    QList<HeardResult> previousGuesses_;  // newest first
+    std::unique_ptr<DynamicGrammarContainer> container_;
+    double lastInteractionTime_ = 0;
+    QStringList guideKeys_;
+    bool hasGuide_ = false;
+    int garbageCount_ = 0;
+    bool ignoreDynamicGrammar_ = false;
+    int volatileRecognitionMode_ = -1;
+};
+
+}  // namespace tavrel
