@@ -455,7 +455,10 @@ SampleReply Exchange::resetPassword(const QString& name) {
 }
 
 SampleReply Exchange::updateUser() {
-    const auto fields = userFields(envelopeItem(XmlDocument::parse(req_.body)));
+    const XmlDocument body = XmlDocument::parse(req_.body);
+    if (!envelopeItem(body))
+        return errorReply(400, QStringLiteral("Not saved"), QStringLiteral("The request carried no account."));
+    const auto fields = userFields(envelopeItem(body));
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         const QString& label = it.key();
         if (label == QLatin1String("password")) {
@@ -604,6 +607,7 @@ SampleReply Exchange::sourcesRoute(const QString& skillId, const QStringList& ta
         if (m == "GET") return singleItemReply(sources[i]->root(), true);
         if (m == "PUT") {
             const XmlDocument body = XmlDocument::parse(req_.body);
+            if (!envelopeItem(body)) return errorReply(400, QStringLiteral("Not saved"), QStringLiteral("The request carried no item."));
             mergeValues(sources[i]->root(), envelopeItem(body));
             return singleItemReply(sources[i]->root(), false);
         }
@@ -661,6 +665,7 @@ SampleReply Exchange::itemsRoute(const QString& skillId, const QString& sourceId
             return okReply(QStringLiteral("Item shared"));
         }
         if (action.isEmpty()) {  // a plain change
+            if (!envelopeItem(body)) return errorReply(400, QStringLiteral("Not saved"), QStringLiteral("The request carried no item."));
             mergeValues(item, envelopeItem(body));
             return singleItemReply(item, true);
         }
