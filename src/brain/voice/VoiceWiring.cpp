@@ -55,7 +55,8 @@ public:
 std::unique_ptr<VoiceInteractionControllerInterface> makeVoiceInteractionController(
     std::function<QStringList()> contactNames) {
     if (!contactNames) contactNames = [] { return AddressBookUtil::getContactsListNames(); };
-    OwnedVoicePorts ports{std::make_unique<TavrelBrainPort>(std::move(contactNames)), std::make_unique<AudioManagerPort>()};
+    OwnedVoicePorts ports{std::make_unique<TavrelBrainPort>(std::move(contactNames)),
+                          std::make_unique<AudioManagerPort>()};
     return std::make_unique<ApplicationVoiceController>(std::move(ports));
 }
 

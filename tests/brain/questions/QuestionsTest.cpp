@@ -3,7 +3,7 @@
 #include <QUrl>
 #include <QUrlQuery>
 
-#include "QtPrinters.h"
+#include "brain/core/QtPrinters.h"
 #include "brain/core/BrainDefaults.h"
 #include "brain/core/TavrelBrain.h"
 #include "brain/core/testing/BrainFakes.h"

@@ -6,7 +6,7 @@
 #include <QDeadlineTimer>
 #include <QLocale>
 
-#include "QtPrinters.h"
+#include "brain/core/QtPrinters.h"
 #include "SampleServer.h"
 #include "brain/core/TavrelBrain.h"
 #include "brain/core/testing/BrainFakes.h"
