@@ -1,8 +1,9 @@
 #include "SelfTest.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <cstdio>
+#include <memory>
 
 #include "SampleServer.h"
 #include "core/Settings.h"
@@ -38,23 +39,26 @@ int runSelfTest(const QString& screenshotPath) {
 
     ShellOptions options;
     options.devices = SoundDevices{};  // deterministic: text only
-    TavrelAppDelegate app(options);
-    app.applicationDidFinishLaunching();
-    ShellDriver driver(app);
+    auto app = std::make_unique<TavrelAppDelegate>(options);
+    app->applicationDidFinishLaunching();
+    ShellDriver driver(*app);
 
     if (step(QStringLiteral("sign in as demo"), driver.signIn(QStringLiteral("demo"), QStringLiteral("tavrel-demo")),
              driver.lastError())) {
-        step(QStringLiteral("skills listed"), driver.waitForList(3), app.window()->listEntries().join(QStringLiteral(", ")));
+        step(QStringLiteral("skills listed"), driver.waitForList(3), app->window()->listEntries().join(QStringLiteral(", ")));
         step(QStringLiteral("welcome spoken"),
              driver.waitFor([] { return Transcript::shared().lines().size() >= 1; }),
              Transcript::shared().lines().value(0));
         const QStringList answer = driver.say(QStringLiteral("what time is it"));
-        step(QStringLiteral("answer to \"what time is it\""), !answer.isEmpty(), answer.join(QStringLiteral(" | ")));
+        const bool spoken = !answer.filter(QRegularExpression(QStringLiteral("^Tavrel: "))).isEmpty();
+        step(QStringLiteral("answer to \"what time is it\""), spoken, answer.join(QStringLiteral(" | ")));
         if (!screenshotPath.isEmpty())
             step(QStringLiteral("screenshot ") + screenshotPath, driver.screenshot(screenshotPath));
         step(QStringLiteral("log out"), driver.logOut(), driver.lastError());
     }
-    app.applicationWillTerminate();
+    app->applicationWillTerminate();
+    app.reset();
+    TavrelAppDelegate::finalizeServices();
     out << passed << " passed, " << failed << " failed" << Qt::endl;
     return failed == 0 ? 0 : 1;
 }

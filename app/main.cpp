@@ -3,10 +3,7 @@
 #include <QCommandLineParser>
 
 #include "SelfTest.h"
-#include "brain/core/TavrelBrain.h"
 #include "core/Settings.h"
-#include "data/models/FaceBookAccount.h"
-#include "data/session/TavrelSession.h"
 #include "ui/shell/TavrelAppDelegate.h"
 
 int main(int argc, char** argv) {
@@ -36,8 +33,6 @@ int main(int argc, char** argv) {
         delegate.applicationDidFinishLaunching();
         rc = QApplication::exec();
     }
-    tavrel::TavrelSession::finalizeClass();
-    tavrel::TavrelBrain::finalizeClass();
-    tavrel::FaceBookAccount::finalizeClass();
+    tavrel::TavrelAppDelegate::finalizeServices();
     return rc;
 }

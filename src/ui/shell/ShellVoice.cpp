@@ -9,6 +9,7 @@
 #include "core/Log.h"
 #include "core/MainThread.h"
 #include "ui/shell/Transcript.h"
+#include "ui/shell/TypedCommands.h"
 
 namespace tavrel {
 
@@ -133,6 +134,7 @@ bool TypedListeningAgent::hear(const QString& text, std::optional<HeardResult>* 
     result->confidence = kTypedConfidence;
     result->singnalToNoiseRatio = kTypedSNR;
     if (interpreted) *interpreted = result;
+    ++delivered_;
     if (listener_) listener_->recognitionResult(result);
     return true;
 }
@@ -237,6 +239,7 @@ void ShellVoice::forget() {
 }
 
 std::unique_ptr<VoiceInteractionControllerInterface> ShellVoice::makeController(SoundDevices devices) {
+    if (!interpreter_) interpreter_ = interpretTypedWords;
     auto talking = std::make_unique<TranscriptTalkingAgent>(
         devices.output ? std::make_unique<TtsTalkingAgent>() : std::unique_ptr<TtsTalkingAgent>());
     auto listening = std::make_unique<TypedListeningAgent>(

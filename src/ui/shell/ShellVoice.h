@@ -84,6 +84,7 @@ public:
     bool hear(const QString& text, std::optional<HeardResult>* interpreted = nullptr);
 
     QStringList activeNames() const { return active_; }
+    int typedResultsDelivered() const { return delivered_; }
     QStringList grammarNames() const { return grammars_.keys(); }
 
     // ListeningAgent
@@ -113,6 +114,7 @@ private:
     QStringList active_;
     bool recognizing_ = false;
     bool disabled_ = false;
+    int delivered_ = 0;
 };
 
 // The coordinator's port, counting the commands that reach it (so the shell

@@ -439,3 +439,16 @@ void TavrelAppDelegate::applicationWillTerminate() {
 }
 
 }  // namespace tavrel
+
+namespace tavrel {
+
+void TavrelAppDelegate::finalizeServices() {
+    TavrelSession::finalizeClass();
+    TavrelBrain::finalizeClass();
+    // The voice controller and the rest of the coordinator go while Qt is still up.
+    TavrelBrain::reset();
+    TavrelBrain::setServices({});
+    FaceBookAccount::finalizeClass();
+}
+
+}  // namespace tavrel

@@ -41,6 +41,9 @@ public:
     void applicationDidEnterBackground();
     void applicationWillEnterForeground();
     void applicationWillTerminate();
+    // The end of the process, after the delegate has gone: the session, the
+    // coordinator (with its voice) and the social account are released.
+    static void finalizeServices();
 
     ShellWindow* window() const;
     UserModel& userModel() { return *userModel_; }
