@@ -22,7 +22,9 @@ inline QByteArray bytesOf(const uint8_t* data, size_t size) {
 // millions of inputs and the lines would only slow it down.
 inline void setUpEnvironment() {
     static std::string documents = [] {
-        std::string t = QDir::tempPath().toStdString() + "/tavrel-fuzz-XXXXXX";
+        // In memory where possible: the stores sync every write.
+        const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+        std::string t = base.toStdString() + "/tavrel-fuzz-XXXXXX";
         if (!mkdtemp(t.data())) std::abort();
         std::atexit([] { QDir(QString::fromStdString(documents)).removeRecursively(); });
         return t;
@@ -31,6 +33,14 @@ inline void setUpEnvironment() {
     setenv("TAVREL_RESOURCES_DIR", TAVREL_FUZZ_RESOURCES, 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (!std::getenv("TAVREL_FUZZ_LOG")) setLogSink([](const QString&) {});
+}
+
+// Empties the documents folder, so nothing one input stored is seen by the
+// next. Callers close the stores first.
+inline void clearDocuments() {
+    QDir dir(qEnvironmentVariable("TAVREL_DOCUMENTS_DIR"));
+    dir.removeRecursively();
+    dir.mkpath(QStringLiteral("."));
 }
 
 // The application object for code that needs one (timers, notifications).
