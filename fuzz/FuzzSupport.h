@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QString>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "core/Log.h"
@@ -21,15 +23,20 @@ inline QByteArray bytesOf(const uint8_t* data, size_t size) {
 // resources folder at the source tree's, and drops log lines: a fuzzer runs
 // millions of inputs and the lines would only slow it down.
 inline void setUpEnvironment() {
-    static std::string documents = [] {
+    // A plain buffer: it must outlive the exit handler that removes the folder.
+    static char documents[256] = {};
+    if (!documents[0]) {
         // In memory where possible: the stores sync every write.
-        const QString base = QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-        std::string t = base.toStdString() + "/tavrel-fuzz-XXXXXX";
-        if (!mkdtemp(t.data())) std::abort();
-        std::atexit([] { QDir(QString::fromStdString(documents)).removeRecursively(); });
-        return t;
-    }();
-    setenv("TAVREL_DOCUMENTS_DIR", documents.c_str(), 1);
+        const char* base = QDir(QStringLiteral("/dev/shm")).exists() ? "/dev/shm" : "/tmp";
+        std::snprintf(documents, sizeof documents, "%s/tavrel-fuzz-XXXXXX", base);
+        if (!mkdtemp(documents)) std::abort();
+        // Plain file calls: Qt may already be torn down at exit.
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(documents, ec);
+        });
+    }
+    setenv("TAVREL_DOCUMENTS_DIR", documents, 1);
     setenv("TAVREL_RESOURCES_DIR", TAVREL_FUZZ_RESOURCES, 1);
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     if (!std::getenv("TAVREL_FUZZ_LOG")) setLogSink([](const QString&) {});

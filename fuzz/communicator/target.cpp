@@ -88,6 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             pending = fakes.alerts.terms;
             if (!(how & 2))
                 for (const TermsOfUseRequest& terms : pending) terms.answered(terms.tag, button);
+            // The server answers whatever is still waiting (the acceptance of new terms).
+            for (const auto& f : fakes.http.running()) f->succeedXml("<Tavrel/>");
             comm.stopAllFetchers();
         }
         // An answer that comes after the layer is gone still counts.

@@ -102,6 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // New terms hold the reply until the user answers.
         for (const TermsOfUseRequest& terms : fakes.alerts.terms)
             if (terms.answered) terms.answered(terms.tag, (how >> 2) & 1);
+        // The server answers whatever is still waiting (the acceptance of new terms).
+        for (const auto& f : fakes.http.running()) f->succeedXml("<Tavrel/>");
         engine.terminatePendingRequests();
     }
     resetStores();
