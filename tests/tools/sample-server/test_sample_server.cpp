@@ -433,6 +433,8 @@ TEST_F(SampleServerTest, SourcesCanBeAddedChangedAndDeleted) {
     ASSERT_EQ(r.status, 200);
     const QString id = listOf(r.xml()).firstChild("tavrelItem").attribute("id");
     EXPECT_NE(id, QStringLiteral("-1"));
+    EXPECT_EQ(valueOf(listOf(r.xml()).firstChild("tavrelItem"), QStringLiteral("city_key")), QStringLiteral("new-") + id)
+        << "the model's identifier gets a value";
     r = api("PUT", sources + QLatin1Char('/') + id, l, {}, itemEnvelope(id, {{QStringLiteral("name"), QStringLiteral("Praha")}}));
     EXPECT_EQ(valueOf(listOf(r.xml()).firstChild("tavrelItem"), QStringLiteral("name")), QStringLiteral("Praha"));
     XmlDocument doc = api("GET", sources, l).xml();

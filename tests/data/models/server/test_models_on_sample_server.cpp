@@ -5,8 +5,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 
 #include "SampleServer.h"
 #include "core/NotificationCenter.h"
@@ -24,6 +22,7 @@
 #include "data/session/TavrelCache.h"
 #include "data/session/TavrelSession.h"
 #include "platform/social/LoopbackSocialClient.h"
+#include "platform/social/testing/RedirectFollowingBrowser.h"
 #include "support/TestSupport.h"
 
 using namespace tavrel;
@@ -50,27 +49,6 @@ public:
     int operator[](const QString& name) const { return counts.value(name); }
     QMap<QString, int> counts;
     QMap<QString, QVariantMap> last;
-};
-
-// The user's browser: opens the page, follows the redirect to the loopback.
-class FollowingBrowser : public SocialBrowser {
-public:
-    bool openUrl(const QUrl& url) override {
-        ++opened;
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply* reply = net.get(request);
-        QObject::connect(reply, &QNetworkReply::finished, [this, reply] {
-            reply->deleteLater();
-            const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
-            if (!location.isValid()) return;
-            QNetworkReply* back = net.get(QNetworkRequest(location));
-            QObject::connect(back, &QNetworkReply::finished, back, &QObject::deleteLater);
-        });
-        return true;
-    }
-    QNetworkAccessManager net;
-    int opened = 0;
 };
 
 class CommentsListener : public CommentsModelEventListener {
@@ -130,7 +108,7 @@ protected:
     fakes::InstalledFakes fakes;  // hooks; the HTTP client is the real one
     fakes::InstalledModelFakes hooks;
     QtHttpClient qt;
-    std::shared_ptr<FollowingBrowser> browser = std::make_shared<FollowingBrowser>();
+    std::shared_ptr<fakes::RedirectFollowingBrowser> browser = std::make_shared<fakes::RedirectFollowingBrowser>();
     sample::SampleServer server;
 };
 
@@ -258,7 +236,7 @@ TEST_F(ModelsOnSampleServer, AUserWorksThroughSkillsItemsCommentsProfileAndSocia
     ASSERT_TRUE(waitFor([&] { return server.socialPosts().contains(QStringLiteral("Hello from Tavrel")); }));
     ASSERT_TRUE(waitFor([&] { return enabled == 1; }));
     NotificationCenter::defaultCenter().removeObserver(this);
-    EXPECT_EQ(browser->opened, 1);
+    EXPECT_EQ(browser->opened.size(), 1);
     EXPECT_EQ(server.socialPosts().size(), 1);
     const auto service = TavrelSession::getUserServiceInfoForServiceName(QStringLiteral("facebook"));
     ASSERT_TRUE(service);
