@@ -1,6 +1,7 @@
 #include "brain/core/DataBridges.h"
 
 #include "brain/core/TavrelBrain.h"
+#include "data/net/Communicator.h"
 #include "data/records/ToolbarAction.h"
 #include "data/session/TavrelCache.h"
 #include "data/session/TavrelSession.h"
@@ -64,6 +65,7 @@ std::shared_ptr<const ViewToolbarAction> toViewToolbarAction(const ToolbarAction
 void useDataLayer(BrainServices& services) {
     services.session = std::make_shared<TavrelSessionBridge>();
     services.makeActivityStore = [] { return std::make_unique<DatabaseActivityStore>(); };
+    services.makeCommunicator = [] { return std::make_unique<Communicator>(); };
 }
 
 }  // namespace tavrel

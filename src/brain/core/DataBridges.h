@@ -39,7 +39,8 @@ private:
     TavrelDatabaseManager dbManager_;
 };
 
-// Fills the session and the activity store of `services` with the data layer's.
+// Fills the session, the activity store and the request layer of `services`
+// with the data layer's.
 void useDataLayer(BrainServices& services);
 
 }  // namespace tavrel

@@ -15,6 +15,7 @@
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "core/Settings.h"
+#include "data/net/Communicator.h"
 
 namespace tavrel {
 
@@ -32,6 +33,7 @@ struct BrainState {
     std::vector<SoundChangeListener*> soundChangeListeners;
     std::vector<std::unique_ptr<BaseStateMachine>> stateMachines;
     int activeStateMachineIndex = 0;
+    std::unique_ptr<Communicator> comm;
     std::unique_ptr<EmotionEngineInterface> emotionEngine;
     std::unique_ptr<UserActionsTracker> userActionsTracker;
     std::unique_ptr<VoiceInteractionControllerInterface> voiceInteractionController;
@@ -153,8 +155,8 @@ void TavrelBrain::initialize() {
     if (svc.makePhoneCallStateMachine) {
         if (auto phone = svc.makePhoneCallStateMachine()) s.stateMachines.push_back(std::move(phone));
     }
-    // 3. The request layer for questions and feedback belongs to the
-    //    question flow, which makes its own when it is built.
+    // 3.
+    if (svc.makeCommunicator) s.comm = svc.makeCommunicator();
     // 4.
     if (svc.makeEmotionEngine) s.emotionEngine = svc.makeEmotionEngine();
     // 5.
@@ -195,6 +197,7 @@ SentenceGeneratorInterface* TavrelBrain::getSentenceGenerator() {
     return services().sentenceGenerator.get();
 }
 TavrelBrainCore* TavrelBrain::getTheCore() { return st().theCore.get(); }
+Communicator* TavrelBrain::getComm() { return st().comm.get(); }
 bool TavrelBrain::isUserLoggedIn() { return st().loginDone; }
 bool TavrelBrain::isNewUser() { return st().newUser; }
 bool TavrelBrain::isNavigationMode() { return st().navigationMode; }
@@ -212,6 +215,7 @@ void TavrelBrain::finalizeClass() {
     s.emotionEngine.reset();
     s.userActionsTracker.reset();
     s.theCore.reset();
+    s.comm.reset();
     s.chart.reset();
 }
 

@@ -16,6 +16,7 @@ namespace tavrel {
 
 class BaseStateMachine;
 class BrainViewProtocol;
+class Communicator;
 class SoundChangeListener;
 class Stimulus;
 class TavrelBrainCore;
@@ -31,6 +32,8 @@ struct BrainServices {
     std::function<std::unique_ptr<EmotionEngineInterface>()> makeEmotionEngine;
     // The second state machine (phone calls); none when empty.
     std::function<std::unique_ptr<BaseStateMachine>()> makePhoneCallStateMachine;
+    // The coordinator's own request layer (questions and feedback); none when empty.
+    std::function<std::unique_ptr<Communicator>()> makeCommunicator;
     // The tracker's own database manager.
     std::function<std::unique_ptr<UserActivityStore>()> makeActivityStore;
     std::function<std::unique_ptr<EnvironmentalSensorInterface>()> makeEnvironmentalSensor;
@@ -72,6 +75,8 @@ public:
     static EmotionEngineInterface* getEmotionEngine();
     static SentenceGeneratorInterface* getSentenceGenerator();
     static TavrelBrainCore* getTheCore();
+    // The coordinator's own request layer (null when none was made).
+    static Communicator* getComm();
     static bool isUserLoggedIn();
     static bool isNewUser();
     static bool isNavigationMode();

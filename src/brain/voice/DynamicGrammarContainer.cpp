@@ -65,7 +65,8 @@ QStringList DynamicGrammarContainer::alternatives() const {
         // A phrase with nothing speakable left keeps its position (and its
         // number, when numbers may be said) but gets no words of its own.
         if (!p.trimmed().isEmpty())
-            alternatives.append(QStringLiteral("\"%1\"{<@type \"%2\">}{<@value \"%3\">}").arg(p, QString::number(i), p));
+            alternatives.append(
+                QStringLiteral("\"%1\"{<@type \"%2\">}{<@value \"%3\">}").arg(p, QString::number(i), p));
         if (indexing) alternatives.append(numberAlternative(k, i, QStringLiteral("{<@value \"%1\">}").arg(p)));
     }
     return alternatives;
@@ -74,24 +75,27 @@ QStringList DynamicGrammarContainer::alternatives() const {
 QString DynamicGrammarContainer::generatePart() const {
     QString reference;
     if (!roReference.isEmpty()) {
-        const QString rule = roReferencePublicRule.isEmpty() ? QString() : QStringLiteral("#%1").arg(roReferencePublicRule);
+        const QString rule =
+            roReferencePublicRule.isEmpty() ? QString() : QStringLiteral("#%1").arg(roReferencePublicRule);
         reference = QStringLiteral("($<%1%2>)").arg(roReference, rule);
     }
     const QString baseType = semanticKeyPrefix.isEmpty() ? roName : semanticKeyPrefix;
     const QStringList alternatives = this->alternatives();
-    const QString joined = alternatives.isEmpty() ? QString() : alternatives.join(QStringLiteral(" |")) + QLatin1Char(' ');
+    const QString joined =
+        alternatives.isEmpty() ? QString() : alternatives.join(QStringLiteral(" |")) + QLatin1Char(' ');
     return QStringLiteral("%1 (%2 ){<@baseType \"%3\">}").arg(reference, joined, baseType);
 }
 
 void DynamicGrammarContainer::generateSrcGrammar() {
-    const QString header = QStringList{
-        QStringLiteral("#ABNF 1.0 UTF-8;"),
-        QStringLiteral("language  en-US;"),
-        QStringLiteral("mode  voice;"),
-        QStringLiteral("tag-format  <loq-semantics/1.0>;"),
-        QStringLiteral("root  $%1;").arg(roName),
-        QStringLiteral("public $%1= ").arg(roName),
-    }.join(QLatin1Char('\n'));
+    // Six header lines; the last one opens the root rule.
+    const QString header = QStringLiteral(
+                               "#ABNF 1.0 UTF-8;\n"
+                               "language  en-US;\n"
+                               "mode  voice;\n"
+                               "tag-format  <loq-semantics/1.0>;\n"
+                               "root  $%1;\n"
+                               "public $%1= ")
+                               .arg(roName);
     QString body;
     const int count = previousParts_.size();
     for (int p = 1; p <= count; ++p) {

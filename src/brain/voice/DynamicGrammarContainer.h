@@ -21,7 +21,7 @@ public:
     QString roReferencePublicRule;  // that file's rule; empty for its root rule
     QStringList cmdList;
     QString generatedSrcGrammar;
-    QString semanticKeyPrefix;      // base type of the phrases; roName when empty
+    QString semanticKeyPrefix;  // base type of the phrases; roName when empty
     bool generateIndex = false;
 
     void saveAsPart();

@@ -24,7 +24,8 @@ QString ListeningEngine::grammarResourcePath(const QString& name) {
     return DeploymentSettings::resourcePath(QStringLiteral("grammars/%1.gram").arg(name));
 }
 
-ListeningEngine::ListeningEngine(ListeningEngineDelegate* delegate, std::unique_ptr<ListeningAgent> agent, Options options)
+ListeningEngine::ListeningEngine(ListeningEngineDelegate* delegate, std::unique_ptr<ListeningAgent> agent,
+                                 Options options)
     : delegate_(delegate), agent_(std::move(agent)), options_(std::move(options)) {
     if (agent_) agent_->setListener(this);
     container_ = std::make_unique<DynamicGrammarContainer>();
@@ -48,7 +49,8 @@ void ListeningEngine::loadResources() {
     const PlistValue guide = readPlistFile(DeploymentSettings::resourcePath(QStringLiteral("more_options.plist")));
     hasGuide_ = guide.isDict();
     guideKeys_ = guide.keys();
-    const PlistValue filteration = readPlistFile(DeploymentSettings::resourcePath(QStringLiteral("ro_filteration.plist")));
+    const PlistValue filteration =
+        readPlistFile(DeploymentSettings::resourcePath(QStringLiteral("ro_filteration.plist")));
     for (const QString& name : filteration.toStringList()) roFilterationObjects_.insert(name);
     const QStringList supported =
         readPlistFile(DeploymentSettings::resourcePath(QStringLiteral("supported_grammars.plist"))).toStringList();
@@ -72,9 +74,7 @@ void ListeningEngine::loadResources() {
 
 // ---- modes ----
 
-QStringList ListeningEngine::grammarsOfMode(int mode) const {
-    return recognitionObjects_.value(QString::number(mode));
-}
+QStringList ListeningEngine::grammarsOfMode(int mode) const { return recognitionObjects_.value(QString::number(mode)); }
 
 QStringList ListeningEngine::modeGrammarSet(int mode) const {
     QStringList set = grammarsOfMode(mode);
@@ -92,9 +92,7 @@ void ListeningEngine::activateRecognitionMode(int mode) {
     if (!(mode == previous && (previousVolatile == -1 || previousVolatile == mode))) notifyRecognitionModeChanges(mode);
 }
 
-void ListeningEngine::reactivateMode() {
-    activateRecognitionMode(activeRecognitionMode_);
-}
+void ListeningEngine::reactivateMode() { activateRecognitionMode(activeRecognitionMode_); }
 
 void ListeningEngine::resetDynamicGrammar() {
     ignoreDynamicGrammar_ = true;
@@ -149,9 +147,7 @@ void ListeningEngine::disableListening() {
     if (agent_) agent_->disableAudioUnit();
 }
 
-bool ListeningEngine::isEnabled() const {
-    return agent_ && !agent_->disabled();
-}
+bool ListeningEngine::isEnabled() const { return agent_ && !agent_->disabled(); }
 
 // ---- context commands ----
 
@@ -160,9 +156,7 @@ void ListeningEngine::initContextCommandsAs(const QString& name) {
     container_->roName = name;
 }
 
-void ListeningEngine::submitContextCommandsAllowIndexing(bool indexing) {
-    container_->generateIndex = indexing;
-}
+void ListeningEngine::submitContextCommandsAllowIndexing(bool indexing) { container_->generateIndex = indexing; }
 
 void ListeningEngine::submitContextCommandsContentType(bool selection) {
     // NO leaves an earlier part's reference in force for the parts that follow.
@@ -171,17 +165,11 @@ void ListeningEngine::submitContextCommandsContentType(bool selection) {
     container_->roReferencePublicRule = QStringLiteral("navigation");
 }
 
-void ListeningEngine::submitContextCommands(const QStringList& phrases) {
-    container_->cmdList = phrases;
-}
+void ListeningEngine::submitContextCommands(const QStringList& phrases) { container_->cmdList = phrases; }
 
-void ListeningEngine::submitContextCommandsPrefix(const QString& prefix) {
-    container_->semanticKeyPrefix = prefix;
-}
+void ListeningEngine::submitContextCommandsPrefix(const QString& prefix) { container_->semanticKeyPrefix = prefix; }
 
-void ListeningEngine::flushContextCommands() {
-    container_->saveAsPart();
-}
+void ListeningEngine::flushContextCommands() { container_->saveAsPart(); }
 
 void ListeningEngine::generateCurrentContextCommandsAs(const QString& name) {
     container_->roName = name;
@@ -365,7 +353,8 @@ void ListeningEngine::executeFilter(const HeardResult& answer) {
     if (candidates.size() > 1) {
         if (baseType != kFilter) {
             if (delegate_)
-                delegate_->say(QStringLiteral("Okkay, I was excepting something else, but nevermind. What do you want?"), false);
+                delegate_->say(
+                    QStringLiteral("Okkay, I was excepting something else, but nevermind. What do you want?"), false);
         } else {
             bool ok = false;
             const int index = answer.semantic("type").trimmed().toInt(&ok);
@@ -373,7 +362,9 @@ void ListeningEngine::executeFilter(const HeardResult& answer) {
             if (ok && index >= 0 && index < candidates.size())
                 approveRecognition(candidates.at(index));
             else
-                log(QStringLiteral("ListeningEngine: dropped choice %1 of %2 candidates").arg(answer.semantic("type")).arg(candidates.size()));
+                log(QStringLiteral("ListeningEngine: dropped choice %1 of %2 candidates")
+                        .arg(answer.semantic("type"))
+                        .arg(candidates.size()));
         }
     } else if (candidates.size() == 1) {
         const HeardResult& candidate = candidates.first();
@@ -394,9 +385,7 @@ void ListeningEngine::activationFailed() {
     if (delegate_) delegate_->say(QStringLiteral("activation failed"), false);
 }
 
-void ListeningEngine::recognitionStopped() {
-    log(QStringLiteral("I'm deaf now"));
-}
+void ListeningEngine::recognitionStopped() { log(QStringLiteral("I'm deaf now")); }
 
 void ListeningEngine::asrEngineError(const QString& error) {
     if (delegate_) delegate_->asrEngineError(error);

@@ -38,7 +38,8 @@ public:
     using Clock = std::function<double()>;  // seconds since 1970
     using Options = ListeningEngineOptions;
 
-    ListeningEngine(ListeningEngineDelegate* delegate, std::unique_ptr<ListeningAgent> agent, Options options = ListeningEngineOptions());
+    ListeningEngine(ListeningEngineDelegate* delegate, std::unique_ptr<ListeningAgent> agent,
+                    Options options = ListeningEngineOptions());
     ~ListeningEngine() override;
 
     // Modes

@@ -17,7 +17,8 @@ bool ResultAnalyzer::executeCommands() {
     const QString typeText = semanticInfo.value(typeKey).toString();
     const int type = typeText.trimmed().toInt();
     const QString baseType = semanticInfo.value(QStringLiteral("baseType")).toString();
-    const bool hasValue = semanticInfo.contains(QStringLiteral("value")) && !semanticInfo.value(QStringLiteral("value")).isNull();
+    const bool hasValue =
+        semanticInfo.contains(QStringLiteral("value")) && !semanticInfo.value(QStringLiteral("value")).isNull();
 
     if (baseType != QLatin1String("garbage") && delegate) delegate->commandIssuedWithSNR(SNR, confidence);
 

@@ -28,7 +28,8 @@ void SpeechEngine::read(const SpokenSentenceList& sentences) {
 
 void SpeechEngine::setSpokenSentencesQueue(const SpokenSentenceList& sentences) {
     // Replacing the queue with itself keeps the count of what was started.
-    if (sentences.constData() == queue_.constData() && sentences.size() == queue_.size() && !sentences.isEmpty()) return;
+    if (sentences.constData() == queue_.constData() && sentences.size() == queue_.size() && !sentences.isEmpty())
+        return;
     queue_ = sentences;
     numberOfSpokedSentences_ = 0;
 }
@@ -104,9 +105,7 @@ bool SpeechEngine::isReading() const {
     return !queue_.isEmpty() || (last_ && !last_->spoked);
 }
 
-QString SpeechEngine::getLastSentence() const {
-    return last_ ? last_->statement : QString();
-}
+QString SpeechEngine::getLastSentence() const { return last_ ? last_->statement : QString(); }
 
 void SpeechEngine::setLastSentenceSpoken(const SpokenSentencePtr& sentence) {
     if (sentence == last_) return;
@@ -178,7 +177,8 @@ void SpeechEngine::endOfSpeech() {
     }
     if (finished)
         notifySpeechListenerForItemAtIndex(l->type == SpokenSentence::MarkerSentence ? l->index : l->itemIndex, 1);
-    if (l && l->type == SpokenSentence::TextSentence) notifySpeechListenerForSentence(l->statement, 1, l->index, l->itemIndex);
+    if (l && l->type == SpokenSentence::TextSentence)
+        notifySpeechListenerForSentence(l->statement, 1, l->index, l->itemIndex);
     startRead();
 }
 

@@ -86,7 +86,9 @@ bool TtsTalkingAgent::setSpeed(int speed) { return engine_ && engine_->setSpeed(
 bool TtsTalkingAgent::setPitch(int pitch) { return engine_ && engine_->setPitch(pitch); }
 int TtsTalkingAgent::getVolume() { return engine_ ? engine_->getVolume() : -1; }
 int TtsTalkingAgent::getSpeed() { return engine_ ? engine_->getSpeed() : -1; }
-bool TtsTalkingAgent::configPersona(int voice, int language) { return engine_ && engine_->configPersona(voice, language); }
+bool TtsTalkingAgent::configPersona(int voice, int language) {
+    return engine_ && engine_->configPersona(voice, language);
+}
 
 void TtsTalkingAgent::didFinishConfiguration(bool ok, const QString& errorString) {
     if (listener_) listener_->didFinishConfiguration(ok, errorString);

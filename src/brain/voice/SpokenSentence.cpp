@@ -21,8 +21,8 @@ SpokenSentenceList buildSpokenSentences(const QStringList& texts) {
         for (int j = 0; j < parts.size(); ++j) {
             const QString& part = parts.at(j);
             if (part.isEmpty()) continue;
-            const QString statement = j == last ? QStringLiteral("%1 \\pause=1500 ").arg(part)
-                                                : QStringLiteral("%1 \\pause=250 ").arg(part);
+            const QString statement =
+                j == last ? QStringLiteral("%1 \\pause=1500 ").arg(part) : QStringLiteral("%1 \\pause=250 ").arg(part);
             out.append(makeSentence(statement, offset, SpokenSentence::TextSentence, i));
             offset += part.size() + 1;
         }

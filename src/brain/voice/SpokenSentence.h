@@ -18,11 +18,11 @@ public:
     SpokenSentence(const QString& statement, int index, int type, int itemIndex = -1)
         : statement(statement), index(index), type(type), itemIndex(itemIndex) {}
 
-    QString statement;   // may carry synthesiser tags such as " \pause=250 "
-    int index = 0;       // type 0: character offset in its text; type 1: item or command position
+    QString statement;  // may carry synthesiser tags such as " \pause=250 "
+    int index = 0;      // type 0: character offset in its text; type 1: item or command position
     int type = 0;
-    int itemIndex = -1;  // type 0: position of the text it belongs to; -1 for markers
-    bool spoked = false; // read to its end
+    int itemIndex = -1;   // type 0: position of the text it belongs to; -1 for markers
+    bool spoked = false;  // read to its end
 
     QString description() const;
 };

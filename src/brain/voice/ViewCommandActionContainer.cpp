@@ -66,7 +66,8 @@ SpokenSentenceList ViewCommandActionContainer::createSpokenSentences(const QStri
         const QString number = indexed ? QStringLiteral("%1 ,or, ").arg(i + 1) : QString();
         out.append(makeSentence(number + entry, i, SpokenSentence::MarkerSentence));
         ++i;
-        if (isNew && n <= 4 && i >= n) out.append(makeSentence(QStringLiteral(". %1.").arg(hint), i, SpokenSentence::MarkerSentence));
+        if (isNew && n <= 4 && i >= n)
+            out.append(makeSentence(QStringLiteral(". %1.").arg(hint), i, SpokenSentence::MarkerSentence));
     }
     return out;
 }

@@ -19,10 +19,10 @@ class ViewCommandActionContainer {
 public:
     ViewCommandActionContainer() = default;
 
-    std::optional<CommandSet> currentViewCustomCommand;    // command set type 1
-    std::optional<CommandSet> currentViewCommand;          // command set type 2
-    std::optional<CommandSet> currentViewAcousticCommands; // command set type 0
-    QString currentView;   // the sentence that names the current view; null for none
+    std::optional<CommandSet> currentViewCustomCommand;     // command set type 1
+    std::optional<CommandSet> currentViewCommand;           // command set type 2
+    std::optional<CommandSet> currentViewAcousticCommands;  // command set type 0
+    QString currentView;                                    // the sentence that names the current view; null for none
     bool introduced = false;
 
     // Answers whether the signed-in user is new; unset means not new.

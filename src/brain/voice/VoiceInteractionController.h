@@ -43,7 +43,8 @@ public:
     // The ports are not owned and must outlive the controller. Either agent
     // may be null (that engine then does nothing).
     VoiceInteractionController(VoiceBrainPort* brain, VoiceAudioPort* audio, std::unique_ptr<TalkingAgent> talkingAgent,
-                               std::unique_ptr<ListeningAgent> listeningAgent, Options options = VoiceControllerOptions());
+                               std::unique_ptr<ListeningAgent> listeningAgent,
+                               Options options = VoiceControllerOptions());
     ~VoiceInteractionController() override;
 
     // ---- states and attention ----
@@ -91,7 +92,9 @@ public:
     void commitCurrentCommands() override;
     void generateCustomContextCommands(const QStringList& phrases) override;
     ViewCommandActionContainer& commandsContainer() { return commandsContainer_; }
-    void setCommandsContainerCurrentView(const QString& sentence) override { commandsContainer_.setCurrentView(sentence); }
+    void setCommandsContainerCurrentView(const QString& sentence) override {
+        commandsContainer_.setCurrentView(sentence);
+    }
     SpokenSentenceList getCurrentCommandsAsSpokenSentences() const;
     QStringList commandGuideQueue() const { return commandGuideQueue_; }
 

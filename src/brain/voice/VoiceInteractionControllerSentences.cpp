@@ -32,10 +32,10 @@ QString spokenDigits(const QString& words) {
 }
 
 QString spokenLetters(const QString& words) {
-    static const QStringList alphabet{"alpha", "bravo", "charlie", "delta", "echo",    "foxtrot", "golf",
-                                      "hotel", "india", "juliet",  "kilo",  "lima",    "mike",    "november",
-                                      "oscar", "papa",  "quebec",  "romeo", "sierra",  "tango",   "uniform",
-                                      "victor", "whiskey", "x-ray", "yankee", "zulu"};
+    static const QStringList alphabet{"alpha",  "bravo",   "charlie", "delta",  "echo",   "foxtrot", "golf",
+                                      "hotel",  "india",   "juliet",  "kilo",   "lima",   "mike",    "november",
+                                      "oscar",  "papa",    "quebec",  "romeo",  "sierra", "tango",   "uniform",
+                                      "victor", "whiskey", "x-ray",   "yankee", "zulu"};
     QString out;
     for (const QString& w : words.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         if (w.size() == 1 && w.at(0).isLetter())
@@ -539,7 +539,8 @@ void VoiceInteractionController::selectItemJustRead() {
     int index = -1;
     if (last) {
         if (last->type == SpokenSentence::AdHocSentence) {
-            if (!speechEngine_->spokenSentencesQueue().isEmpty()) index = indexOf(speechEngine_->spokenSentencesQueue().first());
+            if (!speechEngine_->spokenSentencesQueue().isEmpty())
+                index = indexOf(speechEngine_->spokenSentencesQueue().first());
         } else {
             index = indexOf(last);
         }

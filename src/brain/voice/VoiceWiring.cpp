@@ -2,6 +2,7 @@
 
 #include "brain/core/Stimulus.h"
 #include "brain/core/TavrelBrain.h"
+#include "brain/phone/AddressBookUtil.h"
 #include "brain/voice/SpeechKitAgents.h"
 #include "brain/voice/VoiceInteractionController.h"
 
@@ -53,7 +54,9 @@ public:
 
 std::unique_ptr<VoiceInteractionControllerInterface> makeVoiceInteractionController(
     std::function<QStringList()> contactNames) {
-    OwnedVoicePorts ports{std::make_unique<TavrelBrainPort>(std::move(contactNames)), std::make_unique<AudioManagerPort>()};
+    if (!contactNames) contactNames = [] { return AddressBookUtil::getContactsListNames(); };
+    OwnedVoicePorts ports{std::make_unique<TavrelBrainPort>(std::move(contactNames)),
+                          std::make_unique<AudioManagerPort>()};
     return std::make_unique<ApplicationVoiceController>(std::move(ports));
 }
 

@@ -30,7 +30,8 @@ private:
 
 // The voice controller of the running application: the coordinator, the
 // process audio manager, and the recogniser and synthesiser wrappers with
-// their default kits. For BrainServices::makeVoiceInteractionController.
+// their default kits; the contact names come from the address book unless
+// given. For BrainServices::makeVoiceInteractionController.
 std::unique_ptr<VoiceInteractionControllerInterface> makeVoiceInteractionController(
     std::function<QStringList()> contactNames = {});
 

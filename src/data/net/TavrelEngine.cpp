@@ -313,7 +313,7 @@ void TavrelEngine::handleList(const XmlDocument& doc, const QString& requestId, 
     EngineModel* model = tavrelModel_;
     if (!model) return;
     if (const std::optional<QString> total = items.attributeIfPresent("totalItems"))
-        model->setTotalItems(total->trimmed().toInt());
+        model->setTotalItems(Util::intValue(*total));
     const QString fresh = items.attributeIfPresent("fresh").value_or(QStringLiteral("FALSE"));
     if (requestId == kGetMoreItems && fresh != QLatin1String("TRUE")) model->addMoreItems(list);
     else model->setTavrelItemsEx(list);

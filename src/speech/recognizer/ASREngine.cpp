@@ -364,33 +364,36 @@ void ASREngine::recognitionStoppedEvent() {
     if (isBuilding_) activateROsNow(true);
 }
 
+RecognitionResultList ASREngine::resultsFromKit(const asrkit::Result& r, bool* competingOut) {
+    const bool competing = r.rejectionAdvice == asrkit::AdviceCompeting;
+    if (competingOut) *competingOut = competing;
+    RecognitionResultList list;
+    for (const auto& h : r.hypotheses) {
+        if (h.confidence < kMinConfidence) break;
+        QMap<QString, QString> semantics;
+        for (const auto& element : h.interpretations) collectSemantics(element, semantics);
+        auto result = RecognitionResult::initWithResult(h.text, semantics, h.confidence, r.signalToNoiseRatio);
+        const int slash = h.roNameAndRule.indexOf(QLatin1Char('/'));
+        result->roName = slash >= 0 ? h.roNameAndRule.mid(slash + 1) : h.roNameAndRule;
+        list.append(result);
+        if (!competing || list.size() >= kMaxCompeting) break;
+    }
+    return list;
+}
+
 void ASREngine::analyseResult() {
     asrkit::Result r;
     if (!kit_ || kit_->getResult(&r) != 0) {
         if (delegate_) delegate_->recognitionResult(nullptr);
         return;
     }
-    const float snr = r.signalToNoiseRatio;
-    const bool competing = r.rejectionAdvice == asrkit::AdviceCompeting;
-    RecognitionResultList list;
-    for (const auto& h : r.hypotheses) {
-        if (h.confidence < kMinConfidence) break;
-        QMap<QString, QString> semantics;
-        for (const auto& element : h.interpretations) collectSemantics(element, semantics);
-        auto result = RecognitionResult::initWithResult(h.text, semantics, h.confidence, snr);
-        const int slash = h.roNameAndRule.indexOf(QLatin1Char('/'));
-        result->roName = slash >= 0 ? h.roNameAndRule.mid(slash + 1) : h.roNameAndRule;
-        if (!competing) {
-            if (delegate_) delegate_->recognitionResult(result);
-            return;
-        }
-        list.append(result);
-        if (list.size() >= kMaxCompeting) break;
-    }
-    if (competing && !list.isEmpty()) {
-        if (delegate_) delegate_->filterMultiRecognitionResults(list);
-    } else if (!competing) {
-        if (delegate_) delegate_->recognitionResult(nullptr);
+    bool competing = false;
+    const RecognitionResultList list = resultsFromKit(r, &competing);
+    if (!delegate_) return;
+    if (competing) {
+        if (!list.isEmpty()) delegate_->filterMultiRecognitionResults(list);
+    } else {
+        delegate_->recognitionResult(list.isEmpty() ? nullptr : list.first());
     }
 }
 
@@ -400,11 +403,16 @@ void ASREngine::activateROsNow(bool restart) {
         stopRecognition();
         return;
     }
-    try {
-        for (const auto& task : gbTasks_) generator_->generateROForGrammar(task.second, task.first);
-        gbTasks_.clear();
-    } catch (const ASRException& e) {
-        log("ASR", QStringLiteral("engine:buildDynamicSrcGrammar fail: \n%1 %2").arg(e.name, e.reason));
+    // A grammar that does not compile is logged and dropped; the others
+    // still compile (kept, it would fail every later activation again).
+    const auto tasks = gbTasks_;
+    gbTasks_.clear();
+    for (const auto& task : tasks) {
+        try {
+            generator_->generateROForGrammar(task.second, task.first);
+        } catch (const ASRException& e) {
+            log("ASR", QStringLiteral("engine:buildDynamicSrcGrammar fail: \n%1 %2").arg(e.name, e.reason));
+        }
     }
     try {
         for (;;) {

@@ -84,6 +84,11 @@ public:
     RecognizerKit* kit() const { return kit_.get(); }
     quint64 inputBusTimestamp() const { return inputBusTimestamp_.load(); }
 
+    // Turns a kit result into what the delegate gets: with competing advice
+    // up to three results of confidence 0.15 or more; otherwise the best one
+    // when it reaches 0.15 (none otherwise).
+    static RecognitionResultList resultsFromKit(const asrkit::Result& result, bool* competing);
+
     // The microphone callback (audio input thread): samples go to the kit in packets.
     void microphoneSamples(const int16_t* samples, size_t count);
 

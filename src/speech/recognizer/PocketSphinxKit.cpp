@@ -1,8 +1,739 @@
-#include "speech/recognizer/RecognizerKit.h"
+#include "speech/recognizer/PocketSphinxKit.h"
+
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+#include <sphinxbase/fsg_model.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+#include "core/Log.h"
+#include "core/Settings.h"
+#include "speech/recognizer/Pronunciation.h"
+
+#ifndef TAVREL_PS_MODELDIR
+#define TAVREL_PS_MODELDIR "/usr/share/pocketsphinx/model"
+#endif
 
 namespace tavrel {
 
-// Filled in by the PocketSphinx kit.
-std::shared_ptr<RecognizerKit> makePocketSphinxKit() { return nullptr; }
+using namespace asrkit;
+
+namespace {
+constexpr const char* kCombined = "combined";
+constexpr const char* kLoop = "phoneloop";
+constexpr int kRate = 16000;
+constexpr size_t kPreRoll = kRate;  // samples kept before speech: noise estimate and context
+
+std::mutex tuningLock;
+PocketSphinxTuning currentTuning;
+
+QString garbageWord(const QString& phone) { return QString::fromLatin1(GrammarNetwork::kGarbagePrefix) + phone.toLower(); }
+
+QStringList garbageWords() {
+    QStringList out;
+    for (const auto& p : modelPhones()) out << garbageWord(p);
+    return out;
+}
+
+bool isFiller(const QString& w) {
+    return w.isEmpty() || w == QLatin1String("(NULL)") || w.startsWith(QLatin1Char('<')) || w.startsWith(QLatin1Char('[')) || w.startsWith(QLatin1String("++"));
+}
+
+QString baseWord(const char* w) {
+    QString s = QString::fromUtf8(w);
+    const qsizetype paren = s.indexOf(QLatin1Char('('));
+    return paren > 0 ? s.left(paren) : s;
+}
+}  // namespace
+
+std::shared_ptr<RecognizerKit> makePocketSphinxKit() { return std::make_shared<PocketSphinxKit>(); }
+
+void PocketSphinxKit::setTuning(const PocketSphinxTuning& t) {
+    std::lock_guard<std::mutex> g(tuningLock);
+    currentTuning = t;
+}
+
+PocketSphinxTuning PocketSphinxKit::tuning() {
+    std::lock_guard<std::mutex> g(tuningLock);
+    PocketSphinxTuning t = currentTuning;
+    // Overrides for tuning runs.
+    auto env = [](const char* name, double& v) {
+        bool ok = false;
+        const double x = qEnvironmentVariable(name).toDouble(&ok);
+        if (ok) v = x;
+    };
+    env("TAVREL_ASR_GARBAGE_ENTRY", t.garbageEntry);
+    env("TAVREL_ASR_GARBAGE_PHONE", t.garbagePhone);
+    env("TAVREL_ASR_LOOP_PHONE", t.loopPhone);
+    env("TAVREL_ASR_CONF_SCALE", t.confidenceScale);
+    env("TAVREL_ASR_CONF_OFFSET", t.confidenceOffset);
+    return t;
+}
+
+PocketSphinxKit::PocketSphinxKit() = default;
+
+PocketSphinxKit::~PocketSphinxKit() {
+    deleteInstance();
+    deleteSession();
+}
+
+void PocketSphinxKit::note(const QString& line) {
+    std::lock_guard<std::mutex> g(lock_);
+    log_ << line;
+    while (log_.size() > 20) log_.removeFirst();
+}
+
+int PocketSphinxKit::fail(int code, const QString& detail) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        lastError_ = detail;
+    }
+    note(detail);
+    return code;
+}
+
+QString PocketSphinxKit::errorMessage(int code) {
+    QString base;
+    switch (code) {
+    case Ok: return QStringLiteral("no error");
+    case ErrNoSession: base = QStringLiteral("no recogniser session"); break;
+    case ErrNoInstance: base = QStringLiteral("no recognition instance"); break;
+    case ErrBadArgument: base = QStringLiteral("invalid argument"); break;
+    case ErrGrammarSyntax: base = QStringLiteral("grammar syntax error"); break;
+    case ErrGrammarCompile: base = QStringLiteral("grammar cannot be compiled"); break;
+    case ErrUnknownObject: base = QStringLiteral("unknown recognition object"); break;
+    case ErrBusy: base = QStringLiteral("the instance is busy"); break;
+    case ErrEngine: base = QStringLiteral("recogniser engine failure"); break;
+    case ErrNoResult: base = QStringLiteral("no result"); break;
+    default: base = QStringLiteral("unknown error %1").arg(code);
+    }
+    std::lock_guard<std::mutex> g(lock_);
+    return lastError_.isEmpty() ? base : base + QStringLiteral(": ") + lastError_;
+}
+
+QString PocketSphinxKit::apiLogBuffer() {
+    std::lock_guard<std::mutex> g(lock_);
+    return log_.join(QLatin1Char('\n'));
+}
+
+int PocketSphinxKit::newSession(const QByteArray& overrides) {
+    // The override text names the temporary folder ("path" under [rp]).
+    static const QRegularExpression path(QStringLiteral("\\[rp\\]\\s*\"path\"\\s*=\\s*\"([^\"\\n]*)\""));
+    auto m = path.match(QString::fromUtf8(overrides));
+    tempFolder_ = m.hasMatch() && !m.captured(1).isEmpty() ? m.captured(1) : QDir::tempPath();
+    if (!QString::fromUtf8(overrides).contains(QLatin1String("en-us")))
+        return fail(ErrBadArgument, QStringLiteral("only the en-us language is available"));
+    const QString model = QStringLiteral(TAVREL_PS_MODELDIR);
+    if (!QFileInfo::exists(model + "/en-us/en-us/mdef") && !QFileInfo::exists(model + "/en-us/mdef") &&
+        !QFileInfo::exists(model + "/en-us/en-us"))
+        return fail(ErrEngine, QStringLiteral("acoustic model not found in %1").arg(model));
+    session_ = true;
+    return Ok;
+}
+
+int PocketSphinxKit::deleteSession() {
+    if (!session_) return ErrNoSession;
+    session_ = false;
+    return Ok;
+}
+
+int PocketSphinxKit::setAudioMode(int mode) {
+    if (!session_) return fail(ErrNoSession, "setAudioMode");
+    return mode == 4 ? Ok : fail(ErrBadArgument, QStringLiteral("audio mode %1 (only 16-bit linear)").arg(mode));
+}
+
+int PocketSphinxKit::newInstance() {
+    if (!session_) return fail(ErrNoSession, "newInstance");
+    if (ps_) return fail(ErrBusy, "an instance exists");
+    err_set_logfp(nullptr);
+    const QByteArray model = QByteArray(TAVREL_PS_MODELDIR);
+    const QByteArray hmm = model + "/en-us/en-us";
+    const QByteArray dict = model + "/en-us/cmudict-en-us.dict";
+    const QByteArray postspeech = QByteArray::number(std::max(10, endSilenceMs_ / 10));
+    config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(), "-samprate",
+                          "16000", "-logfn", "/dev/null", "-vad_threshold", "3.0", "-vad_postspeech",
+                          postspeech.constData(), "-vad_prespeech", "20", "-dither", "yes", "-bestpath", qEnvironmentVariableIsSet("TAVREL_ASR_BESTPATH") ? "yes" : "no", nullptr);
+    if (!config_) return fail(ErrEngine, "cannot configure the decoder");
+    ps_ = ps_init(config_);
+    if (!ps_) {
+        cmd_ln_free_r(config_);
+        config_ = nullptr;
+        return fail(ErrEngine, "cannot load the acoustic model");
+    }
+    for (const QString& p : modelPhones()) ps_add_word(ps_, garbageWord(p).toUtf8().constData(), p.toUtf8().constData(), FALSE);
+    quit_ = false;
+    worker_ = std::thread([this] { worker(); });
+    return Ok;
+}
+
+int PocketSphinxKit::deleteInstance() {
+    if (!ps_) return ErrNoInstance;
+    quit_ = true;
+    wake_.notify_all();
+    if (worker_.joinable()) worker_.join();
+    std::lock_guard<std::recursive_mutex> g(decoderLock_);
+    ps_free(ps_);
+    ps_ = nullptr;
+    cmd_ln_free_r(config_);
+    config_ = nullptr;
+    grammars_.clear();
+    active_.clear();
+    network_.reset();
+    searchDirty_ = true;
+    return Ok;
+}
+
+int PocketSphinxKit::setEpdMode(int mode) {
+    if (!ps_) return fail(ErrNoInstance, "setEpdMode");
+    epd_ = mode != 0;
+    return Ok;
+}
+
+int PocketSphinxKit::setEpdEndSilenceLength(int ms) {
+    if (!ps_) return fail(ErrNoInstance, "setEpdEndSilenceLength");
+    if (ms < 100 || ms > 5000) return fail(ErrBadArgument, QStringLiteral("end silence %1 ms").arg(ms));
+    if (ms == endSilenceMs_) return Ok;
+    // The decoder counts the silence after speech in 10 ms frames.
+    std::lock_guard<std::recursive_mutex> g(decoderLock_);
+    endSilenceMs_ = ms;
+    cmd_ln_set_int32_r(config_, "-vad_postspeech", ms / 10);
+    ps_reinit(ps_, config_);
+    for (const QString& p : modelPhones()) ps_add_word(ps_, garbageWord(p).toUtf8().constData(), p.toUtf8().constData(), FALSE);
+    return Ok;
+}
+
+int PocketSphinxKit::enableEvent(int, bool) { return ps_ ? Ok : fail(ErrNoInstance, "enableEvent"); }
+
+int PocketSphinxKit::setCallbackGetEvent(EventCallback callback) {
+    std::lock_guard<std::mutex> g(lock_);
+    eventCallback_ = std::move(callback);
+    return Ok;
+}
+
+int PocketSphinxKit::setAudioHooks(const AudioHooks& hooks) {
+    std::lock_guard<std::mutex> g(lock_);
+    hooks_ = hooks;
+    return Ok;
+}
+
+int PocketSphinxKit::setAudioGetEvent(AudioEventCallback callback) {
+    std::lock_guard<std::mutex> g(lock_);
+    audioEventCallback_ = std::move(callback);
+    return Ok;
+}
+
+int PocketSphinxKit::setNumHypos(int count) {
+    if (!ps_) return fail(ErrNoInstance, "setNumHypos");
+    if (count < 1 || count > 10) return fail(ErrBadArgument, "number of hypotheses");
+    numHypos_ = count;
+    return Ok;
+}
+
+int PocketSphinxKit::audioStore(const int16_t* samples, size_t count, bool) {
+    if (!ps_) return ErrNoInstance;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        // Audio arriving while nothing is being recognised is not kept.
+        if (state_.load() != StateRecognizing) return Ok;
+        const size_t at = audio_.size();
+        audio_.insert(audio_.end(), samples, samples + count);
+        std::vector<int16_t> tail(audio_.begin() + long(at), audio_.end());
+        addNoiseFloor(tail.data(), tail.size());
+        std::copy(tail.begin(), tail.end(), audio_.begin() + long(at));
+        // Never let a stalled decoder hold more than 30 s.
+        while (audio_.size() > size_t(kRate) * 30) audio_.pop_front();
+    }
+    wake_.notify_all();
+    return Ok;
+}
+
+int PocketSphinxKit::getState(int* state) {
+    *state = state_.load();
+    return Ok;
+}
+
+int PocketSphinxKit::getResult(Result* result) {
+    std::lock_guard<std::mutex> g(lock_);
+    *result = result_;
+    return Ok;
+}
+
+int PocketSphinxKit::partialResult(QString* text) {
+    std::lock_guard<std::mutex> g(lock_);
+    *text = partial_;
+    return Ok;
+}
+
+bool PocketSphinxKit::findRuleByName(const QString& rule) {
+    std::lock_guard<std::recursive_mutex> g(decoderLock_);
+    return grammars_.contains(rule);
+}
+
+std::shared_ptr<AbnfGrammar> PocketSphinxKit::loadGrammar(const QString& uri) {
+    // A compiled recognition object by name, or a grammar file among the
+    // resources: references never reach outside the resources folder.
+    QString name = uri;
+    if (name.endsWith(QLatin1String(".gram"))) name.chop(5);
+    if (!uri.contains(QLatin1Char('/')) && grammars_.contains(name)) return grammars_.value(name).abnf;
+    const QString resources = QFileInfo(DeploymentSettings::resourcesDir()).canonicalFilePath();
+    QStringList candidates;
+    if (QFileInfo(uri).isAbsolute()) candidates << uri;
+    else candidates << resources + "/grammars/" + uri << resources + "/" + uri;
+    for (const QString& c : candidates) {
+        const QString real = QFileInfo(c).canonicalFilePath();
+        if (real.isEmpty() || resources.isEmpty() || !real.startsWith(resources + "/") || !real.endsWith(QLatin1String(".gram")))
+            continue;
+        QFile f(real);
+        if (!f.open(QIODevice::ReadOnly)) continue;
+        auto g = std::make_shared<AbnfGrammar>();
+        QString error;
+        if (!g->parse(QString::fromUtf8(f.readAll()), &error)) {
+            note(QStringLiteral("%1: %2").arg(QFileInfo(real).fileName(), error));
+            return nullptr;
+        }
+        return g;
+    }
+    return nullptr;
+}
+
+bool PocketSphinxKit::ensurePronunciations(const QStringList& words, QString* error) {
+    for (const QString& w : words) {
+        if (w.startsWith(QLatin1String(GrammarNetwork::kGarbagePrefix))) continue;
+        const QByteArray utf8 = w.toUtf8();
+        char* known = ps_lookup_word(ps_, utf8.constData());
+        if (known) {
+            ckd_free(known);
+            continue;
+        }
+        const QString phones = pronounce(w);
+        if (phones.isEmpty() || ps_add_word(ps_, utf8.constData(), phones.toUtf8().constData(), FALSE) < 0) {
+            *error = QStringLiteral("no pronunciation for \"%1\"").arg(w);
+            return false;
+        }
+        note(QStringLiteral("added %1 = %2").arg(w, phones));
+    }
+    return true;
+}
+
+int PocketSphinxKit::generateRO(const QString& roName, const QString& package, const QByteArray& utf8Grammar,
+                                const QString& rule) {
+    if (!ps_) return fail(ErrNoInstance, "generateRO");
+    if (roName.isEmpty() || package != QLatin1String("rp_en-us")) return fail(ErrBadArgument, "recognition object name or package");
+    auto abnf = std::make_shared<AbnfGrammar>();
+    QString error;
+    if (!abnf->parse(QString::fromUtf8(utf8Grammar), &error))
+        return fail(ErrGrammarSyntax, QStringLiteral("%1: %2").arg(roName, error));
+    std::lock_guard<std::recursive_mutex> g(decoderLock_);
+    if (state_.load() == StateRecognizing) return fail(ErrBusy, "generateRO while recognising");
+    // Build it alone once: references resolve and every word gets a pronunciation.
+    GrammarNetwork probe;
+    const QString ruleName = abnf->rule(rule) ? rule : QString();
+    if (!probe.addGrammar(roName, *abnf, [this](const QString& uri) { return loadGrammar(uri); }, &error, ruleName))
+        return fail(ErrGrammarCompile, QStringLiteral("%1: %2").arg(roName, error));
+    if (!ensurePronunciations(probe.words(), &error)) return fail(ErrGrammarCompile, QStringLiteral("%1: %2").arg(roName, error));
+    grammars_.insert(roName, Grammar{abnf, ruleName});
+    if (active_.contains(roName)) searchDirty_ = true;
+    return Ok;
+}
+
+int PocketSphinxKit::clearROs() {
+    if (!ps_) return fail(ErrNoInstance, "clearROs");
+    std::lock_guard<std::recursive_mutex> g(decoderLock_);
+    active_.clear();
+    searchDirty_ = true;
+    return Ok;
+}
+
+int PocketSphinxKit::addRO(const QString& packageAndName) {
+    if (!ps_) return fail(ErrNoInstance, "addRO");
+    const QString name = packageAndName.section(QLatin1Char('/'), 1);
+    if (!packageAndName.startsWith(QLatin1String("rp_en-us/"))) return fail(ErrBadArgument, packageAndName);
+    std::lock_guard<std::recursive_mutex> g(decoderLock_);
+    if (!grammars_.contains(name)) return fail(ErrUnknownObject, name);
+    if (!active_.contains(name)) active_ << name;
+    searchDirty_ = true;
+    return Ok;
+}
+
+bool PocketSphinxKit::buildSearch(QString* error) {
+    std::lock_guard<std::recursive_mutex> g(decoderLock_);
+    if (!searchDirty_ && network_) return true;
+    const PocketSphinxTuning t = tuning();
+    auto network = std::make_unique<GrammarNetwork>();
+    network->setGarbageWords(garbageWords());
+    network->setGarbageProb(t.garbagePhone);
+    for (const QString& name : active_) {
+        const Grammar& gr = grammars_[name];
+        if (!network->addGrammar(name, *gr.abnf, [this](const QString& uri) { return loadGrammar(uri); }, error, gr.rule))
+            return false;
+    }
+    network->addGarbageAlternative(active_.isEmpty() ? 1.0 : t.garbageEntry);
+
+    logmath_t* lmath = ps_get_logmath(ps_);
+    const float lw = cmd_ln_float32_r(config_, "-lw");
+    auto toFsg = [&](const char* name, const GrammarNetwork& net) {
+        fsg_model_t* fsg = fsg_model_init(name, lmath, lw, net.stateCount());
+        fsg->start_state = net.start();
+        fsg->final_state = net.final();
+        std::vector<int> wid(size_t(net.words().size()));
+        for (int i = 0; i < net.words().size(); ++i) wid[size_t(i)] = fsg_model_word_add(fsg, net.words()[i].toUtf8().constData());
+        for (int s = 0; s < net.stateCount(); ++s) {
+            for (const auto& a : net.arcs(s)) {
+                const int32 logp = int32(logmath_log(lmath, a.prob) * lw);
+                if (a.type == GrammarNetwork::Word)
+                    fsg_model_trans_add(fsg, s, a.to, logp, wid[size_t(a.index)]);
+                else
+                    fsg_model_null_trans_add(fsg, s, a.to, logp);
+            }
+        }
+        // The search follows empty arcs only through their closure.
+        glist_t nulls = fsg_model_null_trans_closure(fsg, nullptr);
+        glist_free(nulls);
+        const bool ok = ps_set_fsg(ps_, name, fsg) == 0;
+        fsg_model_free(fsg);
+        return ok;
+    };
+    if (!toFsg(kCombined, *network)) {
+        *error = QStringLiteral("the decoder refused the combined search");
+        return false;
+    }
+    GrammarNetwork loop;
+    loop.setGarbageWords(garbageWords());
+    loop.setGarbageProb(t.loopPhone);
+    loop.addGarbageAlternative(1.0);
+    if (!toFsg(kLoop, loop)) {
+        *error = QStringLiteral("the decoder refused the phone loop");
+        return false;
+    }
+    network_ = std::move(network);
+    searchDirty_ = false;
+    return true;
+}
+
+int PocketSphinxKit::recog() {
+    if (!ps_) return fail(ErrNoInstance, "recog");
+    if (state_.load() == StateRecognizing) return fail(ErrBusy, "already recognising");
+    QString error;
+    if (!buildSearch(&error)) return fail(ErrGrammarCompile, error);
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        audio_.clear();
+        result_ = Result{};
+    }
+    stopRequested_ = false;
+    state_ = StateRecognizing;
+    startRequested_ = true;
+    AudioHooks hooks;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        hooks = hooks_;
+    }
+    if (hooks.start) hooks.start();
+    sendAudioEvent(AudioWaitingSamples);
+    wake_.notify_all();
+    return Ok;
+}
+
+int PocketSphinxKit::stop() {
+    if (!ps_) return fail(ErrNoInstance, "stop");
+    if (state_.load() != StateRecognizing) return Ok;
+    stopRequested_ = true;
+    wake_.notify_all();
+    return Ok;
+}
+
+void PocketSphinxKit::sendEvent(int event, int reason) {
+    EventCallback cb;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        cb = eventCallback_;
+    }
+    if (cb) cb(event, reason);
+}
+
+void PocketSphinxKit::sendAudioEvent(int audioEvent) {
+    AudioEventCallback cb;
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        cb = audioEventCallback_;
+    }
+    if (cb) cb(audioEvent);
+}
+
+void PocketSphinxKit::addNoiseFloor(int16_t* samples, size_t count) {
+    // A microphone never gives pure digital silence; stretches of exact
+    // zeros (files, muted inputs) throw the speech detector and the
+    // cepstral mean off, so a faint noise floor (about -70 dBFS) is added.
+    static thread_local std::mt19937 rng(12345);
+    std::normal_distribution<double> d(0.0, 10.0);
+    for (size_t i = 0; i < count; ++i) samples[i] = int16_t(std::clamp(double(samples[i]) + d(rng), -32768.0, 32767.0));
+}
+
+float PocketSphinxKit::snrOf(const std::vector<int16_t>& audio) const {
+    const size_t frame = kRate / 100;
+    std::vector<double> powers;
+    for (size_t i = 0; i + frame <= audio.size(); i += frame) {
+        double e = 0;
+        for (size_t j = 0; j < frame; ++j) e += double(audio[i + j]) * audio[i + j];
+        powers.push_back(e / frame);
+    }
+    if (powers.size() < 4) return 0.0f;
+    std::sort(powers.begin(), powers.end());
+    // Noise: the quietest tenth; speech: the loudest third.
+    double noise = 0, speech = 0;
+    const size_t tenth = std::max<size_t>(1, powers.size() / 10), third = std::max<size_t>(1, powers.size() / 3);
+    for (size_t i = 0; i < tenth; ++i) noise += powers[i];
+    for (size_t i = powers.size() - third; i < powers.size(); ++i) speech += powers[i];
+    noise = std::max(noise / double(tenth), 1.0);
+    speech /= double(third);
+    return float(std::clamp(10.0 * std::log10(std::max(speech, 1.0) / noise), 0.0, 60.0));
+}
+
+int PocketSphinxKit::decodeWith(const char* search, const std::vector<int16_t>& audio, QStringList* words,
+                                QList<QPair<QString, int>>* nbest, int* frames) {
+    ps_set_search(ps_, search);
+    ps_start_utt(ps_);
+    ps_process_raw(ps_, audio.data(), audio.size(), FALSE, TRUE);
+    ps_end_utt(ps_);
+    int32 score = 0;
+    const char* hyp = ps_get_hyp(ps_, &score);
+    if (frames) *frames = ps_get_n_frames(ps_);
+    if (words) {
+        words->clear();
+        for (ps_seg_t* seg = ps_seg_iter(ps_); seg; seg = ps_seg_next(seg)) {
+            const char* sw = ps_seg_word(seg);
+            const QString w = sw ? baseWord(sw) : QString();
+            if (!isFiller(w)) *words << w;
+        }
+    }
+    if (nbest) {
+        nbest->clear();
+        int n = 0;
+        for (ps_nbest_t* nb = ps_nbest(ps_); nb && n < 50; nb = ps_nbest_next(nb), ++n) {
+            int32 s = 0;
+            const char* h = ps_nbest_hyp(nb, &s);
+            if (!h) continue;
+            QStringList ws;
+            for (const QString& w : QString::fromUtf8(h).split(' ', Qt::SkipEmptyParts)) {
+                const QString b = baseWord(w.toUtf8().constData());
+                if (!isFiller(b)) ws << b;
+            }
+            const QString text = ws.join(' ');
+            bool seen = false;
+            for (const auto& e : *nbest) seen = seen || e.first == text;
+            if (!seen) nbest->append({text, s});
+            if (nbest->size() >= 8) {
+                ps_nbest_free(nb);
+                break;
+            }
+        }
+    }
+    return hyp ? score : std::numeric_limits<int>::min();
+}
+
+bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& audio, Result* result) {
+    QElapsedTimer timer;
+    timer.start();
+    std::lock_guard<std::recursive_mutex> g(decoderLock_);
+    *result = Result{};
+    result->signalToNoiseRatio = snrOf(audio);
+    QStringList words;
+    QList<QPair<QString, int>> nbest;
+    int frames = 0;
+    const int best = decodeWith(kCombined, audio, &words, &nbest, &frames);
+    int loopFrames = 0;
+    const int loop = decodeWith(kLoop, audio, nullptr, nullptr, &loopFrames);
+    ps_set_search(ps_, kCombined);
+    result->cpuTimeMs = double(timer.elapsed());
+    static const bool debug = qEnvironmentVariableIsSet("TAVREL_ASR_DEBUG");
+    if (debug) {
+        std::fprintf(stderr, "asr: words [%s] best %d loop %d frames %d/%d margin %.2f\n", qPrintable(words.join(' ')), best, loop,
+                     frames, loopFrames, double(best - loop) / std::max(1, frames));
+        for (const auto& e : nbest) std::fprintf(stderr, "asr:   alt [%s] %d\n", qPrintable(e.first), e.second);
+    }
+    if (best == std::numeric_limits<int>::min() || words.isEmpty() || !network_) return false;
+
+    const PocketSphinxTuning t = tuning();
+    logmath_t* lmath = ps_get_logmath(ps_);
+    const double logBase = std::log(logmath_get_base(lmath));
+    const double lw = cmd_ln_float32_r(config_, "-lw");
+    // Per-frame margin of a hypothesis over the free phone loop, in natural log units.
+    auto margin = [&](int score) { return (double(score) - double(loop)) / std::max(1, frames); };
+    (void)logBase;
+    const double scale = t.confidenceScale;
+    auto confidence = [&](int score) {
+        return float(1.0 / (1.0 + std::exp(-scale * (margin(score) - t.confidenceOffset))));
+    };
+
+    // The best path first, then rivals from the lattice with other words.
+    QList<QPair<QStringList, int>> candidates{{words, best}};
+    for (const auto& e : nbest) {
+        const QStringList ws = e.first.split(' ', Qt::SkipEmptyParts);
+        if (ws != words && !ws.isEmpty()) candidates.append({ws, e.second});
+    }
+    for (const auto& c : candidates) {
+        GrammarNetwork::Interpretation in;
+        if (!network_->interpret(c.first, &in) || in.garbageOnly) continue;
+        Hypothesis h;
+        h.text = in.words.join(' ');
+        bool duplicate = false;
+        for (const auto& prev : result->hypotheses) duplicate = duplicate || prev.text == h.text;
+        if (duplicate) continue;
+        h.confidence = confidence(c.second);
+        h.acousticScore = c.second;
+        h.roNameAndRule = QStringLiteral("rp_en-us/") + in.grammar;
+        h.numberOfWords = int(in.words.size());
+        h.interpretations.append(semanticTree(in.semantics));
+        result->hypotheses.append(h);
+        if (result->hypotheses.size() >= numHypos_) break;
+    }
+    if (result->hypotheses.isEmpty()) return false;
+    // Rivals from the lattice never outrank the best path.
+    for (int i = 1; i < result->hypotheses.size(); ++i)
+        result->hypotheses[i].confidence = std::min(result->hypotheses[i].confidence, result->hypotheses[0].confidence);
+    const Hypothesis& top = result->hypotheses.first();
+    result->roNameAndRule = top.roNameAndRule;
+    const bool rival = result->hypotheses.size() > 1 && top.confidence - result->hypotheses[1].confidence < 0.1f;
+    result->rejectionAdvice = (top.confidence < t.acceptConfidence || rival) ? AdviceCompeting : AdviceAccept;
+    result->speechEndMs = int(audio.size() * 1000 / kRate);
+    return true;
+}
+
+bool PocketSphinxKit::decodeRecording(const std::vector<int16_t>& samples, Result* result, bool* speechFound) {
+    if (speechFound) *speechFound = false;
+    if (!ps_ || state_.load() == StateRecognizing) return false;
+    QString error;
+    if (!buildSearch(&error)) return false;
+    std::lock_guard<std::recursive_mutex> g(decoderLock_);
+    // Find the speech as the live path does: the first stretch the voice
+    // activity detection marks, ended by the end silence.
+    ps_set_search(ps_, kCombined);
+    ps_start_utt(ps_);
+    // A recording starts where a live microphone would already have been
+    // listening: half a second of quiet before it.
+    std::vector<int16_t> padded(size_t(kRate / 2), 0);
+    padded.insert(padded.end(), samples.begin(), samples.end());
+    padded.insert(padded.end(), size_t(kRate) * size_t(endSilenceMs_ + 400) / 1000, 0);
+    addNoiseFloor(padded.data(), padded.size());
+    const size_t chunk = kRate / 50;
+    size_t speechStart = 0, speechEnd = 0;
+    bool in = false, done = false;
+    for (size_t pos = 0; pos < padded.size() && !done; pos += chunk) {
+        const size_t n = std::min(chunk, padded.size() - pos);
+        ps_process_raw(ps_, padded.data() + pos, n, TRUE, FALSE);
+        const bool now = ps_get_in_speech(ps_);
+        if (now && !in) speechStart = pos;
+        if (!now && in) {
+            speechEnd = pos + n;
+            done = true;
+        }
+        in = now;
+    }
+    ps_end_utt(ps_);
+    if (!done) return false;
+    if (speechFound) *speechFound = true;
+    const size_t from = speechStart > kPreRoll ? speechStart - kPreRoll : 0;
+    std::vector<int16_t> utterance(padded.begin() + long(from), padded.begin() + long(speechEnd));
+    return finishUtterance(utterance, result);
+}
+
+void PocketSphinxKit::worker() {
+    std::vector<int16_t> utterance;
+    bool uttActive = false, inSpeech = false;
+    auto endRecognition = [&](int reason) {
+        if (uttActive) {
+            std::lock_guard<std::recursive_mutex> g(decoderLock_);
+            ps_end_utt(ps_);
+        }
+        uttActive = false;
+        inSpeech = false;
+        utterance.clear();
+        AudioHooks hooks;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            hooks = hooks_;
+        }
+        if (hooks.stop) hooks.stop();
+        state_ = StateIdle;
+        sendAudioEvent(AudioStopped);
+        sendEvent(EventCompleted, reason);
+    };
+    while (!quit_.load()) {
+        std::vector<int16_t> chunk;
+        {
+            std::unique_lock<std::mutex> g(lock_);
+            wake_.wait_for(g, std::chrono::milliseconds(100),
+                           [&] { return quit_.load() || stopRequested_.load() || startRequested_.load() || !audio_.empty(); });
+            if (quit_.load()) break;
+            chunk.assign(audio_.begin(), audio_.end());
+            audio_.clear();
+        }
+        if (startRequested_.exchange(false)) {
+            std::lock_guard<std::recursive_mutex> g(decoderLock_);
+            if (uttActive) ps_end_utt(ps_);
+            ps_set_search(ps_, kCombined);
+            ps_start_utt(ps_);
+            uttActive = true;
+            inSpeech = false;
+            utterance.clear();
+        }
+        if (stopRequested_.exchange(false)) {
+            if (state_.load() == StateRecognizing) endRecognition(ReasonStopped);
+            continue;
+        }
+        if (state_.load() != StateRecognizing || !uttActive || chunk.empty()) continue;
+        bool started = false, ended = false;
+        size_t endAt = 0;
+        {
+            std::lock_guard<std::recursive_mutex> g(decoderLock_);
+            const size_t step = kRate / 100;
+            for (size_t pos = 0; pos < chunk.size() && !ended; pos += step) {
+                const size_t n = std::min(step, chunk.size() - pos);
+                ps_process_raw(ps_, chunk.data() + pos, n, TRUE, FALSE);
+                utterance.insert(utterance.end(), chunk.begin() + long(pos), chunk.begin() + long(pos + n));
+                const bool now = ps_get_in_speech(ps_);
+                if (now && !inSpeech) started = true;
+                if (!now && inSpeech) {
+                    ended = true;
+                    endAt = pos + n;
+                }
+                inSpeech = now;
+                if (!inSpeech && !started && utterance.size() > kPreRoll * 2)
+                    utterance.erase(utterance.begin(), utterance.end() - long(kPreRoll));
+            }
+        }
+        if (started) {
+            sendAudioEvent(AudioRunning);
+            sendEvent(EventVoiceStarted, 0);
+        }
+        if (!ended) continue;
+        (void)endAt;
+        {
+            std::lock_guard<std::recursive_mutex> g(decoderLock_);
+            ps_end_utt(ps_);
+        }
+        uttActive = false;
+        Result r;
+        std::vector<int16_t> audio;
+        audio.swap(utterance);
+        // Trim the pre-roll to one second before the speech.
+        const bool ok = finishUtterance(audio, &r);
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            result_ = r;
+            partial_ = r.hypotheses.isEmpty() ? QString() : r.hypotheses.first().text;
+        }
+        if (!ok) sendEvent(EventUnrecognisedWords, 0);
+        endRecognition(ok ? ReasonResult : ReasonNothingDetected);
+    }
+}
 
 }  // namespace tavrel

@@ -51,6 +51,12 @@ protected:
 };
 }  // namespace
 
+TEST_F(OnTheDataLayer, TheCoordinatorHasItsOwnRequestLayerUntilFinalized) {
+    ASSERT_NE(TavrelBrain::getComm(), nullptr);
+    TavrelBrain::finalizeClass();
+    EXPECT_EQ(TavrelBrain::getComm(), nullptr);
+}
+
 TEST_F(OnTheDataLayer, SessionBridgeReadsTheSignedInUser) {
     TavrelSessionBridge bridge;
     EXPECT_TRUE(bridge.getUsername().isNull());

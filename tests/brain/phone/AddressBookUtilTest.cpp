@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
+#include "brain/core/QtPrinters.h"
 #include "brain/phone/AddressBookUtil.h"
 #include "brain/phone/PhoneNumber.h"
 #include "platform/contacts/testing/FakeAddressBook.h"

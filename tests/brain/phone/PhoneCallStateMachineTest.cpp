@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
+#include "brain/core/QtPrinters.h"
 #include "brain/core/Stimulus.h"
 #include "brain/core/TavrelBrain.h"
 #include "brain/core/testing/BrainFakes.h"
 #include "brain/phone/PhoneCallStateMachine.h"
+#include "brain/phone/PhoneCallWiring.h"
 #include "platform/contacts/testing/FakeAddressBook.h"
 #include "platform/telephony/testing/FakeTelephony.h"
 
@@ -452,4 +453,19 @@ TEST_F(PhoneCall, ThePlacingPanelStaysWhenANewDialogueStarted) {
     delayed[0].second();
     EXPECT_TRUE(panelShown());
     EXPECT_EQ(panel(), kSayNumber);
+}
+
+TEST(PhoneCallWiring, GivesTheCoordinatorThePhoneCallMachineAndTheGrammarItsNames) {
+    BrainServices services;
+    installPhoneCallServices(services);
+    ASSERT_TRUE(services.makePhoneCallStateMachine);
+    const std::unique_ptr<BaseStateMachine> machine = services.makePhoneCallStateMachine();
+    ASSERT_NE(dynamic_cast<PhoneCallStateMachine*>(machine.get()), nullptr);
+    EXPECT_EQ(machine->getName(), "Phone Call SM");
+
+    auto book = std::make_shared<FakeAddressBook>();
+    book->add("Ann").add(QString()).add("Bob");
+    AddressBook::setShared(book);
+    EXPECT_EQ(contactNamesForGrammar(), QStringList({"Ann", "Bob"}));
+    AddressBook::setShared(nullptr);
 }

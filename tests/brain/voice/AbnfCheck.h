@@ -15,9 +15,9 @@ struct AbnfGrammar {
     QString root;
     QMap<QString, bool> rules;  // name -> public
     QSet<QString> localRefs;
-    QStringList externalRefs;   // "path#rule"
-    QStringList tags;           // the texts between braces
-    QSet<QString> words;        // plain and quoted tokens, lower case
+    QStringList externalRefs;  // "path#rule"
+    QStringList tags;          // the texts between braces
+    QSet<QString> words;       // plain and quoted tokens, lower case
 
     // Values of one semantic key ("type", "value", "baseType") over all tags.
     QSet<QString> tagValues(const QString& key) const {
@@ -51,8 +51,9 @@ private:
             skipSpace();
             if (p_ >= s_.size()) break;
             const QString word = peekWord();
-            if (word == QLatin1String("language") || word == QLatin1String("mode") || word == QLatin1String("tag-format") ||
-                word == QLatin1String("base") || word == QLatin1String("lexicon") || word == QLatin1String("meta")) {
+            if (word == QLatin1String("language") || word == QLatin1String("mode") ||
+                word == QLatin1String("tag-format") || word == QLatin1String("base") ||
+                word == QLatin1String("lexicon") || word == QLatin1String("meta")) {
                 skipDeclaration();
             } else if (word == QLatin1String("root")) {
                 p_ += 4;
@@ -184,13 +185,12 @@ private:
         fail("unclosed tag");
     }
 
-    static bool isTokenChar(QChar c) {
-        return !c.isSpace() && !QStringLiteral(";|()[]{}<>\"$/=").contains(c);
-    }
+    static bool isTokenChar(QChar c) { return !c.isSpace() && !QStringLiteral(";|()[]{}<>\"$/=").contains(c); }
 
     QString name() {
         const int start = p_;
-        while (p_ < s_.size() && (s_.at(p_).isLetterOrNumber() || s_.at(p_) == '_' || s_.at(p_) == '-' || s_.at(p_) == '.'))
+        while (p_ < s_.size() &&
+               (s_.at(p_).isLetterOrNumber() || s_.at(p_) == '_' || s_.at(p_) == '-' || s_.at(p_) == '.'))
             ++p_;
         return s_.mid(start, p_ - start);
     }

@@ -68,16 +68,19 @@ public:
 inline void speechStarts(FakeTalkingAgent::Shared& s) {
     s.state = 1;
     ++s.prompt;
-    s.listener->readerStateChangedTo({{"READER_STATE_DETAIL_PROMPTID", s.prompt}, {"READER_STATE_DETAIL_NEW_STATE", 1}});
+    s.listener->readerStateChangedTo(
+        {{"READER_STATE_DETAIL_PROMPTID", s.prompt}, {"READER_STATE_DETAIL_NEW_STATE", 1}});
 }
 inline void speechEnds(FakeTalkingAgent::Shared& s) {
     s.state = 0;
-    s.listener->readerStateChangedTo({{"READER_STATE_DETAIL_PROMPTID", s.prompt}, {"READER_STATE_DETAIL_NEW_STATE", 0}});
+    s.listener->readerStateChangedTo(
+        {{"READER_STATE_DETAIL_PROMPTID", s.prompt}, {"READER_STATE_DETAIL_NEW_STATE", 0}});
 }
 // A stop request's end of speech.
 inline void speechStopsAfterStop(FakeTalkingAgent::Shared& s) {
     s.state = 2;
-    s.listener->readerStateChangedTo({{"READER_STATE_DETAIL_PROMPTID", s.prompt}, {"READER_STATE_DETAIL_NEW_STATE", 2}});
+    s.listener->readerStateChangedTo(
+        {{"READER_STATE_DETAIL_PROMPTID", s.prompt}, {"READER_STATE_DETAIL_NEW_STATE", 2}});
 }
 // The last read runs from start to end.
 inline void speakToEnd(FakeTalkingAgent::Shared& s) {
@@ -214,13 +217,16 @@ public:
 class RecordingSentenceListener : public SentencePromptListener {
 public:
     void sentenceFinishedReading() override { events.append("finished"); }
-    bool sentenceDropped() override { events.append("dropped");
+    bool sentenceDropped() override {
+        events.append("dropped");
         return true;
     }
-    bool sentenceRejected() override { events.append("rejected");
+    bool sentenceRejected() override {
+        events.append("rejected");
         return true;
     }
-    bool sentenceInterupted() override { events.append("interrupted");
+    bool sentenceInterupted() override {
+        events.append("interrupted");
         return true;
     }
     QStringList events;
@@ -228,13 +234,16 @@ public:
 
 class RecordingTalkingListener : public TalkingObjectProtocol {
 public:
-    bool didStartReadingFromBeginning() override { events.append("beginning");
+    bool didStartReadingFromBeginning() override {
+        events.append("beginning");
         return true;
     }
-    bool didStartReadingItemAtIndex(int i) override { events.append(QStringLiteral("item start %1").arg(i));
+    bool didStartReadingItemAtIndex(int i) override {
+        events.append(QStringLiteral("item start %1").arg(i));
         return true;
     }
-    bool didFinishReadingItemAtIndex(int i) override { events.append(QStringLiteral("item finish %1").arg(i));
+    bool didFinishReadingItemAtIndex(int i) override {
+        events.append(QStringLiteral("item finish %1").arg(i));
         return true;
     }
     bool didStartReadingSentence(const QString& s, int o) override {

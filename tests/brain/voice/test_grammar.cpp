@@ -7,7 +7,8 @@ using namespace tavrel;
 namespace {
 
 const char* kHeader =
-    "#ABNF 1.0 UTF-8;\nlanguage  en-US;\nmode  voice;\ntag-format  <loq-semantics/1.0>;\nroot  $dynamic;\npublic $dynamic= ";
+    "#ABNF 1.0 UTF-8;\nlanguage  en-US;\nmode  voice;\ntag-format  <loq-semantics/1.0>;\nroot  $dynamic;\npublic "
+    "$dynamic= ";
 
 DynamicGrammarContainer grammar(const QString& name = QStringLiteral("dynamic")) {
     DynamicGrammarContainer g;
@@ -53,9 +54,10 @@ TEST(DynamicGrammar, NullEntriesAreNumbersWithoutValues) {
 TEST(DynamicGrammar, NullEntryTurnsIndexingOnForTheRest) {
     auto g = grammar();
     addPart(g, {QString(), "more"}, "navigation");
-    EXPECT_EQ(g.previousParts().first()->generatePart(),
-              " (\"1\"{<@type \"0\">} |\"more\"{<@type \"1\">}{<@value \"more\">} |\"2\"{<@type \"1\">}{<@value \"more\">}  )"
-              "{<@baseType \"navigation\">}");
+    EXPECT_EQ(
+        g.previousParts().first()->generatePart(),
+        " (\"1\"{<@type \"0\">} |\"more\"{<@type \"1\">}{<@value \"more\">} |\"2\"{<@type \"1\">}{<@value \"more\">}  )"
+        "{<@baseType \"navigation\">}");
 }
 
 TEST(DynamicGrammar, EmptyGrammarCompilesFromAPlaceholderWord) {
@@ -76,8 +78,9 @@ TEST(DynamicGrammar, TrailingBarOfTheLastNonEmptyPartIsRemoved) {
     addPart(g, {"share"}, "view_action");
     addPart(g, {}, "view_cust_action");
     g.generateSrcGrammar();
-    EXPECT_TRUE(g.generatedSrcGrammar.endsWith(
-        "{<@baseType \"navigation\">} | (\"share\"{<@type \"0\">}{<@value \"share\">}  ){<@baseType \"view_action\">} );"))
+    EXPECT_TRUE(
+        g.generatedSrcGrammar.endsWith("{<@baseType \"navigation\">} | (\"share\"{<@type \"0\">}{<@value \"share\">}  "
+                                       "){<@baseType \"view_action\">} );"))
         << qPrintable(g.generatedSrcGrammar);
 }
 
@@ -86,7 +89,8 @@ TEST(DynamicGrammar, ReferenceRulePrecedesThePhrases) {
     g.roReference = QStringLiteral("/res/grammars/dynamic.gram");
     g.roReferencePublicRule = QStringLiteral("navigation");
     addPart(g, {"news"}, "navigation");
-    EXPECT_TRUE(g.previousParts().first()->generatePart().startsWith("($</res/grammars/dynamic.gram#navigation>) (\"news\""));
+    EXPECT_TRUE(
+        g.previousParts().first()->generatePart().startsWith("($</res/grammars/dynamic.gram#navigation>) (\"news\""));
     g.roReferencePublicRule.clear();
     addPart(g, {"news"}, "navigation");
     EXPECT_TRUE(g.previousParts().last()->generatePart().startsWith("($</res/grammars/dynamic.gram>) ("));

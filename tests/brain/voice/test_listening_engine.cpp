@@ -51,7 +51,7 @@ HeardResult sys(const QString& text, int type, float c) {
 }  // namespace
 
 TEST_F(ListeningEngineTest, SetUpHandsOverEveryShippedGrammarAndActivatesThem) {
-    const QStringList supported{"call_tavrel", "system", "vic", "dynamic", "confirmation", "cancel",
+    const QStringList supported{"call_tavrel",       "system", "vic",    "dynamic", "confirmation", "cancel",
                                 "phone_call_option", "number", "letter", "garbage"};
     for (const QString& name : supported) {
         ASSERT_TRUE(asr.grammars.contains(name)) << qPrintable(name);
@@ -165,7 +165,8 @@ TEST_F(ListeningEngineTest, SeveralHypothesesOfOneMeaningAreTakenAsSure) {
 }
 
 TEST_F(ListeningEngineTest, TheSameUncertainMeaningTwiceIsAcceptedTheSecondTime) {
-    const QList<HeardResult> h{heard("five", "number", "0", "5", 0.5f, "number"), heard("nine", "number", "1", "9", 0.3f, "number")};
+    const QList<HeardResult> h{heard("five", "number", "0", "5", 0.5f, "number"),
+                               heard("nine", "number", "1", "9", 0.3f, "number")};
     hear(h);
     EXPECT_EQ(delegate.said, QStringList{"excuse me?!|1"});  // not a grammar that may be asked about
     EXPECT_TRUE(delegate.results.isEmpty());

@@ -112,9 +112,9 @@ TEST(VoiceResources, RecognitionModesListKnownGrammarsAndReachEveryBaseType) {
         }
     EXPECT_EQ(modes.value("0").toStringList(), QStringList{"call_tavrel"});
     // What each mode is for.
-    const QMap<QString, QString> needs{{"1", "system"}, {"1", "vic"},         {"2", "dynamic"},
-                                       {"3", "confirmation"}, {"4", "phone_call_option"}, {"5", "contacts"},
-                                       {"6", "number"}, {"7", "letter"}};
+    const QMap<QString, QString> needs{
+        {"1", "system"},   {"1", "vic"},    {"2", "dynamic"}, {"3", "confirmation"}, {"4", "phone_call_option"},
+        {"5", "contacts"}, {"6", "number"}, {"7", "letter"}};
     for (auto it = needs.constBegin(); it != needs.constEnd(); ++it)
         EXPECT_TRUE(modes.value(it.key()).toStringList().contains(it.value())) << qPrintable(it.key());
     EXPECT_TRUE(modes.value("1").toStringList().contains("vic"));

@@ -36,7 +36,7 @@ TEST(SpokenSentences, OffsetsGrowByPartLengthPlusOneAndSkipEmptyParts) {
     EXPECT_EQ(statements(list), (QStringList{". ", "Hello there \\pause=250 ", "How are you \\pause=1500 ", ". ", ". ",
                                              "One \\pause=1500 "}));
     EXPECT_EQ(list[2]->index, 12);  // "Hello there" is 11 long, plus one
-    EXPECT_EQ(list[3]->index, 1);  // the null text has its marker only
+    EXPECT_EQ(list[3]->index, 1);   // the null text has its marker only
     EXPECT_EQ(list[4]->index, 2);
     EXPECT_EQ(list[5]->itemIndex, 2);
 }
@@ -98,12 +98,12 @@ TEST_F(CommandContainerTest, IntroductionThenAcousticViewAndCustomSets) {
     container.setCurrentView(QStringLiteral("This is your news."));
     container.currentViewCustomCommand = CommandSet{{"commands", QStringList{"tweet"}}, {"indexed", "false"}};
     container.currentViewCommand = CommandSet{{"commands", QStringList{"share"}}, {"indexed", "false"}};
-    container.currentViewAcousticCommands =
-        CommandSet{{"commands", QVariantList{QVariant(), QVariant()}}, {"indexed", "true"}, {"resultType", "selection"}};
+    container.currentViewAcousticCommands = CommandSet{
+        {"commands", QVariantList{QVariant(), QVariant()}}, {"indexed", "true"}, {"resultType", "selection"}};
     EXPECT_EQ(container.getCommandsCounts(), 4);
     const SpokenSentenceList all = container.createCommandsAsSpokenSentences();
-    EXPECT_EQ(statements(all), (QStringList{"This is your news.", "you can say select, then say: one or, two.", " say:",
-                                            "share", " say:", "tweet"}));
+    EXPECT_EQ(statements(all), (QStringList{"This is your news.", "you can say select, then say: one or, two.",
+                                            " say:", "share", " say:", "tweet"}));
     container.resetContainer();
     EXPECT_EQ(container.getCommandsCounts(), 0);
     EXPECT_TRUE(container.createCommandsAsSpokenSentences().isEmpty());

@@ -26,13 +26,16 @@ public:
 class SharedLogListener : public TalkingObjectProtocol {
 public:
     explicit SharedLogListener(QStringList* log) : log(log) {}
-    bool didStartReadingFromBeginning() override { log->append("listener beginning");
+    bool didStartReadingFromBeginning() override {
+        log->append("listener beginning");
         return true;
     }
-    bool didStartReadingItemAtIndex(int i) override { log->append(QStringLiteral("listener item start %1").arg(i));
+    bool didStartReadingItemAtIndex(int i) override {
+        log->append(QStringLiteral("listener item start %1").arg(i));
         return true;
     }
-    bool didFinishReadingItemAtIndex(int i) override { log->append(QStringLiteral("listener item finish %1").arg(i));
+    bool didFinishReadingItemAtIndex(int i) override {
+        log->append(QStringLiteral("listener item finish %1").arg(i));
         return true;
     }
     bool didStartReadingSentence(const QString& s, int o) override {
@@ -70,7 +73,8 @@ TEST_F(SpeechEngineTest, SetUpChoosesVoicePitchAndSpeed) {
 
 TEST_F(SpeechEngineTest, ReadingAnEmptyListStopsAtOnce) {
     engine.read({});
-    EXPECT_EQ(log, (QStringList{"delegate speechStopped", "delegate speechStopped"}));  // the stop, then the empty start
+    EXPECT_EQ(log,
+              (QStringList{"delegate speechStopped", "delegate speechStopped"}));  // the stop, then the empty start
     EXPECT_TRUE(tts.reads.isEmpty());
 }
 
@@ -130,8 +134,8 @@ TEST_F(SpeechEngineTest, NothingIsReadWhileSpeechIsOff) {
 
 TEST_F(SpeechEngineTest, PauseAndContinue) {
     engine.read(buildSpokenSentences({"One. Two"}));
-    speakToEnd(tts);       // marker
-    speechStarts(tts);     // "One" is being read
+    speakToEnd(tts);        // marker
+    speechStarts(tts);      // "One" is being read
     engine.pauseReading();  // the half-read sentence goes back to the front
     EXPECT_TRUE(engine.pauseRead());
     EXPECT_EQ(engine.spokenSentencesQueue().size(), 2);

@@ -172,7 +172,7 @@ TEST_F(VicTest, EveryBaseTypeBecomesItsVoiceCommand) {
         {"view_action", "1", "delete", "delete_item", "said words", -1, 2},
         {"view_cust_action", "0", "tweet", "tweet_it", "said words", -1, 2},
         {"phone_call_option", "1", "contact", "contact", "said words", 1, 4},
-        {"number", "0", "5", "5", "5", -1, 5},    // words that are no digits: the tag's value
+        {"number", "0", "5", "5", "5", -1, 5},  // words that are no digits: the tag's value
         {"letter", "0", "b", "b", "b", -1, 6},
         {"confirmation", "true", "yes", "yes", "said words", 1, 7},
         {"confirmation", "false", "no", "no", "said words", 0, 7},
@@ -250,10 +250,10 @@ TEST_F(VicTest, IndexesBeyondTheCurrentListsAreDropped) {
     vic->changeCurrentCommands(CommandSet{{"commands", QStringList{"share"}}, {"commandKeys", QStringList{"share"}}},
                                CommandSetTypeView);
     vic->commitCurrentCommands();
-    result("two", "view_action", "1", "two");          // a key from a grammar since replaced
-    result("Carl", "contact", "2", "Carl");            // two contacts only
-    result("next", "navigation", "0", "next");         // no acoustic commands on this screen
-    result("x", "view_cust_action", "0", "x");         // no custom set
+    result("two", "view_action", "1", "two");   // a key from a grammar since replaced
+    result("Carl", "contact", "2", "Carl");     // two contacts only
+    result("next", "navigation", "0", "next");  // no acoustic commands on this screen
+    result("x", "view_cust_action", "0", "x");  // no custom set
     EXPECT_TRUE(brain.commands.empty());
     EXPECT_TRUE(capture.contains("VIC: dropped view command 1 of 1"));
     EXPECT_TRUE(capture.contains("VIC: dropped contact index 2 of 2"));
@@ -275,7 +275,8 @@ TEST_F(VicTest, OptionsWithoutAndWithCommands) {
     EXPECT_TRUE(vic->commandsContainer().introduced);
 
     vic->setCommandsContainerCurrentView("This is your inbox.");
-    vic->changeCurrentCommands(CommandSet{{"commands", QStringList{"next"}}, {"indexed", "true"}}, CommandSetTypeAcoustic);
+    vic->changeCurrentCommands(CommandSet{{"commands", QStringList{"next"}}, {"indexed", "true"}},
+                               CommandSetTypeAcoustic);
     vic->commitCurrentCommands();
     tts.reads.clear();
     result("my options", "vic", "0", "options");
@@ -391,10 +392,11 @@ TEST_F(VicTest, CommandSetsBecomeTheDynamicGrammar) {
     vic->commandChanged();
     EXPECT_FALSE(asr.activations.last().contains("dynamic"));
     vic->initCurrentCommandsByName(QString());
-    vic->changeCurrentCommands(CommandSet{{"commands", QStringList{"news"}}, {"indexed", "false"}}, CommandSetTypeAcoustic);
-    vic->changeCurrentCommands(CommandSet{{"commands", QStringList{"share"}}, {"commandKeys", QStringList{"share"}},
-                                          {"indexed", "true"}},
-                               CommandSetTypeView);
+    vic->changeCurrentCommands(CommandSet{{"commands", QStringList{"news"}}, {"indexed", "false"}},
+                               CommandSetTypeAcoustic);
+    vic->changeCurrentCommands(
+        CommandSet{{"commands", QStringList{"share"}}, {"commandKeys", QStringList{"share"}}, {"indexed", "true"}},
+        CommandSetTypeView);
     vic->changeCurrentCommands(CommandSet{}, CommandSetTypeCustom);
     vic->changeCurrentCommands(CommandSet{{"commands", QStringList{"x"}}}, 7);  // ignored
     vic->commandsContainer().setIntroduced(true);

@@ -27,9 +27,9 @@ TEST_F(VicTest, SignalTableRowByRow) {
         int expected;
     };
     const Row rows[] = {
-        {{VoiceSignalSpeechOff}, VoiceSignalWake, VoiceStateActive},          // 0 + wake
+        {{VoiceSignalSpeechOff}, VoiceSignalWake, VoiceStateActive},  // 0 + wake
         {{VoiceSignalMicOn, VoiceSignalSpeechOff, VoiceSignalMicOff}, VoiceSignalMicOn, VoiceStateListenOnly},
-        {{VoiceSignalSpeechOff}, VoiceSignalMicOn, VoiceStateAsleep},         // reached by speech off: no change
+        {{VoiceSignalSpeechOff}, VoiceSignalMicOn, VoiceStateAsleep},  // reached by speech off: no change
         {{VoiceSignalSpeechOff}, VoiceSignalSpeechOn, VoiceStateSpeakOnly},
         {{VoiceSignalMicOn, VoiceSignalSpeechOff, VoiceSignalMicOff}, VoiceSignalSpeechOn, VoiceStateAsleep},
         {{}, VoiceSignalSleep, VoiceStateAsleep},
@@ -72,9 +72,9 @@ TEST_F(VicTest, EachStateSetsSpeechAndListening) {
     EXPECT_TRUE(vic->speechEngine()->doNotSpeak());
     EXPECT_TRUE(vic->listeningEngine()->doNotListen());
     EXPECT_EQ(brain.soundCodes.last(), SoundChangeBecameDeaf);
-    vic->respondToSignal(VoiceSignalMicOn);  // 2
+    vic->respondToSignal(VoiceSignalMicOn);     // 2
     vic->respondToSignal(VoiceSignalSpeechOn);  // 3
-    vic->respondToSignal(VoiceSignalMicOff);  // 1
+    vic->respondToSignal(VoiceSignalMicOff);    // 1
     EXPECT_TRUE(vic->commandsContainer().introduced);
     EXPECT_FALSE(vic->speechEngine()->doNotSpeak());
     EXPECT_TRUE(vic->listeningEngine()->doNotListen());
@@ -113,9 +113,12 @@ TEST_F(VicTest, RouteGreetingsAndLostInput) {
         const char* greeting;
     };
     const Case cases[] = {
-        {&VoiceAudioListener::audioSourceChangedToInternal, "VIC: audioSourceChangedToInternal", "hello! I am here inside."},
-        {&VoiceAudioListener::audioSourceChangedToHeadset, "VIC: audioSourceChangedToHeadset", "hello! right to your ears."},
-        {&VoiceAudioListener::audioSourceChangedToSpeaker, "VIC: audioSourceChangedToSpeaker", "hello! from iPhone speakers."},
+        {&VoiceAudioListener::audioSourceChangedToInternal, "VIC: audioSourceChangedToInternal",
+         "hello! I am here inside."},
+        {&VoiceAudioListener::audioSourceChangedToHeadset, "VIC: audioSourceChangedToHeadset",
+         "hello! right to your ears."},
+        {&VoiceAudioListener::audioSourceChangedToSpeaker, "VIC: audioSourceChangedToSpeaker",
+         "hello! from iPhone speakers."},
         {&VoiceAudioListener::audioSourceChangedToBluetooth, "VIC: audioSourceChangedToBluetooth",
          "hello! large room in blue-tooth."},
     };
@@ -186,7 +189,8 @@ TEST_F(VicTest, AttentionIsNotLostWhileReadingAndOtherModesAreCancelled) {
 TEST_F(VicTest, NewUserHearsTheHintOnce) {
     login();
     brain.newUser = true;
-    vic->changeCurrentCommands(CommandSet{{"commands", QStringList{"next"}}, {"indexed", "false"}}, CommandSetTypeAcoustic);
+    vic->changeCurrentCommands(CommandSet{{"commands", QStringList{"next"}}, {"indexed", "false"}},
+                               CommandSetTypeAcoustic);
     vic->commitCurrentCommands();
     beats(1);
     EXPECT_EQ(lastRead(), "Hint! say \"my options\" to listen to available commands.");
@@ -215,7 +219,8 @@ TEST_F(VicTest, SpeedLimits) {
         bool ok;
         int speed;
     };
-    const Case cases[] = {{100, true, 70}, {0, true, 25}, {-1, false, 0}, {101, true, 70}, {102, true, 70}, {103, false, 0}, {40, true, 43}};
+    const Case cases[] = {{100, true, 70}, {0, true, 25},   {-1, false, 0}, {101, true, 70},
+                          {102, true, 70}, {103, false, 0}, {40, true, 43}};
     for (const Case& c : cases) {
         tts.speedsSet.clear();
         brain.properties.clear();

@@ -66,7 +66,8 @@ TEST(VoiceWiring, HoldsSoundCodesAndSentencesGoThroughTheCoordinator) {
 }
 
 TEST(VoiceWiring, RecognitionResultsKeepTheirMeaning) {
-    RecognitionResult r(QStringLiteral("go home"), {{"baseType", "system"}, {"type", "0"}, {"value", "home"}}, 0.8f, 30.0f);
+    RecognitionResult r(QStringLiteral("go home"), {{"baseType", "system"}, {"type", "0"}, {"value", "home"}}, 0.8f,
+                        30.0f);
     r.roName = QStringLiteral("system");
     const HeardResult h = AsrListeningAgent::toHeard(r);
     EXPECT_EQ(h.result, "go home");

@@ -69,6 +69,13 @@ TEST_F(ListModelTest, ANewModelHasNoListAndItsOwnEngine) {
     EXPECT_TRUE(a.isDeletable());
     EXPECT_EQ(a.getEnabledTavrelItemsCount(), 0);
     EXPECT_EQ(a.getLastItem(), nullptr);
+    auto list = listOf(3);
+    list->objectAtIndex(1)->setHidden(true);
+    a.setTavrelItemsEx(list);
+    EXPECT_EQ(a.getTavrelItemsCount(), 3);
+    EXPECT_EQ(a.getEnabledTavrelItemsCount(), 2);
+    EXPECT_EQ(a.getIndexForItem(list->objectAtIndex(2)), 2);
+    EXPECT_EQ(a.getIndexForItem(makeItem(QStringLiteral("elsewhere"))), TavrelBaseModel::kNotListed);
 }
 
 TEST_F(ListModelTest, FirstPageWithoutASourceUsesMinusOne) {

@@ -6,6 +6,8 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
 #include <QTcpServer>
+#include <QAbstractNetworkCache>
+#include <QNetworkAccessManager>
 
 #include "data/net/QtHttpClient.h"
 #include "support/TestSupport.h"
@@ -44,6 +46,12 @@ protected:
             lastBody = req.body();
             QHttpServerResponse r("text/xml", QByteArray("<Tavrel ok=\"1\"/>"));
             r.setHeader("Captcha-Signautre", "abc123");
+            return r;
+        });
+        server.route("/cacheable", [] {
+            QHttpServerResponse r("text/xml", QByteArray("<Tavrel/>"));
+            r.setHeader("Cache-Control", "max-age=600");
+            r.setHeader("Last-Modified", "Mon, 07 Dec 2026 10:00:00 GMT");
             return r;
         });
         server.route("/refuse", [] {
@@ -131,4 +139,21 @@ TEST_F(QtHttpClientTest, StoppedFetchNeverCallsBack) {
     QCoreApplication::processEvents();
     EXPECT_FALSE(rec.done());
     EXPECT_TRUE(fetch->wasStopped());
+}
+
+TEST_F(QtHttpClientTest, RepliesToAuthenticatedRequestsStayOutOfTheDiskCache) {
+    for (bool mayStore : {false, true}) {
+        SCOPED_TRACE(mayStore);
+        HttpRequest req;
+        req.url = url(mayStore ? "/cacheable?public=1" : "/cacheable?sessionId=SECRET&");
+        req.mayStoreInCache = mayStore;
+        Recorder rec;
+        auto fetch = client.createFetch(req);
+        fetch->start(&rec);
+        ASSERT_TRUE(waitFor([&] { return rec.done(); }));
+        ASSERT_EQ(rec.successes, 1);
+        QAbstractNetworkCache* cache = client.manager()->cache();
+        ASSERT_NE(cache, nullptr);
+        EXPECT_EQ(cache->metaData(QUrl::fromEncoded(req.url)).isValid(), mayStore);
+    }
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "QtPrinters.h"
+#include "brain/core/QtPrinters.h"
 #include "support/TestSupport.h"
 #include "platform/contacts/AddressBook.h"
 #include "platform/contacts/VCardReader.h"

@@ -13,6 +13,7 @@
 
 #include "core/Settings.h"
 #include "platform/social/LoopbackSocialClient.h"
+#include "platform/social/testing/RedirectFollowingBrowser.h"
 
 using namespace tavrel;
 
@@ -100,37 +101,7 @@ public:
     QHttpServerRequest::Method feedMethod = QHttpServerRequest::Method::Unknown;
 };
 
-// Plays the user's browser: loads the page, follows its redirect to the
-// loopback address and keeps what the loopback answered.
-class FollowingBrowser : public SocialBrowser {
-public:
-    bool openUrl(const QUrl& url) override {
-        opened.append(url);
-        if (!works) return false;
-        QNetworkRequest request(url);
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-        QNetworkReply* reply = net.get(request);
-        QObject::connect(reply, &QNetworkReply::finished, [this, reply] {
-            reply->deleteLater();
-            const QUrl location(QString::fromUtf8(reply->rawHeader("Location")));
-            if (!location.isValid()) return;
-            redirectedTo = location;
-            QNetworkReply* back = net.get(QNetworkRequest(location));
-            QObject::connect(back, &QNetworkReply::finished, [this, back] {
-                back->deleteLater();
-                loopbackStatus = back->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-                loopbackPage = back->readAll();
-            });
-        });
-        return true;
-    }
-    QNetworkAccessManager net;
-    bool works = true;
-    QList<QUrl> opened;
-    QUrl redirectedTo;
-    int loopbackStatus = 0;
-    QByteArray loopbackPage;
-};
+using FollowingBrowser = fakes::RedirectFollowingBrowser;
 
 class RecordingDelegate : public SocialSessionDelegate, public SocialRequestDelegate {
 public:

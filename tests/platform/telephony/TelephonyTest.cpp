@@ -2,7 +2,7 @@
 
 #include <QDesktopServices>
 
-#include "QtPrinters.h"
+#include "brain/core/QtPrinters.h"
 #include "TelHandler.h"
 #include "core/Settings.h"
 #include "platform/telephony/Telephony.h"

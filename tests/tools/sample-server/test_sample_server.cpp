@@ -143,6 +143,80 @@ TEST_F(SampleServerTest, ListensOnLoopbackOnly) {
     for (const QHostAddress& a : addresses) EXPECT_EQ(a, QHostAddress(QHostAddress::LocalHost));
 }
 
+TEST_F(SampleServerTest, SurvivesGarbageAndPlainHttpOnTheTlsPort) {
+    for (quint16 port : {server.httpPort(), server.httpsPort()}) {
+        for (const QByteArray& junk : {QByteArray("GET /Pelmora/resources/terms.txt HTTP/1.1\r\nHost: x\r\n\r\n"),
+                                       QByteArray("\x16\x03\x01\x00\xff garbage \x00\x01\r\n\r\n"),
+                                       QByteArray(4096, '\xff')}) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, port);
+            ASSERT_TRUE(s.waitForConnected(5000));
+            s.write(junk);
+            s.waitForBytesWritten(2000);
+            s.waitForReadyRead(100);
+            s.abort();
+        }
+    }
+    EXPECT_EQ(client.send("GET", url(QStringLiteral("/Pelmora/resources/terms.txt"))).status, 200);
+    EXPECT_EQ(client.send("GET", url(QStringLiteral("/Pelmora/resources/terms.txt"), {}, true)).status, 200);
+}
+
+TEST_F(SampleServerTest, OddRequestsGetAClearRefusalNotACrash) {
+    tavrel::sample::SampleRequest login;
+    login.method = "POST";
+    login.path = QStringLiteral("/Pelmora/rest/users/demo/sessions/dummy");
+    login.body = userEnvelope(QStringLiteral("demo"), QStringLiteral("tavrel-demo"));
+    const XmlDocument signedIn = XmlDocument::parse(server.handle(login).body);
+    const QByteArray token = signedIn.root().attribute("active_token").toLatin1();
+    ASSERT_FALSE(token.isEmpty());
+    const QByteArray bomb = "<?xml version=\"1.0\"?><!DOCTYPE t [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;\">"
+                            "<!ENTITY c \"&b;&b;&b;&b;&b;&b;\">]><Tavrel><tavrelItems><tavrelItem><attribute label=\"password\" value=\"&c;\"/>"
+                            "</tavrelItem></tavrelItems></Tavrel>";
+    struct Case {
+        QByteArray method;
+        QString path;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"GET", QStringLiteral("/Pelmora/rest"), {}},
+        {"GET", QStringLiteral("/Pelmora/rest/users"), {}},
+        {"GET", QStringLiteral("/Pelmora/rest/users//skills"), {}},
+        {"GET", QStringLiteral("/Pelmora/rest/users/demo/skills/%ZZ/sources"), {}},
+        {"GET", QStringLiteral("/Pelmora/rest/users/demo/skills/99/sources/1/items"), {}},
+        {"GET", QStringLiteral("/Pelmora/rest/users/demo/skills/1/sources/999/items"), {}},
+        {"PUT", QStringLiteral("/Pelmora/rest/users/demo/skills/1"), QByteArray("<not xml")},
+        {"PUT", QStringLiteral("/Pelmora/rest/users/demo/skills/1/sources/201"), QByteArray()},
+        {"POST", QStringLiteral("/Pelmora/rest/users/demo/skills/3/sources"), QByteArray("<Tavrel/>")},
+        {"PUT", QStringLiteral("/Pelmora/rest/users/demo/services/facebook"), bomb},
+        {"PUT", QStringLiteral("/Pelmora/rest/users/demo"), QByteArray("<Tavrel/>")},
+        {"POST", QStringLiteral("/Pelmora/rest/users/demo/sessions/dummy"), bomb},
+        {"PATCH", QStringLiteral("/Pelmora/rest/users/demo/skills"), {}},
+        {"GET", QStringLiteral("/Pelmora/rest/users/demo/skills/1/sources/201/items/1001/details/x/y"), {}},
+        {"GET", QStringLiteral("/social/graph/me"), {}},
+        {"GET", QStringLiteral("/geo/findNearbyPlaceName"), {}},
+        {"GET", QStringLiteral("/nothing/here"), {}},
+    };
+    for (const Case& c : cases) {
+        tavrel::sample::SampleRequest r;
+        r.method = c.method;
+        r.path = c.path;
+        r.body = c.body;
+        r.headers = {{"at", token}};
+        const tavrel::sample::SampleReply reply = server.handle(r);
+        EXPECT_GE(reply.status, 400) << c.method.constData() << " " << c.path.toStdString();
+        EXPECT_LT(reply.status, 500) << c.method.constData() << " " << c.path.toStdString();
+        EXPECT_FALSE(reply.body.isEmpty()) << c.path.toStdString();
+    }
+    // Entities are never expanded: a profile update built on them changes nothing.
+    tavrel::sample::SampleRequest update;
+    update.method = "PUT";
+    update.path = QStringLiteral("/Pelmora/rest/users/demo");
+    update.body = bomb;
+    update.headers = {{"at", token}};
+    EXPECT_EQ(server.handle(update).status, 200);
+    EXPECT_EQ(server.handle(login).status, 200) << "the password is unchanged";
+}
+
 TEST_F(SampleServerTest, StaticFilesCannotLeaveTheFixtureFolder) {
     for (const char* path : {"/Pelmora/../users.xml", "/Pelmora/%2E%2E/users.xml", "/Pelmora/..%2Fusers.xml",
                              "/Pelmora/resources/..%2F..%2Fusers.xml", "/Pelmora/missing.txt"}) {
@@ -359,6 +433,8 @@ TEST_F(SampleServerTest, SourcesCanBeAddedChangedAndDeleted) {
     ASSERT_EQ(r.status, 200);
     const QString id = listOf(r.xml()).firstChild("tavrelItem").attribute("id");
     EXPECT_NE(id, QStringLiteral("-1"));
+    EXPECT_EQ(valueOf(listOf(r.xml()).firstChild("tavrelItem"), QStringLiteral("city_key")), QStringLiteral("new-") + id)
+        << "the model's identifier gets a value";
     r = api("PUT", sources + QLatin1Char('/') + id, l, {}, itemEnvelope(id, {{QStringLiteral("name"), QStringLiteral("Praha")}}));
     EXPECT_EQ(valueOf(listOf(r.xml()).firstChild("tavrelItem"), QStringLiteral("name")), QStringLiteral("Praha"));
     XmlDocument doc = api("GET", sources, l).xml();

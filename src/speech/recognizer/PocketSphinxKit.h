@@ -1,0 +1,123 @@
+#pragma once
+#include <QMap>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "speech/recognizer/AbnfGrammar.h"
+#include "speech/recognizer/GrammarNetwork.h"
+#include "speech/recognizer/RecognizerKit.h"
+
+struct ps_decoder_s;
+struct cmd_ln_s;
+
+namespace tavrel {
+
+// Tuning of the PocketSphinx kit; the defaults are what the benchmark's
+// tuning set gave.
+struct PocketSphinxTuning {
+    double garbageEntry = 1e-3;     // probability of taking the out-of-grammar phone loop
+    double garbagePhone = 0.02;     // probability per phone inside the loop
+    double loopPhone = 1.0;         // the same in the phone loop that confidence compares with
+    double confidenceScale = 0.35;  // logistic slope over the per-frame score margin
+    double confidenceOffset = -5.0; // margin at which confidence is 0.5
+    double acceptConfidence = 0.6;  // below this, or with a close rival, the advice is "competing"
+};
+
+// The recogniser kit on PocketSphinx (en-us model, 16 kHz). A worker thread
+// takes the pushed audio, finds speech and its end (800 ms of silence) with
+// PocketSphinx's voice activity detection, then decodes the utterance over
+// one search made of every active grammar plus a free phone loop: speech
+// that fits no grammar better than the loop gives no result. Confidence
+// compares the result's score with the phone loop's over the same audio.
+class PocketSphinxKit : public RecognizerKit {
+public:
+    PocketSphinxKit();
+    ~PocketSphinxKit() override;
+
+    static void setTuning(const PocketSphinxTuning& tuning);
+    static PocketSphinxTuning tuning();
+
+    int newSession(const QByteArray& overrides) override;
+    int deleteSession() override;
+    int setAudioMode(int mode) override;
+    int newInstance() override;
+    int deleteInstance() override;
+    int setEpdMode(int mode) override;
+    int setEpdEndSilenceLength(int ms) override;
+    int enableEvent(int event, bool on) override;
+    int setCallbackGetEvent(EventCallback callback) override;
+    int setAudioHooks(const asrkit::AudioHooks& hooks) override;
+    int setAudioGetEvent(AudioEventCallback callback) override;
+    int setNumHypos(int count) override;
+    int audioStore(const int16_t* samples, size_t count, bool wait) override;
+    int recog() override;
+    int stop() override;
+    int getState(int* state) override;
+    int getResult(asrkit::Result* result) override;
+    int partialResult(QString* text) override;
+    bool findRuleByName(const QString& rule) override;
+    int generateRO(const QString& roName, const QString& package, const QByteArray& utf8Grammar,
+                   const QString& rule) override;
+    int clearROs() override;
+    int addRO(const QString& packageAndName) override;
+    QString errorMessage(int code) override;
+    QString apiLogBuffer() override;
+
+    // Decodes a whole recording at once, exactly as a live utterance is
+    // decoded (tools, benchmarks). False when no speech was found.
+    bool decodeRecording(const std::vector<int16_t>& samples16k, asrkit::Result* result, bool* speechFound = nullptr);
+    QString tempFolder() const { return tempFolder_; }
+
+private:
+    struct Grammar {
+        std::shared_ptr<AbnfGrammar> abnf;
+        QString rule;
+    };
+    int fail(int code, const QString& detail);
+    void note(const QString& line);
+    bool ensurePronunciations(const QStringList& words, QString* error);
+    std::shared_ptr<AbnfGrammar> loadGrammar(const QString& uri);
+    bool buildSearch(QString* error);
+    void worker();
+    void sendEvent(int event, int reason);
+    void sendAudioEvent(int audioEvent);
+    bool finishUtterance(const std::vector<int16_t>& audio, asrkit::Result* result);
+    int decodeWith(const char* search, const std::vector<int16_t>& audio, QStringList* words,
+                   QList<QPair<QString, int>>* nbest, int* frames);
+    float snrOf(const std::vector<int16_t>& audio) const;
+    static void addNoiseFloor(int16_t* samples, size_t count);
+
+    ps_decoder_s* ps_ = nullptr;
+    cmd_ln_s* config_ = nullptr;
+    bool session_ = false;
+    QString tempFolder_;
+    int endSilenceMs_ = 800;
+    int numHypos_ = 3;
+    bool epd_ = true;
+
+    std::recursive_mutex decoderLock_;
+    QMap<QString, Grammar> grammars_;  // by recognition-object name
+    QStringList active_;
+    bool searchDirty_ = true;
+    std::unique_ptr<GrammarNetwork> network_;
+
+    mutable std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<int16_t> audio_;
+    EventCallback eventCallback_;
+    AudioEventCallback audioEventCallback_;
+    asrkit::AudioHooks hooks_;
+    std::atomic<int> state_{asrkit::StateIdle};
+    std::atomic<bool> startRequested_{false}, stopRequested_{false}, quit_{false};
+    std::thread worker_;
+    asrkit::Result result_;
+    QString partial_;
+    QString lastError_;
+    QStringList log_;
+};
+
+}  // namespace tavrel

@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+#include "speech/recognizer/AbnfGrammar.h"
+#include "speech/recognizer/GrammarNetwork.h"
+#include "speech/recognizer/Pronunciation.h"
+#include "support/TestSupport.h"
+
+using namespace tavrel;
+
+namespace {
+const char* kHeader = "#ABNF 1.0 UTF-8;\nlanguage  en-US;\nmode  voice;\ntag-format  <loq-semantics/1.0>;\n";
+
+GrammarNetwork::Interpretation interpret(const QString& grammar, const QString& words, bool* ok = nullptr,
+                                         const AbnfGrammar::Loader& loader = {}) {
+    AbnfGrammar g;
+    QString error;
+    EXPECT_TRUE(g.parse(grammar, &error)) << qPrintable(error);
+    GrammarNetwork net;
+    EXPECT_TRUE(net.addGrammar("g", g, loader, &error)) << qPrintable(error);
+    GrammarNetwork::Interpretation in;
+    const bool found = net.interpret(words.split(' ', Qt::SkipEmptyParts), &in);
+    if (ok) *ok = found;
+    else EXPECT_TRUE(found) << qPrintable(words);
+    return in;
+}
+}  // namespace
+
+TEST(Abnf, GeneratedCommandGrammarGivesBaseTypeTypeAndValue) {
+    const QString text = QString(kHeader) +
+                         "root  $dynamic;\npublic $dynamic=  ( (\"next\"{<@type \"0\">}{<@value \"next\">} |"
+                         "\"back\"{<@type \"1\">}{<@value \"back\">} |\"1\"{<@type \"0\">}{<@value \"next\">} ){<@baseType \"navigation\">});";
+    auto in = interpret(text, "back");
+    EXPECT_EQ(in.grammar, "g");
+    EXPECT_EQ(in.semantics, (QMap<QString, QString>{{"baseType", "navigation"}, {"type", "1"}, {"value", "back"}}));
+    // A number is said as a word.
+    in = interpret(text, "one");
+    EXPECT_EQ(in.semantics.value("value"), "next");
+    bool ok = true;
+    interpret(text, "next back", &ok);
+    EXPECT_FALSE(ok);
+}
+
+TEST(Abnf, OptionalRepeatWeightsNullVoidAndDigitsConcatenate) {
+    const QString text = QString(kHeader) +
+                         "root $number;\n"
+                         "$digit = one {<@value \"1\">} | two {<@value \"2\">} | /0.5/ three {<@value \"3\">};\n"
+                         "public $number = [please] $NULL (number | $VOID) $digit<1-3> {<@baseType \"number\">};\n";
+    auto in = interpret(text, "please number one two three");
+    EXPECT_EQ(in.semantics.value("value"), "123");
+    EXPECT_EQ(in.semantics.value("baseType"), "number");
+    EXPECT_EQ(interpret(text, "number two").semantics.value("value"), "2");
+    bool ok = true;
+    interpret(text, "number one two three one", &ok);  // at most three digits
+    EXPECT_FALSE(ok);
+    interpret(text, "one", &ok);  // $VOID never matches, so "number" is needed
+    EXPECT_FALSE(ok);
+}
+
+TEST(Abnf, UnboundedRepeatAndRuleValueReference) {
+    const QString text = QString(kHeader) +
+                         "root $spell;\n$letter = a {<@value \"A\">} | b {<@value \"B\">};\n"
+                         "public $spell = spell $letter<1-> {<@type \"letters\">} | pick $letter {<@value $letter>};\n";
+    EXPECT_EQ(interpret(text, "spell a b b a").semantics.value("value"), "ABBA");
+    EXPECT_EQ(interpret(text, "pick b").semantics.value("value"), "B");
+}
+
+TEST(Abnf, ReferenceIntoAnotherGrammarFile) {
+    AbnfGrammar other;
+    QString error;
+    ASSERT_TRUE(other.parse(QString(kHeader) + "root $top;\npublic $navigation = select | open;\n$top = go;\n", &error));
+    auto shared = std::make_shared<AbnfGrammar>(other);
+    QStringList asked;
+    auto loader = [&](const QString& uri) -> std::shared_ptr<AbnfGrammar> {
+        asked << uri;
+        return uri == "/res/dynamic.gram" ? shared : nullptr;
+    };
+    const QString text = QString(kHeader) + "root $d;\npublic $d = ($</res/dynamic.gram#navigation>) (item {<@type \"0\">}) {<@baseType \"view_action\">};";
+    auto in = interpret(text, "open item", nullptr, loader);
+    EXPECT_EQ(in.semantics.value("baseType"), "view_action");
+    EXPECT_EQ(asked, QStringList({"/res/dynamic.gram"}));
+    AbnfGrammar g;
+    ASSERT_TRUE(g.parse(QString(kHeader) + "root $d;\npublic $d = $<missing.gram> thing;", &error));
+    GrammarNetwork net;
+    EXPECT_FALSE(net.addGrammar("d", g, loader, &error));
+    EXPECT_TRUE(error.contains("missing.gram"));
+}
+
+TEST(Abnf, SyntaxErrorsAreReportedWithTheirLine) {
+    struct Case {
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"root $a;\npublic $a = one | ;", "empty expansion"},
+        {"root $a;\npublic $a = one two", "expected ';'"},
+        {"root $a;\npublic $a = $b;", "undefined rule $b"},
+        {"root $zz;\npublic $a = one;", "root rule $zz is not defined"},
+        {"root $a;\npublic $a = (one two;", "expected ')'"},
+        {"root $a;\npublic $a = one<5-2>;", "bad repeat"},
+        {"root $a;\npublic $a = one;\n$a = two;", "defined twice"},
+    };
+    for (const auto& c : cases) {
+        AbnfGrammar g;
+        QString error;
+        EXPECT_FALSE(g.parse(QString(kHeader) + c.body, &error)) << c.body;
+        EXPECT_TRUE(error.contains(c.message)) << qPrintable(error);
+        EXPECT_TRUE(error.startsWith("line ")) << qPrintable(error);
+    }
+    AbnfGrammar g;
+    QString error;
+    EXPECT_FALSE(g.parse("root $a; public $a = one;", &error));
+    // Recursion cannot become a finite network.
+    ASSERT_TRUE(g.parse(QString(kHeader) + "root $a;\npublic $a = one [$a];", &error));
+    GrammarNetwork net;
+    EXPECT_FALSE(net.addGrammar("a", g, {}, &error));
+    EXPECT_TRUE(error.contains("recursive"));
+}
+
+TEST(Abnf, EmptyBodyGrammarAndNonAsciiWords) {
+    const QString text = QString(kHeader) + "root  $dynamic;\npublic $dynamic=  (abcdefghijklmnop);";
+    AbnfGrammar g;
+    QString error;
+    ASSERT_TRUE(g.parse(text, &error)) << qPrintable(error);
+    EXPECT_EQ(g.vocabulary(), QStringList({"abcdefghijklmnop"}));
+    EXPECT_EQ(normalizeWord("Café,"), QString("café"));
+    EXPECT_EQ(GrammarNetwork::spokenForm("21"), QStringList({"twenty", "one"}));
+    EXPECT_EQ(GrammarNetwork::spokenForm("007"), QStringList({"zero", "zero", "seven"}));
+    EXPECT_EQ(semanticTree({{"value", "x"}}).sons.first().kind, 1);
+}
+
+TEST(Pronunciation, EspeakPhonemesMapToModelPhones) {
+    EXPECT_EQ(pronunciationFromEspeak("t'avr@L"), "T AE V R AH L");
+    EXPECT_EQ(pronunciationFromEspeak("h@l'oU"), "HH AH L OW");
+    EXPECT_EQ(pronunciationFromEspeak("tS'In dZ'VdZ"), "CH IH N JH AH JH");
+    const QString tavrel = pronounce("tavrel");
+    EXPECT_FALSE(tavrel.isEmpty());
+    for (const QString& p : tavrel.split(' ')) EXPECT_TRUE(modelPhones().contains(p)) << qPrintable(p);
+}
