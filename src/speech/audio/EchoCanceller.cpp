@@ -4,6 +4,7 @@
 #include <speex/speex_preprocess.h>
 
 #include <algorithm>
+#include <samplerate.h>
 
 namespace tavrel {
 
@@ -23,6 +24,7 @@ EchoCanceller::EchoCanceller() {
 }
 
 EchoCanceller::~EchoCanceller() {
+    if (src_) src_delete(src_);
     speex_preprocess_state_destroy(pre_);
     speex_echo_state_destroy(echo_);
 }
@@ -35,19 +37,32 @@ EchoCanceller& EchoCanceller::shared() {
 void EchoCanceller::playback(const int16_t* samples, size_t count, int sampleRate) {
     if (!count || sampleRate <= 0) return;
     std::lock_guard<std::mutex> g(lock_);
-    // Linear interpolation is enough for a reference signal.
-    const double step = double(sampleRate) / kRate;
-    double pos = resamplePos_;
-    while (pos < double(count)) {
-        const size_t i = size_t(pos);
-        const double frac = pos - double(i);
-        const int16_t b = samples[i];
-        const int16_t prev = i == 0 ? lastRef_ : samples[i - 1];
-        reference_.push_back(int16_t(prev + (b - prev) * frac));
-        pos += step;
+    std::vector<int16_t> converted;
+    if (sampleRate == kRate) {
+        converted.assign(samples, samples + count);
+    } else {
+        // A streaming band-limited converter: the reference must match what
+        // the speaker really plays, or the filter cannot cancel it.
+        if (!src_ || srcRate_ != sampleRate) {
+            if (src_) src_delete(src_);
+            int err = 0;
+            src_ = src_new(SRC_SINC_FASTEST, 1, &err);
+            srcRate_ = sampleRate;
+        }
+        std::vector<float> in(count), out(count * kRate / size_t(sampleRate) + 64);
+        src_short_to_float_array(samples, in.data(), int(count));
+        SRC_DATA d{};
+        d.data_in = in.data();
+        d.input_frames = long(count);
+        d.data_out = out.data();
+        d.output_frames = long(out.size());
+        d.src_ratio = double(kRate) / sampleRate;
+        if (src_ && src_process(src_, &d) == 0) {
+            converted.resize(size_t(d.output_frames_gen));
+            src_float_to_short_array(out.data(), converted.data(), int(converted.size()));
+        }
     }
-    resamplePos_ = pos - double(count);
-    lastRef_ = samples[count - 1];
+    reference_.insert(reference_.end(), converted.begin(), converted.end());
     while (reference_.size() > kMaxReference) reference_.pop_front();
 }
 
@@ -69,7 +84,7 @@ void EchoCanceller::process(int16_t* samples, size_t count) {
         quietFrames_ = haveRef ? 0 : quietFrames_ + 1;
         if (quietFrames_ < kRate / kFrame * 2) {
             speex_echo_cancellation(echo_, micPending_.data() + done, ref.data(), out.data());
-            speex_preprocess_run(pre_, out.data());
+            if (suppressResidual_) speex_preprocess_run(pre_, out.data());
         } else {
             std::copy_n(micPending_.data() + done, kFrame, out.data());
         }
@@ -95,7 +110,7 @@ void EchoCanceller::reset() {
     reference_.clear();
     micPending_.clear();
     outPending_.clear();
-    resamplePos_ = 0;
+    if (src_) src_reset(src_);
     quietFrames_ = 1 << 20;
 }
 

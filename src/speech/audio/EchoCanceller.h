@@ -6,6 +6,7 @@
 
 struct SpeexEchoState_;
 struct SpeexPreprocessState_;
+struct SRC_STATE_tag;
 
 namespace tavrel {
 
@@ -16,7 +17,7 @@ class EchoCanceller {
 public:
     static constexpr int kRate = 16000;
     static constexpr int kFrame = 160;      // 10 ms
-    static constexpr int kTail = 16000 / 4;  // 250 ms of echo path
+    static constexpr int kTail = 16000 / 8;  // 125 ms of echo path
 
     EchoCanceller();
     ~EchoCanceller();
@@ -28,6 +29,9 @@ public:
     // they pass untouched.
     void process(int16_t* samples, size_t count);
     void reset();
+    // Residual echo suppression after the linear filter: off by default, as
+    // it also eats the user's words when both talk at once.
+    void setSuppressResidual(bool on) { suppressResidual_ = on; }
     size_t pendingReference() const;
 
 private:
@@ -37,9 +41,10 @@ private:
     std::deque<int16_t> reference_;
     std::vector<int16_t> micPending_;
     std::vector<int16_t> outPending_;
-    double resamplePos_ = 0;
-    int16_t lastRef_ = 0;
+    ::SRC_STATE_tag* src_ = nullptr;
+    int srcRate_ = 0;
     int quietFrames_ = 1 << 20;
+    bool suppressResidual_ = false;
 };
 
 }  // namespace tavrel

@@ -18,7 +18,9 @@
 #include <cmath>
 
 #include "HttpFrontend.h"
+#include "Replies.h"
 #include "SampleStore.h"
+#include "StandIns.h"
 #include "core/Log.h"
 
 namespace tavrel::sample {
@@ -33,131 +35,6 @@ QByteArray SampleRequest::header(const QByteArray& name) const {
 namespace {
 
 const char* kLog = "SampleServer";
-
-QString randomHex(int bytes) {
-    QByteArray raw(bytes, Qt::Uninitialized);
-    QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(raw.data()), bytes / 4);
-    return QString::fromLatin1(raw.toHex());
-}
-
-// Compares secrets without stopping at the first difference.
-bool sameSecret(const QString& a, const QString& b) {
-    const QByteArray x = a.toUtf8(), y = b.toUtf8();
-    if (x.size() != y.size()) return false;
-    unsigned char diff = 0;
-    for (qsizetype i = 0; i < x.size(); ++i) diff |= static_cast<unsigned char>(x[i] ^ y[i]);
-    return diff == 0;
-}
-
-SampleReply xmlReply(const XmlDocument& doc, int status = 200) {
-    SampleReply r;
-    r.status = status;
-    r.body = doc.toBytes();
-    return r;
-}
-
-// The error body the client reads into a message: the root's "type" and
-// "title" attributes and its text.
-SampleReply errorReply(int status, const QString& title, const QString& message, int type = 1) {
-    XmlDocument doc = XmlDocument::create("error");
-    doc.root().setAttribute("type", QString::number(type));
-    doc.root().setAttribute("title", title);
-    doc.root().setText(message);
-    return xmlReply(doc, status);
-}
-
-SampleReply textReply(int status, const QByteArray& body, const QByteArray& type = "text/plain; charset=utf-8") {
-    SampleReply r;
-    r.status = status;
-    r.contentType = type;
-    r.body = body;
-    return r;
-}
-
-SampleReply jsonReply(int status, const QJsonObject& o) {
-    return textReply(status, QJsonDocument(o).toJson(QJsonDocument::Compact), "application/json");
-}
-
-SampleReply okReply(const QString& message = {}) {
-    XmlDocument doc = XmlDocument::create("Tavrel");
-    if (!message.isEmpty()) doc.root().addChild("message", message);
-    return xmlReply(doc);
-}
-
-QString param(const SampleRequest& r, const char* key) {
-    return r.query.queryItemValue(QString::fromLatin1(key), QUrl::FullyDecoded);
-}
-
-bool hasParam(const SampleRequest& r, const char* key) { return r.query.hasQueryItem(QString::fromLatin1(key)); }
-
-// A field of the query, else of a form body (token exchanges and posts send forms).
-QString formOrQuery(const SampleRequest& r, const char* key) {
-    const QString k = QString::fromLatin1(key);
-    if (r.query.hasQueryItem(k)) return r.query.queryItemValue(k, QUrl::FullyDecoded);
-    const QUrlQuery form(QString::fromUtf8(r.body));
-    QString v = form.queryItemValue(k, QUrl::FullyEncoded);
-    v.replace(QLatin1Char('+'), QLatin1Char(' '));
-    return QUrl::fromPercentEncoding(v.toUtf8());
-}
-
-// The "tavrelItem" of a request envelope: "Tavrel" > "tavrelItems" > "tavrelItem".
-XmlElement envelopeItem(const XmlDocument& doc) {
-    XmlElement root = doc.root();
-    XmlElement items = root.name() == QLatin1String("tavrelItems") ? root : root.firstChild("tavrelItems");
-    return items.firstChild("tavrelItem");
-}
-
-// A user element's "attribute" children carry "label" and "value".
-QMap<QString, QPair<QString, QString>> userFields(XmlElement item) {
-    QMap<QString, QPair<QString, QString>> out;
-    for (XmlElement a : item.children("attribute")) {
-        if (a.hasAttribute("label")) out.insert(a.attribute("label"), {a.attribute("value"), a.attribute("type")});
-    }
-    return out;
-}
-
-// "item_info" is a flat list "key,value,key,value,"; an added comment's
-// text sits in "message,(...)," and may itself hold commas.
-QMap<QString, QString> parseItemInfo(const QString& info, QString* message) {
-    QMap<QString, QString> out;
-    QString rest = info;
-    const int m = rest.indexOf(QLatin1String("message,("));
-    if (m >= 0) {
-        const int end = rest.lastIndexOf(QLatin1String("),"));
-        if (end > m + 8) {
-            if (message) *message = rest.mid(m + 9, end - (m + 9));
-            rest = rest.left(m) + rest.mid(end + 2);
-        }
-    }
-    const QStringList parts = rest.split(QLatin1Char(','));
-    for (int i = 0; i + 1 < parts.size(); i += 2) out.insert(parts[i], parts[i + 1]);
-    return out;
-}
-
-// Names in paths come from outside: no control character reaches the console.
-QString printable(QString text) {
-    for (QChar& c : text) {
-        if (c.category() == QChar::Other_Control || c.category() == QChar::Separator_Line ||
-            c.category() == QChar::Separator_Paragraph)
-            c = QLatin1Char('?');
-    }
-    return text;
-}
-
-QString logPath(const QStringList& segments) {
-    // Session ids travel in the validation path; they never reach the log.
-    QStringList shown = segments;
-    for (int i = 1; i < shown.size(); ++i) {
-        if (shown[i - 1] == QLatin1String("sessions") && shown[i] != QLatin1String("dummy"))
-            shown[i] = QStringLiteral("<session>");
-    }
-    return printable(QLatin1Char('/') + shown.join(QLatin1Char('/')));
-}
-
-bool isSafeSegment(const QString& s) {
-    return !s.isEmpty() && s != QLatin1String(".") && s != QLatin1String("..") && !s.contains(QLatin1Char('/')) &&
-           !s.contains(QLatin1Char('\\')) && !s.contains(QChar(0));
-}
 
 bool isValidUserName(const QString& name) {
     if (name.size() < 3 || name.size() > 64 || name.trimmed() != name) return false;
@@ -209,7 +86,6 @@ private:
     SampleReply file(const QStringList& segments);
     SampleReply geo();
     SampleReply social();
-    SampleReply socialGraph(const QStringList& path);
 
     std::optional<SampleReply> authenticate(const QString& pathUser);
     std::optional<SampleReply> checkCaptcha();
@@ -597,6 +473,15 @@ SampleReply Exchange::sourcesRoute(const QString& skillId, const QStringList& ta
         d->root().setAttribute("id", id);
         if (hasParam(req_, "parent_source_id")) d->root().setAttribute("x-parent", param(req_, "parent_source_id"));
         mergeValues(d->root(), sent);
+        // A new item gets a value for its model's identifier when it has none,
+        // so that later requests can name it in "item_info".
+        for (XmlElement model : skill(skillId)->doc->root().firstChild("structure").firstChild("tavrelModels").children("tavrelModel")) {
+            if (model.attribute("id") != param(req_, "model_id")) continue;
+            for (XmlElement a : model.children("attribute")) {
+                if (a.attribute("identifier") == QLatin1String("true") && itemValue(d->root(), a.attribute("id")).isEmpty())
+                    setItemValue(d->root(), a.attribute("id"), QStringLiteral("new-") + id);
+            }
+        }
         sources.append(d);
         store_.items[skillId + QLatin1Char('/') + id];  // an empty list of its own
         return singleItemReply(d->root(), false);
@@ -856,126 +741,9 @@ SampleReply Exchange::file(const QStringList& segments) {
     return r;
 }
 
-SampleReply Exchange::geo() {
-    if (seg_.size() != 2 || seg_[1] != QLatin1String("findNearbyPlaceName")) return textReply(404, "Not found\n");
-    bool okLat = false, okLng = false;
-    const double lat = param(req_, "lat").toDouble(&okLat);
-    const double lng = param(req_, "lng").toDouble(&okLng);
-    XmlDocument doc = XmlDocument::create("geonames");
-    if (!okLat || !okLng || std::abs(lat) > 90 || std::abs(lng) > 180) {
-        XmlElement st = doc.root().addChild("status");
-        st.setAttribute("message", QStringLiteral("invalid lat/lng"));
-        st.setAttribute("value", QStringLiteral("14"));
-        return xmlReply(doc, 400);
-    }
-    const Place* best = nullptr;
-    double bestD = 0;
-    for (const Place& p : store_.places) {
-        const double dx = (p.lng - lng) * std::cos(lat * M_PI / 180.0), dy = p.lat - lat;
-        const double d = dx * dx + dy * dy;
-        if (!best || d < bestD) best = &p, bestD = d;
-    }
-    if (best) {
-        XmlElement g = doc.root().addChild("geoname");
-        g.addChild("name", best->name);
-        g.addChild("countryName", best->country);
-        g.addChild("lat", QString::number(best->lat, 'f', 5));
-        g.addChild("lng", QString::number(best->lng, 'f', 5));
-        g.addChild("distance", QString::number(std::sqrt(bestD) * 111.2, 'f', 1));
-    }
-    return xmlReply(doc);
-}
+SampleReply Exchange::geo() { return geoLookup(store_, req_, seg_.mid(1)); }
 
-SampleReply Exchange::social() {
-    const QStringList s = seg_.mid(1);
-    const auto value = [this](const char* k) { return formOrQuery(req_, k); };
-    if (s.size() == 2 && s[0] == QLatin1String("oauth") && s[1] == QLatin1String("authorize") && req_.method == "GET") {
-        if (value("client_id") != store_.config.socialAppId) return textReply(400, "Unknown application\n");
-        const QUrl redirect(value("redirect_uri"));
-        const QString host = redirect.host();
-        // Hands tokens back only to the loopback, never to another site.
-        if (!redirect.isValid() || (redirect.scheme() != QLatin1String("http") && redirect.scheme() != QLatin1String("https")) ||
-            (host != QLatin1String("127.0.0.1") && host != QLatin1String("localhost")))
-            return textReply(400, "The redirect address must be on this machine\n");
-        QUrlQuery back;
-        const QString state = value("state");
-        QUrl target = redirect;
-        if (value("deny") == QLatin1String("1")) {
-            back.addQueryItem(QStringLiteral("error"), QStringLiteral("access_denied"));
-            if (!state.isEmpty()) back.addQueryItem(QStringLiteral("state"), state);
-            target.setQuery(back);
-        } else if (value("response_type") == QLatin1String("token")) {
-            const QString token = randomHex(16);
-            store_.socialTokens.insert(token, QStringLiteral("demo"));
-            back.addQueryItem(QStringLiteral("access_token"), token);
-            back.addQueryItem(QStringLiteral("expires_in"), QStringLiteral("3600"));
-            if (!state.isEmpty()) back.addQueryItem(QStringLiteral("state"), state);
-            target.setFragment(back.toString(QUrl::FullyEncoded));
-        } else {
-            const QString code = randomHex(8);
-            store_.socialCodes.insert(code, randomHex(16));
-            back.addQueryItem(QStringLiteral("code"), code);
-            if (!state.isEmpty()) back.addQueryItem(QStringLiteral("state"), state);
-            target.setQuery(back);
-        }
-        SampleReply r = textReply(302, "Redirecting\n");
-        r.headers.append({QByteArrayLiteral("Location"), target.toEncoded()});
-        return r;
-    }
-    if (s.size() == 2 && s[0] == QLatin1String("oauth") && s[1] == QLatin1String("token") && req_.method == "POST") {
-        const QString token = store_.socialCodes.take(value("code"));
-        if (token.isEmpty()) return jsonReply(400, {{QStringLiteral("error"), QStringLiteral("invalid_grant")}});
-        store_.socialTokens.insert(token, QStringLiteral("demo"));
-        return jsonReply(200, {{QStringLiteral("access_token"), token},
-                               {QStringLiteral("token_type"), QStringLiteral("bearer")},
-                               {QStringLiteral("expires_in"), 3600}});
-    }
-    if (s.size() == 2 && s[0] == QLatin1String("oauth") && s[1] == QLatin1String("revoke")) {
-        store_.socialTokens.remove(value("token"));
-        return jsonReply(200, {{QStringLiteral("success"), true}});
-    }
-    if (!s.isEmpty() && s[0] == QLatin1String("graph")) return socialGraph(s.mid(1));
-    return textReply(404, "Not found\n");
-}
-
-SampleReply Exchange::socialGraph(const QStringList& path) {
-    const auto value = [this](const char* k) { return formOrQuery(req_, k); };
-    QString token = value("access_token");
-    const QByteArray auth = req_.header("Authorization");
-    if (token.isEmpty() && auth.startsWith("Bearer ")) token = QString::fromLatin1(auth.mid(7)).trimmed();
-    if (token.isEmpty() || !store_.socialTokens.contains(token)) {
-        QJsonObject err{{QStringLiteral("type"), QStringLiteral("OAuthException")},
-                        {QStringLiteral("message"), QStringLiteral("Error validating access token: the session is invalid.")},
-                        {QStringLiteral("code"), 190}};
-        return jsonReply(400, {{QStringLiteral("error"), err}});
-    }
-    const QString p = path.join(QLatin1Char('/'));
-    if (p == QLatin1String("me") && req_.method == "GET")
-        return jsonReply(200, {{QStringLiteral("id"), QStringLiteral("1001")}, {QStringLiteral("name"), store_.socialTokens[token]}});
-    if (p == QLatin1String("me/feed") && req_.method == "POST") {
-        const QString message = value("message");
-        if (message.trimmed().isEmpty()) {
-            QJsonObject err{{QStringLiteral("type"), QStringLiteral("GraphMethodException")},
-                            {QStringLiteral("message"), QStringLiteral("(#100) A post needs a message.")}};
-            return jsonReply(400, {{QStringLiteral("error"), err}});
-        }
-        store_.socialPosts.append(message);
-        return jsonReply(200, {{QStringLiteral("id"), QStringLiteral("1001_%1").arg(store_.socialPosts.size())}});
-    }
-    if (p == QLatin1String("me/feed") && req_.method == "GET") {
-        QJsonArray data;
-        for (int i = 0; i < store_.socialPosts.size(); ++i)
-            data.append(QJsonObject{{QStringLiteral("id"), QStringLiteral("1001_%1").arg(i + 1)},
-                                    {QStringLiteral("message"), store_.socialPosts[i]}});
-        return jsonReply(200, {{QStringLiteral("data"), data}});
-    }
-    if (p == QLatin1String("me/permissions") && req_.method == "DELETE") {
-        store_.socialTokens.remove(token);
-        return jsonReply(200, {{QStringLiteral("success"), true}});
-    }
-    return jsonReply(404, {{QStringLiteral("error"), QJsonObject{{QStringLiteral("type"), QStringLiteral("GraphMethodException")},
-                                                                 {QStringLiteral("message"), QStringLiteral("Unknown path")}}}});
-}
+SampleReply Exchange::social() { return socialStandIn(store_, req_, seg_.mid(1)); }
 
 // ---------------------------------------------------------------------------
 

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include "platform/audio/AudioManager.h"
+#include "platform/audio/FakeAudioSession.h"
+#include "platform/audio/QtAudioSession.h"
+#include "platform/device/DeviceSettingsManager.h"
+#include "support/TestSupport.h"
+
+using namespace tavrel;
+
+namespace {
+struct Listener : AudioListener {
+    QStringList heard;
+    void audioSourceInterruptionEnded() override { heard << "interruptionEnded"; }
+    void audioSourceInterruptionStarted() override { heard << "interruptionStarted"; }
+    void audioSourceChangedToInternal() override { heard << "internal"; }
+    void audioSourceChangedToHeadset() override { heard << "headset"; }
+    void audioSourceChangedToSpeaker() override { heard << "speaker"; }
+    void audioSourceChangedToBluetooth() override { heard << "bluetooth"; }
+    void audioSourceBecomeInputAndOutput() override { heard << "inputAndOutput"; }
+    void audioSourceLoseInput() override { heard << "loseInput"; }
+    void audioSourceInitialized(void*) override { heard << "initialized"; }
+};
+
+struct Fixture : ::testing::Test {
+    std::shared_ptr<FakeAudioSession> session = std::make_shared<FakeAudioSession>();
+    Listener listener;
+    void SetUp() override {
+        AudioManager::resetForTests();
+        AudioManager::setBackend(session);
+    }
+    void TearDown() override {
+        AudioManager::removeAudioListener(&listener);
+        AudioManager::resetForTests();
+        DeviceSettingsManager::setOverrides({}, {});
+    }
+    void start() {
+        AudioManager::addAudioListener(&listener);
+        session->calls.clear();
+        session->sounds.clear();
+        listener.heard.clear();
+    }
+};
+}  // namespace
+
+TEST_F(Fixture, StartOnReceiverEndsOnSpeakerPlayAndRecordWithBluetooth) {
+    session->route = "ReceiverAndMicrophone";
+    AudioManager::addAudioListener(&listener);
+    EXPECT_TRUE(session->active);
+    EXPECT_TRUE(session->speakerOverride);
+    EXPECT_TRUE(session->bluetooth);
+    EXPECT_EQ(session->category, audiosession::CategoryPlayAndRecord);
+    EXPECT_EQ(AudioManager::lastConfigMask(), 67);
+    EXPECT_EQ(listener.heard, QStringList({"initialized"}));
+    EXPECT_EQ(session->propertyListeners.size(), 4u);
+}
+
+TEST_F(Fixture, StartWithoutInputIsPlayOnly) {
+    session->inputAvailable = false;
+    AudioManager::addAudioListener(&listener);
+    EXPECT_EQ(AudioManager::lastConfigMask(), 65);
+    EXPECT_EQ(session->category, audiosession::CategoryMediaPlayback);
+}
+
+TEST_F(Fixture, MaskZeroTwicePeepsTwiceSwitchesOffOnce) {
+    start();
+    AudioManager::configureAudioChannel(0);
+    AudioManager::configureAudioChannel(0);
+    EXPECT_EQ(session->sounds.size(), 2);
+    EXPECT_TRUE(session->sounds[0].endsWith("sounds/peep.wav"));
+    EXPECT_EQ(session->calls.count("setActive:0"), 1);
+    EXPECT_FALSE(AudioManager::isActive());
+    EXPECT_EQ(AudioManager::lastConfigMask(), 0);
+}
+
+TEST_F(Fixture, Mask67WhileOffSwitchesOnSetsCategoryAndBluetooth) {
+    start();
+    AudioManager::configureAudioChannel(0);
+    session->category = audiosession::CategoryMediaPlayback;
+    session->bluetooth = false;
+    session->calls.clear();
+    AudioManager::configureAudioChannel(67);
+    EXPECT_EQ(session->calls, QStringList({"setActive:1", "setCategory:PlayAndRecord", "bluetooth:1"}));
+    // The same mask again changes nothing.
+    session->calls.clear();
+    AudioManager::configureAudioChannel(67);
+    EXPECT_TRUE(session->calls.isEmpty());
+    session->route = "ReceiverAndMicrophone";
+    AudioManager::configureAudioChannel(19);
+    EXPECT_EQ(session->calls, QStringList({"override:speaker"}));
+}
+
+TEST_F(Fixture, RouteNamesClassify) {
+    struct {
+        const char* name;
+        int type;
+    } cases[] = {{"Receiver", 0},   {"ReceiverAndMicrophone", 0}, {"HeadsetBT", 64}, {"HeadphonesBT", 64},
+                 {"Headset", 32},   {"HeadsetInOut", 32},         {"Speaker", 16},   {"EMPTY", 16},
+                 {"ReceiverBT", 0}, {"", 16}};
+    for (const auto& c : cases) {
+        const QString name = c.name;
+        EXPECT_EQ(AudioManager::getRouteType(&name), c.type) << c.name;
+    }
+    session->routeReadable = false;
+    EXPECT_EQ(AudioManager::getCurrentRouteType(), AudioManager::RouteSpeaker);
+}
+
+TEST_F(Fixture, RouteChangeTellsNewTypeAndLoseInputWhenPlayOnly) {
+    start();
+    session->route = "HeadsetInOut";
+    AudioManager::propertyCallback(audiosession::PropertyRouteChange, QVariantMap{{"OutputDeviceDidChange_OldRoute", "Speaker"}});
+    EXPECT_EQ(listener.heard, QStringList({"headset"}));
+    listener.heard.clear();
+    // Same type: nobody is told.
+    session->route = "Headset";
+    AudioManager::propertyCallback(audiosession::PropertyRouteChange, QVariantMap{{"OutputDeviceDidChange_OldRoute", "HeadsetInOut"}});
+    EXPECT_TRUE(listener.heard.isEmpty());
+    session->category = audiosession::CategoryMediaPlayback;
+    session->route = "HeadsetBT";
+    AudioManager::propertyCallback(audiosession::PropertyRouteChange, QVariantMap{{"OutputDeviceDidChange_OldRoute", "Headset"}});
+    EXPECT_EQ(listener.heard, QStringList({"bluetooth", "loseInput"}));
+}
+
+TEST_F(Fixture, InputAvailabilityChangesCategoryAndTells) {
+    start();
+    AudioManager::propertyCallback(audiosession::PropertyInputAvailable, 0);
+    EXPECT_EQ(session->category, audiosession::CategoryMediaPlayback);
+    AudioManager::propertyCallback(audiosession::PropertyInputAvailable, 1);
+    EXPECT_EQ(session->category, audiosession::CategoryPlayAndRecord);
+    EXPECT_EQ(listener.heard, QStringList({"loseInput", "inputAndOutput"}));
+}
+
+TEST_F(Fixture, InterruptionsAndTheIPodRule) {
+    start();
+    AudioManager::interruptionCallback(audiosession::InterruptionBegin);
+    EXPECT_EQ(listener.heard, QStringList({"interruptionStarted"}));
+    AudioManager::interruptionCallback(audiosession::InterruptionEnd);
+    EXPECT_EQ(listener.heard, QStringList({"interruptionStarted", "interruptionEnded"}));
+    listener.heard.clear();
+    DeviceSettingsManager::setOverrides("iPod2,1", "3.1");
+    AudioManager::interruptionCallback(audiosession::InterruptionBegin);
+    EXPECT_EQ(listener.heard, QStringList({"interruptionStarted", "interruptionEnded"}));
+    listener.heard.clear();
+    session->reactivateOk = false;
+    test::LogCapture logs;
+    AudioManager::interruptionCallback(audiosession::InterruptionEnd);
+    EXPECT_TRUE(listener.heard.isEmpty());
+    EXPECT_TRUE(logs.contains("in activating session afer intruption: reactivation refused"));
+}
+
+TEST_F(Fixture, FailuresAreLoggedWithTranslatedStatus) {
+    start();
+    session->failures["setActive"] = audiosession::ErrNoHardware;
+    test::LogCapture logs;
+    EXPECT_FALSE(AudioManager::activateAudioSession(false));
+    EXPECT_FALSE(AudioManager::isActive());  // holds what was asked
+    EXPECT_TRUE(logs.contains("AudioManager:(ERROR) deactivating Audio session Failed, error The audio operation failed because the device has no audio input available."));
+    EXPECT_EQ(AudioManager::translateAudioSessionError(12345), "Unknown code");
+    EXPECT_EQ(AudioManager::translateAudioSessionCategory(7), "Unknown category: 7");
+}
+
+TEST_F(Fixture, ChangeOutputRouteAnswersWhetherTypeChanged) {
+    start();
+    session->route = "ReceiverAndMicrophone";
+    EXPECT_TRUE(AudioManager::changeOutputRoute(16));
+    EXPECT_FALSE(AudioManager::changeOutputRoute(16));
+}
+
+TEST_F(Fixture, ShortSoundsOnlyByPlainName) {
+    start();
+    AudioManager::playSound("page_turn");
+    AudioManager::playSound("../../etc/passwd");
+    AudioManager::playSound("");
+    ASSERT_EQ(session->sounds.size(), 1);
+    EXPECT_TRUE(session->sounds[0].endsWith("/sounds/page_turn.wav"));
+}
+
+TEST(AudioSounds, ShippedSoundsAreShortAudibleClips) {
+    for (const char* name : {"peep", "lose_attention", "page_turn", "goodbye"}) {
+        const QByteArray wav = test::readFile(test::sourcePath(QStringLiteral("resources/sounds/%1.wav").arg(name)));
+        ASSERT_GT(wav.size(), 44) << name;
+        EXPECT_TRUE(wav.startsWith("RIFF")) << name;
+        const double seconds = double(wav.size() - 44) / (22050 * 2);
+        EXPECT_GT(seconds, 0.05) << name;
+        EXPECT_LT(seconds, 2.0) << name;
+    }
+}
+
+TEST(QtAudioSession, DeviceNamesBecomeRouteNames) {
+    EXPECT_EQ(routeNameForDevice("bluez_sink.00_11", "WH-1000"), "HeadsetBT");
+    EXPECT_EQ(routeNameForDevice("alsa_output.analog-stereo", "Headphones"), "Headphone");
+    EXPECT_EQ(routeNameForDevice("alsa_output.pci", "Built-in Audio Analog Stereo"), "Speaker");
+    const QString headphone = routeNameForDevice("x", "Headset");
+    EXPECT_EQ(AudioManager::getRouteType(&headphone), AudioManager::RouteSpeaker);
+}
+
+TEST(DeviceSettings, VersionsAndDeviceNames) {
+    struct {
+        const char* text;
+        float value;
+    } versions[] = {{"4.2.1", 421}, {"3.1", 310}, {"4.0", 400}, {"3.1.3", 313}, {"12", 1200}, {"6.1.0-18-amd64", 610}};
+    for (const auto& v : versions) EXPECT_FLOAT_EQ(DeviceSettingsManager::osVersionFromText(v.text), v.value) << v.text;
+    EXPECT_EQ(DeviceSettingsManager::deviceTypeForModel("iPhone2,1"), "iPhone 3GS");
+    EXPECT_EQ(DeviceSettingsManager::deviceTypeForModel("i386"), "iPhone Simulator");
+    test::LogCapture logs;
+    EXPECT_TRUE(DeviceSettingsManager::deviceTypeForModel("x86_64").isNull());
+    EXPECT_TRUE(logs.contains("***************** New device x86_64"));
+    EXPECT_FALSE(DeviceSettingsManager::deviceModel().isEmpty());  // this machine's uname
+    DeviceSettingsManager::setOverrides("iPod1,1", "4.0");
+    EXPECT_TRUE(DeviceSettingsManager::isIPod());
+    EXPECT_FLOAT_EQ(DeviceSettingsManager::getOSVersion(), 400);
+    DeviceSettingsManager::setOverrides({}, {});
+    EXPECT_GT(DeviceSettingsManager::getOSVersion(), 0);
+}
