@@ -21,7 +21,7 @@ namespace {
 double secondsNow() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
 }  // namespace
 
-ShellDialog::ShellDialog(ShellWindow* window, DialogDelegate* delegate) : delegate_(delegate) {
+ShellDialog::ShellDialog(ShellWindow* window, DialogDelegate* delegate) : window_(window), delegate_(delegate) {
     dialog_ = new QDialog(window);
     dialog_->setObjectName(QStringLiteral("sharedDialog"));
     dialog_->setWindowModality(Qt::WindowModal);
@@ -57,12 +57,21 @@ ShellDialog::ShellDialog(ShellWindow* window, DialogDelegate* delegate) : delega
 
 ShellDialog::~ShellDialog() { delete dialog_.data(); }
 
-bool ShellDialog::isShown() const { return dialog_ && dialog_->isVisible(); }
+bool ShellDialog::isShown() const { return progressShown_ || (dialog_ && dialog_->isVisible()); }
+
+bool ShellDialog::isProgress() const { return button1_->isHidden() && button2_->isHidden() && !enableInput_; }
 
 void ShellDialog::show() {
     if (!dialog_) return;
     shownAt_ = secondsNow();
     const int showing = ++showCount_;
+    if (isProgress()) {
+        dialog_->hide();
+        progressShown_ = true;
+        if (window_) window_->setListStatus(message_->text());
+        return;
+    }
+    progressShown_ = false;
     Transcript::shared().add(Transcript::Speaker::Note,
                              title_->text().isEmpty() ? message_->text()
                                                       : title_->text() + QStringLiteral(": ") + message_->text());
@@ -81,6 +90,10 @@ void ShellDialog::show() {
 }
 
 void ShellDialog::hide() {
+    if (progressShown_) {
+        progressShown_ = false;
+        if (window_) window_->setListStatus(QString());
+    }
     if (dialog_ && dialog_->isVisible()) {
         // hide() rather than reject(): the coordinator hid it, nobody answered.
         dialog_->hide();
@@ -125,7 +138,7 @@ QString ShellDialog::message() const { return message_->text(); }
 
 void ShellDialog::answer(int index) {
     if (!dialog_) return;
-    dialog_->hide();
+    hide();
     if (dialogType_ == kConfirmationType) {
         // Index 1 is yes, 0 no: the first button says "Yes".
         const bool yes = index == 0;

@@ -15,7 +15,9 @@ namespace tavrel {
 
 
 // The shared spoken dialog as a small modal box over the window: title,
-// message, an optional input line and up to two buttons. A confirmation
+// message, an optional input line and up to two buttons. One with neither
+// buttons nor input is a progress notice ("Loading ..."): it shows on the
+// window's status line instead of blocking the window. A confirmation
 // (dialog type 7) answers the coordinator with a confirmation command
 // (index 1 yes, 0 no), as a spoken yes or no would; other dialogs tell
 // their delegate which button closed them.
@@ -56,7 +58,11 @@ public:
 private:
     void answer(int index);
 
+    bool isProgress() const;
+
+    QPointer<ShellWindow> window_;
     QPointer<QDialog> dialog_;
+    bool progressShown_ = false;
     QLabel* title_ = nullptr;
     QLabel* message_ = nullptr;
     QLineEdit* input_ = nullptr;

@@ -4,6 +4,7 @@
 #include <QMediaDevices>
 
 #include "brain/language/SentenceGenerator.h"
+#include "brain/phone/PhoneCallWiring.h"
 #include "brain/voice/SpeechKitAgents.h"
 #include "brain/voice/VoiceInteractionController.h"
 #include "core/Log.h"
@@ -249,7 +250,7 @@ std::unique_ptr<VoiceInteractionControllerInterface> ShellVoice::makeController(
         });
     talking_ = talking.get();
     listening_ = listening.get();
-    ShellVoicePorts ports{std::make_unique<CountingBrainPort>(), std::make_unique<AudioManagerPort>()};
+    ShellVoicePorts ports{std::make_unique<CountingBrainPort>(contactNamesForGrammar), std::make_unique<AudioManagerPort>()};
     brain_ = ports.brain.get();
     return std::make_unique<ShellVoiceController>(std::move(ports), std::move(talking), std::move(listening));
 }

@@ -203,6 +203,8 @@ void ShellWindow::setList(const QString& title, const QStringList& entries, bool
 
 void ShellWindow::setListStatus(const QString& text) { listStatus_->setText(text); }
 
+QString ShellWindow::listStatus() const { return listStatus_->text(); }
+
 QString ShellWindow::listTitle() const { return listTitle_->text(); }
 
 QStringList ShellWindow::listEntries() const {

@@ -35,6 +35,7 @@ public:
     // The list area: a title and its entries; `canGoBack` shows the Back button.
     void setList(const QString& title, const QStringList& entries, bool canGoBack);
     void setListStatus(const QString& text);
+    QString listStatus() const;
     QString listTitle() const;
     QStringList listEntries() const;
 

@@ -11,6 +11,7 @@
 #include "brain/core/UserActionsTracker.h"
 #include "brain/core/VoiceInteractionControllerInterface.h"
 #include "brain/language/PersonalityServices.h"
+#include "brain/phone/PhoneCallWiring.h"
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "core/Settings.h"
@@ -146,6 +147,7 @@ void TavrelAppDelegate::installServices() {
     BrainServices services;
     useDataLayer(services);
     installPersonalityServices(services);
+    installPhoneCallServices(services);
     const SoundDevices devices = devices_;
     services.makeVoiceInteractionController = [devices] { return ShellVoice::shared().makeController(devices); };
     services.application = std::make_shared<ShellApplicationHost>(this);

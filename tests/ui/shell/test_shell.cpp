@@ -148,6 +148,19 @@ TEST_F(ShellTest, SpokenLogoutAndTypedNavigationTakeTheSameRoadAsTouches) {
     EXPECT_EQ(ShellVoice::shared().brainPort()->commandsSent(), commandsBefore);
     EXPECT_TRUE(driver->transcriptContains("no command like \"banana split with cream\""));
 
+    // A call goes to the phone-call dialogue: it asks on the question panel,
+    // or says at once that there is no mobile network (as on a desktop).
+    const QStringList callAnswer = driver->say("make a call");
+    ASSERT_FALSE(spoken(callAnswer).isEmpty());
+    if (window().isQuestionShown()) {
+        EXPECT_EQ(TavrelBrain::getActiveStateMachineIndex(), 1);
+        driver->say("cancel");
+        EXPECT_TRUE(driver->waitFor([] { return TavrelBrain::getActiveStateMachineIndex() == 0; }));
+    } else {
+        EXPECT_TRUE(spoken(callAnswer).first().contains("mobile network")) << callAnswer.join(" | ").toStdString();
+    }
+    EXPECT_EQ(TavrelBrain::getActiveStateMachineIndex(), 0);
+
     // A spoken logout brings the sign-in panel back.
     EXPECT_TRUE(ShellVoice::shared().submitTyped("log out"));
     ASSERT_TRUE(driver->waitFor([&] { return window().isLoginShown(); }));

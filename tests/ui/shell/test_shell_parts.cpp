@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QPushButton>
 
+#include "brain/core/Stimulus.h"
+#include "brain/core/TavrelBrain.h"
+#include "brain/core/testing/BrainFakes.h"
 #include "core/Settings.h"
 #include "support/TestSupport.h"
 #include "ui/shell/ShellDialogs.h"
@@ -244,5 +247,78 @@ TEST(ShellOptionsView, ShowsTheQuestionOnTheWindow) {
     EXPECT_TRUE(window.isQuestionShown());
     options->hide();
     EXPECT_FALSE(window.isQuestionShown());
+    Transcript::shared().clear();
+}
+
+TEST(ShellDialog, WithoutButtonsItIsAProgressNoticeOnTheStatusLine) {
+    Transcript::shared().clear();
+    ShellWindow window;
+    window.showHome("demo");
+    ShellDialogFactory factory(&window);
+    auto dialog = std::dynamic_pointer_cast<ShellDialog>(factory.createDialog("", "Loading ...", nullptr, ""));
+    dialog->setButton1Text(QString());
+    dialog->setButton2Text(QString());
+    dialog->show();
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_FALSE(dialog->widget()->isVisible());  // the window stays usable
+    EXPECT_TRUE(Transcript::shared().lines().isEmpty());
+    EXPECT_EQ(window.listStatus(), QStringLiteral("Loading ..."));
+    dialog->hide();
+    EXPECT_FALSE(dialog->isShown());
+    EXPECT_TRUE(window.listStatus().isEmpty());
+    // The same shared dialog with a button is a modal box again.
+    dialog->setButton1Text("OK");
+    dialog->setMessage("Failed");
+    dialog->show();
+    EXPECT_TRUE(dialog->widget()->isVisible());
+    dialog->hide();
+    Transcript::shared().clear();
+}
+
+TEST(ShellDialog, AConfirmationAnswersTheCoordinatorAsASpokenYesOrNo) {
+    fakes::FakeBrainWorld world;
+    ShellWindow window;
+    // The coordinator's services with this shell's dialogs.
+    BrainServices services;
+    services.makeVoiceInteractionController = [&world] {
+        auto v = std::make_unique<fakes::FakeVoiceController>(world.journal);
+        world.vic = v.get();
+        return v;
+    };
+    services.dialogs = std::make_shared<ShellDialogFactory>(&window);
+    services.clock = world.clock;
+    services.scheduler = world.scheduler;
+    services.random = world.random;
+    TavrelBrain::reset();
+    TavrelBrain::setServices(std::move(services));
+    TavrelBrain::initialize();
+    TavrelBrain::setMainNavController(world.navigation.get());
+    fakes::FakeView view(world.journal, "list");
+    view.actions["share"] = std::make_shared<const ViewToolbarAction>(ViewToolbarAction{"share", "share", 1, 0, QString()});
+    world.navigation->top = &view;
+
+    auto askToShare = [] {
+        auto command = VoiceCommand::initVoiceCommandStimulusDataWithCmd("share", "share", -1, 2, 0.99f, 100.0f);
+        TavrelBrain::respondToStimulus(*AcousticStimulus::initWithStimulusData(command, 0));
+    };
+    // "share" needs a yes: the dialog asks, and the "Yes" button answers.
+    askToShare();
+    auto* dialog = dynamic_cast<ShellDialog*>(TavrelBrain::getTheAlert());
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->isShown());
+    EXPECT_EQ(dialog->title(), QStringLiteral("Confirm"));
+    dialog->press(0);
+    EXPECT_FALSE(dialog->isShown());
+    EXPECT_TRUE(world.journal->contains("list.executeShare"));
+
+    // "No" cancels.
+    world.journal->clear();
+    askToShare();
+    ASSERT_TRUE(dialog->isShown());
+    dialog->press(1);
+    EXPECT_FALSE(world.journal->contains("list.executeShare"));
+    EXPECT_EQ(TavrelBrain::getActiveStateMachineIndex(), 0);
+    world.navigation->top = nullptr;
+    TavrelBrain::reset();
     Transcript::shared().clear();
 }
