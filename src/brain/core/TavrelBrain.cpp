@@ -217,6 +217,23 @@ void TavrelBrain::finalizeClass() {
     s.theCore.reset();
     s.comm.reset();
     s.chart.reset();
+    if (services().finalizeQuestions) services().finalizeQuestions();
+}
+
+void TavrelBrain::askQuestion() {
+    st();
+    if (services().askQuestion)
+        services().askQuestion();
+    else
+        log("TavrelBrain", QStringLiteral("no question prompt is wired"));
+}
+
+void TavrelBrain::getUserFeedback() {
+    st();
+    if (services().getUserFeedback)
+        services().getUserFeedback();
+    else
+        log("TavrelBrain", QStringLiteral("no feedback prompt is wired"));
 }
 
 // ---------------------------------------------------------------- state machines

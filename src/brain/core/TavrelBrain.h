@@ -48,6 +48,11 @@ struct BrainServices {
     std::shared_ptr<BrainClock> clock;
     std::shared_ptr<BrainRandomSource> random;
     std::shared_ptr<BrainScheduler> scheduler;
+    // The typed question and feedback prompts, and their release at
+    // finalizeClass; not offered when empty.
+    std::function<void()> askQuestion;
+    std::function<void()> getUserFeedback;
+    std::function<void()> finalizeQuestions;
 };
 
 // The one coordinator of the assistant, used only through class operations.
@@ -82,6 +87,10 @@ public:
     static bool isNavigationMode();
     static bool canSpeak();
     static void finalizeClass();
+
+    // Typed question and feedback prompts.
+    static void askQuestion();
+    static void getUserFeedback();
 
     // State machines.
     static void respondToStimulus(const Stimulus& stimulus);

@@ -19,11 +19,11 @@ namespace tavrel {
 // Tuning of the PocketSphinx kit; the defaults are what the benchmark's
 // tuning set gave.
 struct PocketSphinxTuning {
-    double garbageEntry = 1e-3;     // probability of taking the out-of-grammar phone loop
-    double garbagePhone = 0.02;     // probability per phone inside the loop
+    double garbageEntry = 1e-4;     // probability of taking the out-of-grammar phone loop
+    double garbagePhone = 0.01;     // probability per phone inside the loop
     double loopPhone = 1.0;         // the same in the phone loop that confidence compares with
     double confidenceScale = 0.35;  // logistic slope over the per-frame score margin
-    double confidenceOffset = -5.0; // margin at which confidence is 0.5
+    double confidenceOffset = -7.0; // margin at which confidence is 0.5
     double acceptConfidence = 0.6;  // below this, or with a close rival, the advice is "competing"
 };
 

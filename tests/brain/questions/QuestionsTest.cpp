@@ -7,6 +7,7 @@
 #include "brain/core/BrainDefaults.h"
 #include "brain/core/TavrelBrain.h"
 #include "brain/core/testing/BrainFakes.h"
+#include "brain/questions/QuestionWiring.h"
 #include "brain/questions/TavrelBrainQuestions.h"
 #include "brain/questions/testing/QuestionFakes.h"
 #include "core/Settings.h"
@@ -496,4 +497,31 @@ TEST_F(Questions, FinalizeReleasesTheLastQuestion) {
     EXPECT_EQ(TavrelBrainQuestions::getLastQuestion(), "keep this");
     TavrelBrainQuestions::finalizeClass();
     EXPECT_TRUE(TavrelBrainQuestions::getLastQuestion().isNull());
+}
+
+TEST_F(Questions, TheCoordinatorOpensThePromptsOnceWiredAndReleasesThemWhenFinalized) {
+    // Not wired: the coordinator only says so.
+    {
+        test::LogCapture log;
+        TavrelBrain::askQuestion();
+        TavrelBrain::getUserFeedback();
+        EXPECT_TRUE(prompts->prompts.empty());
+        EXPECT_TRUE(log.contains("no question prompt is wired"));
+        EXPECT_TRUE(log.contains("no feedback prompt is wired"));
+    }
+    world.adjust = [](BrainServices& s) { installQuestionServices(s); };
+    world.install();
+    world.start();
+    TavrelBrain::askQuestion();
+    ASSERT_EQ(prompts->prompts.size(), 1u);
+    EXPECT_EQ(prompts->last().description.tag, TavrelBrainQuestions::kQuestionAlertTag);
+    prompts->last().type("What is the capital of Portugal?");
+    prompts->last().touch(kOther);
+    EXPECT_EQ(TavrelBrainQuestions::getLastQuestion(), "What is the capital of Portugal?");
+    TavrelBrain::getUserFeedback();
+    ASSERT_EQ(prompts->prompts.size(), 2u);
+    EXPECT_EQ(prompts->last().description.tag, TavrelBrainQuestions::kFeedbackAlertTag);
+    prompts->last().touch(kCancel);
+    TavrelBrain::finalizeClass();
+    EXPECT_TRUE(TavrelBrainQuestions::getLastQuestion().isEmpty());
 }

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include "SampleClient.h"
@@ -728,6 +729,32 @@ TEST_F(SampleServerTest, NamesFromOutsideCannotForgeLogLines) {
     client.send("POST", rest(QStringLiteral("/users/x\nforged/sessions/dummy")), userEnvelope(QStringLiteral("x\nforged"), QStringLiteral("p")));
     ASSERT_FALSE(capture.lines().isEmpty());
     for (const QString& line : capture.lines()) EXPECT_FALSE(line.contains(QLatin1Char('\n'))) << line.toStdString();
+}
+
+TEST(SampleServerData, ABrokenFixtureFolderIsReportedNotServed) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(tavrel::test::copyDirectory(SampleServer::defaultDataDir(), dir.path()));
+    ASSERT_TRUE(tavrel::test::writeFile(dir.filePath(QStringLiteral("users.xml")), "<users><user userName="));
+    SampleServer broken(dir.path());
+    EXPECT_FALSE(broken.isValid());
+    EXPECT_TRUE(broken.errorString().contains(QLatin1String("users.xml"))) << broken.errorString().toStdString();
+    tavrel::sample::SampleRequest r;
+    r.method = "GET";
+    r.path = QStringLiteral("/Pelmora/resources/terms.txt");
+    EXPECT_EQ(broken.handle(r).status, 500);
+    // A copy with one user less still serves, from its own folder.
+    ASSERT_TRUE(tavrel::test::writeFile(dir.filePath(QStringLiteral("users.xml")),
+                                        "<users><user userName=\"solo\" password=\"pw-solo\"/></users>"));
+    SampleServer copy(dir.path());
+    ASSERT_TRUE(copy.isValid()) << copy.errorString().toStdString();
+    r.method = "POST";
+    r.path = QStringLiteral("/Pelmora/rest/users/demo/sessions/dummy");
+    r.body = userEnvelope(QStringLiteral("demo"), QStringLiteral("tavrel-demo"));
+    EXPECT_EQ(copy.handle(r).status, 403);
+    r.path = QStringLiteral("/Pelmora/rest/users/solo/sessions/dummy");
+    r.body = userEnvelope(QStringLiteral("solo"), QStringLiteral("pw-solo"));
+    EXPECT_EQ(copy.handle(r).status, 200);
 }
 
 TEST(SampleServerProgram, StartsPrintsItsLineAndAnswers) {

@@ -611,8 +611,11 @@ public:
         s.clock = clock;
         s.random = random;
         s.scheduler = scheduler;
+        if (adjust) adjust(s);
         TavrelBrain::setServices(std::move(s));
     }
+    // Changes the services before they are installed (call install() again).
+    std::function<void(BrainServices&)> adjust;
 
     // Sets the coordinator up now and forgets what set-up wrote.
     void start() {

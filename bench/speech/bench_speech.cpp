@@ -1,0 +1,133 @@
+// Recogniser figures on a synthesised command set: command accuracy, false
+// accepts on out-of-grammar phrases, the decoder's real-time factor and the
+// time from the end-of-speech decision to the result. The phrases here are
+// kept apart from those the thresholds were tuned on.
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include "speech/audio/AudioUtil.h"
+#include "speech/recognizer/RecordingRecognizer.h"
+#include "speech/synthesizer/EspeakKit.h"
+#include "speech/synthesizer/TTSEngine.h"
+
+using namespace tavrel;
+
+namespace {
+
+struct Command {
+    QString text;
+    QString value;
+};
+
+QString fixture(const char* name) {
+    QFile f(QStringLiteral(TAVREL_SOURCE_DIR "/tests/speech/fixtures/") + name);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+std::vector<int16_t> speak(EspeakKit& kit, const QString& text, int voice, int speed) {
+    int handle = 0;
+    kit.newVoice(TTSEngine::AvailableVoices(voice), &handle);
+    kit.setVoice(handle);
+    kit.setSpeed(speed);
+    return resample(kit.renderText(text.toUtf8()), ttskit::kSampleRate, 16000);
+}
+
+struct Setup {
+    RecordingRecognizer rec;
+    EspeakKit tts;
+    Setup() {
+        tts.newSession();
+        tts.newReader();
+        rec.addGrammar("commands", fixture("commands.gram"));
+        rec.addGrammar("digits", fixture("digits.gram"));
+        rec.activate();
+    }
+};
+
+Setup& setup() {
+    static Setup s;
+    return s;
+}
+
+const QList<Command> kCommands = {{"next", "next"},       {"back", "back"},   {"go home", "go home"},
+                                  {"help", "help"},       {"my options", "my options"}, {"yes", "yes"},
+                                  {"no", "no"},           {"call tavrel", "call tavrel"}, {"number three", "3"},
+                                  {"number two five", "25"}};
+const QStringList kOutOfGrammar = {"how old are you", "send a message to mom", "set an alarm for seven",
+                                   "the cat sat on the mat", "read me the news", "what time is it",
+                                   "tell me a joke", "order a pizza", "good night", "show me the pictures"};
+const int kVoices[] = {1, 4, 36};  // Susan, Allison, Kate
+const int kSpeeds[] = {30, 40, 55};
+
+void BM_CommandAccuracy(benchmark::State& state) {
+    const bool noisy = state.range(0) != 0;
+    Setup& s = setup();
+    double right = 0, rightOrAsked = 0, total = 0, audioSeconds = 0, decodeMs = 0, worstMs = 0;
+    for (auto _ : state) {
+        right = rightOrAsked = total = audioSeconds = decodeMs = worstMs = 0;
+        unsigned seed = 1;
+        for (int voice : kVoices)
+            for (int speed : kSpeeds)
+                for (const auto& c : kCommands) {
+                    auto audio = speak(s.tts, c.text, voice, speed);
+                    if (noisy) addNoise(audio, 20.0, seed++);
+                    const auto o = s.rec.recognize(audio);
+                    ++total;
+                    audioSeconds += double(audio.size()) / 16000.0;
+                    decodeMs += o.decodeMs;
+                    worstMs = std::max(worstMs, o.decodeMs);
+                    if (o.results.isEmpty()) continue;
+                    const bool ok = o.results.first()->semantic("value") == c.value;
+                    if (ok && !o.competing) ++right;
+                    if (ok) ++rightOrAsked;
+                }
+    }
+    state.counters["accuracy_pct"] = 100.0 * right / total;
+    state.counters["right_or_confirmed_pct"] = 100.0 * rightOrAsked / total;
+    state.counters["rtf"] = decodeMs / 1000.0 / audioSeconds;
+    state.counters["eos_to_result_ms_mean"] = decodeMs / total;
+    state.counters["eos_to_result_ms_max"] = worstMs;
+    state.counters["utterances"] = total;
+}
+
+void BM_FalseAccepts(benchmark::State& state) {
+    Setup& s = setup();
+    double accepted = 0, asked = 0, total = 0;
+    for (auto _ : state) {
+        accepted = asked = total = 0;
+        for (int voice : kVoices)
+            for (int speed : kSpeeds)
+                for (const auto& p : kOutOfGrammar) {
+                    const auto o = s.rec.recognize(speak(s.tts, p, voice, speed));
+                    ++total;
+                    if (o.results.isEmpty()) continue;
+                    // Competing results reach the listening engine's noise
+                    // and question rules; only a sure one becomes a command.
+                    if (o.competing) {
+                        if (o.results.first()->confidence >= 0.43f) ++asked;
+                    } else {
+                        ++accepted;
+                    }
+                }
+    }
+    state.counters["false_accept_pct"] = 100.0 * accepted / total;
+    state.counters["asked_back_pct"] = 100.0 * asked / total;
+    state.counters["utterances"] = total;
+}
+
+}  // namespace
+
+BENCHMARK(BM_CommandAccuracy)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FalseAccepts)->Iterations(1)->Unit(benchmark::kSecond);
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,184 @@
+#include "ui/shell/ShellDialogs.h"
+
+#include <QDateTime>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "brain/core/TavrelBrain.h"
+#include "brain/core/VoiceInteractionControllerInterface.h"
+#include "brain/voice/VoiceWiring.h"
+#include "ui/shell/ShellWindow.h"
+#include "ui/shell/Transcript.h"
+
+namespace tavrel {
+
+namespace {
+double secondsNow() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
+}  // namespace
+
+ShellDialog::ShellDialog(ShellWindow* window, DialogDelegate* delegate) : window_(window), delegate_(delegate) {
+    dialog_ = new QDialog(window);
+    dialog_->setObjectName(QStringLiteral("sharedDialog"));
+    dialog_->setWindowModality(Qt::WindowModal);
+    dialog_->setMinimumWidth(280);
+    auto* column = new QVBoxLayout(dialog_);
+    title_ = new QLabel(dialog_);
+    QFont bold = title_->font();
+    bold.setBold(true);
+    title_->setFont(bold);
+    message_ = new QLabel(dialog_);
+    message_->setWordWrap(true);
+    input_ = new QLineEdit(dialog_);
+    input_->hide();
+    column->addWidget(title_);
+    column->addWidget(message_);
+    column->addWidget(input_);
+    auto* buttons = new QHBoxLayout;
+    button1_ = new QPushButton(dialog_);
+    button2_ = new QPushButton(dialog_);
+    buttons->addStretch(1);
+    buttons->addWidget(button1_);
+    buttons->addWidget(button2_);
+    column->addLayout(buttons);
+    button1_->hide();
+    button2_->hide();
+    QObject::connect(button1_, &QPushButton::clicked, dialog_, [this] { answer(0); });
+    QObject::connect(button2_, &QPushButton::clicked, dialog_, [this] { answer(1); });
+    // Closing the box by the window's own means is a dismissal.
+    QObject::connect(dialog_, &QDialog::rejected, dialog_, [this] {
+        if (dialogType_ == kConfirmationType) answer(1);
+    });
+}
+
+ShellDialog::~ShellDialog() { delete dialog_.data(); }
+
+bool ShellDialog::isShown() const { return progressShown_ || (dialog_ && dialog_->isVisible()); }
+
+bool ShellDialog::isProgress() const { return button1_->isHidden() && button2_->isHidden() && !enableInput_; }
+
+void ShellDialog::show() {
+    if (!dialog_) return;
+    shownAt_ = secondsNow();
+    const int showing = ++showCount_;
+    if (isProgress()) {
+        dialog_->hide();
+        progressShown_ = true;
+        if (window_) window_->setListStatus(message_->text());
+        return;
+    }
+    progressShown_ = false;
+    Transcript::shared().add(Transcript::Speaker::Note,
+                             title_->text().isEmpty() ? message_->text()
+                                                      : title_->text() + QStringLiteral(": ") + message_->text());
+    dialog_->setWindowTitle(title_->text().isEmpty() ? QStringLiteral("Tavrel") : title_->text());
+    dialog_->open();
+    dialog_->raise();
+    if (speakable_) {
+        const QString sentence = spokenSentence_.isEmpty() ? message_->text() : spokenSentence_;
+        if (auto* vic = TavrelBrain::getVIC()) vic->readInterruptedSentence(sentence, nullptr, false, false);
+    }
+    if (autoDismiss_) {
+        QTimer::singleShot(kAutoDismissMs, dialog_, [this, showing] {
+            if (showing == showCount_ && isShown()) hide();
+        });
+    }
+}
+
+void ShellDialog::hide() {
+    if (progressShown_) {
+        progressShown_ = false;
+        if (window_) window_->setListStatus(QString());
+    }
+    if (dialog_ && dialog_->isVisible()) {
+        // hide() rather than reject(): the coordinator hid it, nobody answered.
+        dialog_->hide();
+    }
+}
+
+void ShellDialog::setButton1Text(const QString& text) {
+    button1_->setText(text);
+    button1_->setVisible(!text.isNull());
+}
+
+void ShellDialog::setButton2Text(const QString& text) {
+    button2_->setText(text);
+    button2_->setVisible(!text.isNull());
+}
+
+void ShellDialog::setMessage(const QString& message) { message_->setText(message); }
+void ShellDialog::setTitle(const QString& title) { title_->setText(title); }
+
+void ShellDialog::setEnableInput(bool enableInput) {
+    enableInput_ = enableInput;
+    input_->clear();
+    input_->setVisible(enableInput);
+}
+
+void ShellDialog::hideDialogWithDismissClicked() {
+    if (!isShown()) return;
+    if (dialogType_ == kConfirmationType) {
+        answer(1);
+        return;
+    }
+    hide();
+    if (delegate_) delegate_->didDismissDialogWithIndex(0);
+}
+
+QString ShellDialog::inputText() const { return enableInput_ ? input_->text() : QString(); }
+
+void ShellDialog::press(int index) { answer(index); }
+
+QString ShellDialog::title() const { return title_->text(); }
+QString ShellDialog::message() const { return message_->text(); }
+
+void ShellDialog::answer(int index) {
+    if (!dialog_) return;
+    hide();
+    if (dialogType_ == kConfirmationType) {
+        // Index 1 is yes, 0 no: the first button says "Yes".
+        const bool yes = index == 0;
+        Transcript::shared().add(Transcript::Speaker::User, yes ? QStringLiteral("yes") : QStringLiteral("no"));
+        TavrelBrainPort().respondToVoiceCommand(yes ? QStringLiteral("yes") : QStringLiteral("no"),
+                                                yes ? QStringLiteral("yes") : QStringLiteral("no"), yes ? 1 : 0, 7,
+                                                0.99f, 100.0f);
+        return;
+    }
+    if (delegate_) delegate_->didDismissDialogWithIndex(index);
+}
+
+bool ShellOptionsView::isShown() const { return shown_; }
+
+void ShellOptionsView::show() {
+    shown_ = true;
+    if (window_) window_->setQuestion(text_, true);
+    Transcript::shared().add(Transcript::Speaker::Note, text_);
+}
+
+void ShellOptionsView::hide() {
+    shown_ = false;
+    if (window_) window_->setQuestion(QString(), false);
+}
+
+std::shared_ptr<DialogInterface> ShellDialogFactory::createDialog(const QString& title, const QString& message,
+                                                                  DialogDelegate* delegate,
+                                                                  const QString& spokenSentence) {
+    auto dialog = std::make_shared<ShellDialog>(window_, delegate);
+    dialog->setTitle(title);
+    dialog->setMessage(message);
+    dialog->setSpokenSentence(spokenSentence);
+    return dialog;
+}
+
+std::shared_ptr<OptionsViewInterface> ShellDialogFactory::createOptionsView(const QString& question,
+                                                                            DialogDelegate* /*delegate*/) {
+    auto view = std::make_shared<ShellOptionsView>(window_);
+    view->setQuestionText(question);
+    return view;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,456 @@
+#include "ui/shell/TavrelAppDelegate.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "brain/core/DataBridges.h"
+#include "brain/core/TavrelBrain.h"
+#include "brain/core/UserActionsTracker.h"
+#include "brain/core/VoiceInteractionControllerInterface.h"
+#include "brain/language/PersonalityServices.h"
+#include "brain/phone/PhoneCallWiring.h"
+#include "core/Log.h"
+#include "core/NotificationCenter.h"
+#include "core/Settings.h"
+#include "data/models/FaceBookAccount.h"
+#include "data/net/TavrelEngine.h"
+#include "data/session/TavrelCache.h"
+#include "data/session/TavrelSession.h"
+#include "platform/audio/AudioManager.h"
+#include "ui/shell/ShellDialogs.h"
+#include "ui/shell/ShellWindow.h"
+#include "ui/shell/Transcript.h"
+
+namespace tavrel {
+
+namespace {
+
+const QString kLoginHold = QStringLiteral("Login");
+const QString kLogInfoOwner = QStringLiteral("logInfo");
+const QString kLastLoginUser = QStringLiteral("lastLoginUser");
+
+// The application delegate and platform services as the coordinator sees them.
+class ShellApplicationHost : public ApplicationHost {
+public:
+    explicit ShellApplicationHost(TavrelAppDelegate* app) : app_(app) {}
+    void showLoginWindow() override {
+        if (app_) app_->showLoginWindow();
+    }
+    int createSystemSound(const QString& resource, const QString& /*type*/) override {
+        sounds_.append(resource);
+        return int(sounds_.size());
+    }
+    void playSystemSound(int soundId) override {
+        if (soundId < 1 || soundId > sounds_.size()) return;
+        AudioManager::playSound(sounds_.at(soundId - 1));
+    }
+    std::optional<QByteArray> readResource(const QString& name) override {
+        QFile f(DeploymentSettings::resourcePath(name));
+        if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
+        return f.readAll();
+    }
+
+private:
+    QPointer<TavrelAppDelegate> app_;
+    QStringList sounds_;
+};
+
+class ShellSocialAccount : public SocialAccountInterface {
+public:
+    void disconnectFBAccount() override { FaceBookAccount::disconnectFBAccount(); }
+};
+
+// The server client's calls up to the coordinator.
+class ShellCoordinatorHooks : public CoordinatorHooks {
+public:
+    void aBlockingUIAlertWillBeShownBy(const void*) override { TavrelBrain::aBlockingUIAlertWillBeShownBy(); }
+    void aBlockingUIAlertWillBeHiddenBy(const void*) override { TavrelBrain::aBlockingUIAlertWillBeHiddenBy(); }
+    int presentDialog(const DialogRequest& r) override {
+        TavrelBrain::presentDialogWithMessage(r.message, r.title, nullptr, r.speakable, r.autoDismiss, r.dialogType,
+                                              r.enableInput, r.spokenSentence, r.buttonTitles);
+        return ++shown_;
+    }
+    void hideDialog(int dialog) override {
+        if (dialog != shown_) return;  // a later showing replaced it
+        if (DialogInterface* alert = TavrelBrain::getTheAlert()) alert->hide();
+    }
+    bool isNavigationMode() const override { return TavrelBrain::isNavigationMode(); }
+    void increaseEmotionParameter(int parameter, double percentage) override {
+        TavrelBrain::increaseEmotionParameter(parameter, int(percentage));
+    }
+
+private:
+    int shown_ = 0;
+};
+
+// The server client's alerts: version notices, the terms of service, 401.
+class ShellAlertHooks : public AlertHooks {
+public:
+    explicit ShellAlertHooks(TavrelAppDelegate* app) : app_(app) {}
+    void versionAlert(int kind) override {
+        const QString text = kind == 2 ? QStringLiteral("This version of Tavrel no longer works with the server.")
+                             : kind == 3 ? QStringLiteral("A new version of Tavrel is available.")
+                                         : QStringLiteral("New content is available.");
+        TavrelBrain::presentDialogWithMessage(text, QStringLiteral("Tavrel"), nullptr, false, false, 0, false, text,
+                                              {QStringLiteral("OK")});
+    }
+    void showTermsOfUse(const TermsOfUseRequest& request) override {
+        auto* box = new QMessageBox(app_ ? app_->window() : nullptr);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowTitle(QStringLiteral("Terms of use"));
+        box->setText(request.title);
+        QPushButton* exit = box->addButton(request.cancelButtonTitle, QMessageBox::RejectRole);
+        QPushButton* agree = box->addButton(request.confirmButtonTitle, QMessageBox::AcceptRole);
+        const auto answered = request.answered;
+        const int tag = request.tag;
+        QObject::connect(box, &QMessageBox::buttonClicked, box, [=](QAbstractButton* b) {
+            if (answered) answered(tag, b == agree ? 1 : 0);
+        });
+        (void)exit;
+        box->open();
+    }
+    void showLoginWindow() override {
+        if (app_) app_->showLoginWindow();
+    }
+    void terminateApplication() override { QCoreApplication::quit(); }
+
+private:
+    QPointer<TavrelAppDelegate> app_;
+};
+
+}  // namespace
+
+TavrelAppDelegate::TavrelAppDelegate(ShellOptions options, QObject* parent)
+    : QObject(parent), options_(std::move(options)) {}
+
+TavrelAppDelegate::~TavrelAppDelegate() {
+    NotificationCenter::defaultCenter().removeObserver(this);
+    if (NetHooks::coordinator() == coordinatorHooks_.get()) NetHooks::setCoordinator(nullptr);
+    if (NetHooks::alerts() == alertHooks_.get()) NetHooks::setAlerts(nullptr);
+    if (TavrelBrain::getMainNavController() == this) TavrelBrain::setMainNavController(nullptr);
+    delete window_.data();
+}
+
+ShellWindow* TavrelAppDelegate::window() const { return window_.data(); }
+
+void TavrelAppDelegate::installServices() {
+    devices_ = options_.devices ? *options_.devices : SoundDevices::detect();
+    if (!devices_.output || !devices_.input) {
+        log("Tavrel", !devices_.output && !devices_.input
+                          ? QStringLiteral("no sound device: speech output and input are unavailable; type commands instead")
+                      : !devices_.output ? QStringLiteral("no speaker: speech output is unavailable; read the transcript")
+                                         : QStringLiteral("no microphone: speech input is unavailable; type commands instead"));
+    }
+    BrainServices services;
+    useDataLayer(services);
+    installPersonalityServices(services);
+    installPhoneCallServices(services);
+    const SoundDevices devices = devices_;
+    services.makeVoiceInteractionController = [devices] { return ShellVoice::shared().makeController(devices); };
+    services.application = std::make_shared<ShellApplicationHost>(this);
+    services.dialogs = std::make_shared<ShellDialogFactory>(window_);
+    services.socialAccount = std::make_shared<ShellSocialAccount>();
+    TavrelBrain::setServices(std::move(services));
+
+    coordinatorHooks_ = std::make_unique<ShellCoordinatorHooks>();
+    alertHooks_ = std::make_unique<ShellAlertHooks>(this);
+    NetHooks::setCoordinator(coordinatorHooks_.get());
+    NetHooks::setAlerts(alertHooks_.get());
+    // Skills hold real models, which fetch their own lists.
+    TavrelModel::registerKinds();
+}
+
+void TavrelAppDelegate::applicationDidFinishLaunching() {
+    if (launched_) return;
+    launched_ = true;
+    window_ = new ShellWindow;
+    installServices();
+    // The first message sets the coordinator up (voice, emotions, trackers).
+    TavrelBrain::isNewUser();
+    TavrelBrain::setMainNavController(this);
+
+    userModel_ = std::make_unique<UserModel>();
+    skillModel_ = std::make_unique<SkillModel>();
+    observeModels();
+
+    connect(window_, &ShellWindow::signInRequested, this, &TavrelAppDelegate::signIn);
+    connect(window_, &ShellWindow::logoutRequested, this, [] { TavrelBrain::logout(nullptr); });
+    connect(window_, &ShellWindow::entryChosen, this, &TavrelAppDelegate::chooseEntry);
+    connect(window_, &ShellWindow::backRequested, this, &TavrelAppDelegate::goBack);
+    connect(window_, &ShellWindow::commandTyped, this, [](const QString& text) {
+        TavrelBrain::setIsNavigationMode(false);
+        ShellVoice::shared().submitTyped(text);
+    });
+    connect(window_, &ShellWindow::closing, this, &TavrelAppDelegate::applicationWillTerminate);
+    if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(app, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+            if (state == Qt::ApplicationHidden || state == Qt::ApplicationSuspended)
+                applicationDidEnterBackground();
+            else if (state == Qt::ApplicationActive)
+                applicationWillEnterForeground();
+        });
+        connect(app, &QCoreApplication::aboutToQuit, this, &TavrelAppDelegate::applicationWillTerminate);
+    }
+    window_->show();
+    showLoginWindow();
+}
+
+void TavrelAppDelegate::observeModels() {
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    center.addObserver(this, TavrelBaseModel::kModelDataChanged, userModel_->notificationObject(),
+                       [this](const Notification&) {
+                           if (signingIn_ && userModel_->signedInUser()) userDidFinishAuthentication();
+                       });
+    center.addObserver(this, TavrelEngine::kLoginHasBeenFailed, userModel_->notificationObject(),
+                       [this](const Notification&) {
+                           signingIn_ = false;
+                           if (!window_) return;
+                           window_->setLoginEnabled(true);
+                           window_->setLoginStatus(QStringLiteral("Sign-in failed. Check your user name and password."));
+                           emit loginFailed();
+                       });
+    center.addObserver(this, TavrelBaseModel::kModelDataChanged, skillModel_->notificationObject(),
+                       [this](const Notification&) {
+                           if (level_ == Level::Skills) showSkills();
+                       });
+}
+
+void TavrelAppDelegate::showLoginWindow() {
+    if (!window_) return;
+    if (!loginHold_) {
+        // Nobody listens for commands while the sign-in panel is up.
+        TavrelBrain::userHasLogout();
+        TavrelBrain::aBlockingUIAlertWillBeShownBy(kLoginHold);
+        loginHold_ = true;
+    }
+    signingIn_ = false;
+    const UserPtr remembered = userModel_ ? userModel_->getUserCachedInformation() : nullptr;
+    QString name = remembered ? remembered->userName() : QString();
+    if (name.isEmpty())
+        name = TavrelCache::loadSettingsInformation(kLogInfoOwner, QStringLiteral("0")).value(kLastLoginUser);
+    window_->showLogin(name, remembered ? remembered->password() : QString(), bool(remembered));
+    emit loginShown();
+}
+
+void TavrelAppDelegate::signIn(const QString& userName, const QString& password, bool remember) {
+    if (signingIn_ || !userModel_) return;
+    auto user = std::make_shared<User>();
+    user->setUserName(userName);
+    user->setPassword(password);
+    user->setSilentLogin(remember ? QStringLiteral("true") : QStringLiteral("false"));
+    signingIn_ = true;
+    window_->setLoginEnabled(false);
+    window_->setLoginStatus(QStringLiteral("Signing in..."));
+    userModel_->loginUser(user);
+}
+
+void TavrelAppDelegate::userDidFinishAuthentication() {
+    signingIn_ = false;
+    if (UserPtr user = userModel_->signedInUser()) userModel_->clearSilentLoginIfConflict(user);
+    const QString name = TavrelSession::getUsername();
+    const QString last = TavrelCache::loadSettingsInformation(kLogInfoOwner, QStringLiteral("0")).value(kLastLoginUser);
+    if (last != name || lastUser_ != name) {
+        // Nothing of the previous user stays on screen.
+        skill_.reset();
+        listModel_.reset();
+        source_.reset();
+        level_ = Level::Skills;
+        window_->setList(QStringLiteral("Your skills"), {}, false);
+        Transcript::shared().clear();
+    }
+    lastUser_ = name;
+    window_->showHome(name);
+    // The shell has no tutorial that could speak first, so the welcome is read.
+    TavrelBrain::userDidFinishLogin(true);
+    if (loginHold_) {
+        TavrelBrain::aBlockingUIAlertWillBeHiddenBy(kLoginHold);
+        loginHold_ = false;
+    }
+    TavrelCache::saveSettingsInformation({{kLastLoginUser, name}}, kLogInfoOwner, QStringLiteral("0"));
+    level_ = Level::Skills;
+    window_->setListStatus(QStringLiteral("Loading your skills..."));
+    skillModel_->getList();
+}
+
+void TavrelAppDelegate::showSkills() {
+    level_ = Level::Skills;
+    QStringList entries;
+    for (int i = 0; i < skillModel_->getTavrelItemsCount(); ++i)
+        entries.append(entryText(skillModel_->getItemAtIndex(i), nullptr));
+    window_->setList(QStringLiteral("Your skills"), entries, false);
+    if (entries.isEmpty()) window_->setListStatus(QStringLiteral("No skills yet."));
+    emit skillsShown();
+}
+
+void TavrelAppDelegate::chooseEntry(int row) {
+    TavrelBrain::setIsNavigationMode(true);
+    switch (level_) {
+    case Level::Skills:
+        openSkill(std::dynamic_pointer_cast<Skill>(skillModel_->getItemAtIndex(row)));
+        break;
+    case Level::SkillList:
+        if (!listModel_) return;
+        if (dynamic_cast<SourceModel*>(listModel_.get())) {
+            openSource(listModel_->getItemAtIndex(row));
+            return;
+        }
+        [[fallthrough]];
+    case Level::Items:
+        if (!listModel_) return;
+        if (TavrelItemPtr item = listModel_->getItemAtIndex(row)) {
+            listModel_->setSelectedIndex(row);
+            if (auto* vic = TavrelBrain::getVIC())
+                vic->readInterruptedSentence(entryText(item, listModel_.get()), nullptr, false, false);
+        }
+        break;
+    }
+}
+
+void TavrelAppDelegate::openSkill(const SkillPtr& skill) {
+    if (!skill) return;
+    const auto& screens = skill->controllerSkeletons();
+    std::shared_ptr<TavrelModel> model =
+        screens.isEmpty() ? nullptr : skill->modelAs<TavrelModel>(screens.first()->modelID());
+    if (!model) {
+        window_->setListStatus(QStringLiteral("%1 has nothing to show yet.").arg(entryText(skill, nullptr)));
+        return;
+    }
+    UserActionsTracker::traceActionByType(1, 0, skill->itemID(), QStringLiteral("-1"));
+    skill_ = skill;
+    source_.reset();
+    level_ = Level::SkillList;
+    model->setActiveSkill(skill);
+    watchListModel(model);
+}
+
+void TavrelAppDelegate::openSource(const TavrelItemPtr& source) {
+    if (!source || !skill_) return;
+    // The skill's item list shows the chosen source's items.
+    for (const auto& screen : skill_->controllerSkeletons()) {
+        auto items = skill_->modelAs<ItemModel>(screen->modelID());
+        if (!items) continue;
+        source_ = source;
+        level_ = Level::Items;
+        items->setActiveSkill(skill_);
+        items->setSourceItem(source);
+        items->setParentItem(source);
+        watchListModel(items);
+        return;
+    }
+}
+
+void TavrelAppDelegate::watchListModel(const std::shared_ptr<TavrelModel>& model) {
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    if (listModel_) center.removeObserver(this, TavrelBaseModel::kModelDataChanged, listModel_->notificationObject());
+    listModel_ = model;
+    center.addObserver(this, TavrelBaseModel::kModelDataChanged, model->notificationObject(),
+                       [this, raw = model.get()](const Notification&) {
+                           if (listModel_.get() == raw) showModelList(raw);
+                       });
+    window_->setList(listTitleFor(model.get()), {}, true);
+    window_->setListStatus(QStringLiteral("Loading..."));
+    model->resetModel();
+    model->getList();
+}
+
+void TavrelAppDelegate::showModelList(TavrelModel* model) {
+    QStringList entries;
+    for (int i = 0; i < model->getTavrelItemsCount(); ++i) entries.append(entryText(model->getItemAtIndex(i), model));
+    window_->setList(listTitleFor(model), entries, true);
+    if (entries.isEmpty()) window_->setListStatus(QStringLiteral("Nothing here yet."));
+    emit listShown();
+}
+
+QString TavrelAppDelegate::listTitleFor(const TavrelModel* model) const {
+    QString title = skill_ ? entryText(skill_, nullptr) : QString();
+    if (source_) title += QStringLiteral(" > ") + entryText(source_, model);
+    return title;
+}
+
+QString TavrelAppDelegate::entryText(const TavrelItemPtr& item, const TavrelModel* model) const {
+    if (!item) return QString();
+    for (const char* key : {"name", "title", "city", "headline"}) {
+        const QString v = item->valueText(QLatin1String(key));
+        if (!v.isEmpty()) return v;
+    }
+    if (model) {
+        for (auto it = model->attributes().begin(); it != model->attributes().end(); ++it) {
+            const QString v = item->valueText(it.key());
+            if (!v.isEmpty()) return v;
+        }
+    }
+    return item->itemID();
+}
+
+void TavrelAppDelegate::goBack() {
+    switch (level_) {
+    case Level::Items:
+        if (skill_) {
+            openSkill(skill_);
+            return;
+        }
+        [[fallthrough]];
+    case Level::SkillList: goHome(); return;
+    case Level::Skills: return;
+    }
+}
+
+void TavrelAppDelegate::goHome() {
+    if (!window_ || !window_->isHomeShown()) return;
+    if (listModel_) NotificationCenter::defaultCenter().removeObserver(this, TavrelBaseModel::kModelDataChanged,
+                                                                      listModel_->notificationObject());
+    listModel_.reset();
+    skill_.reset();
+    source_.reset();
+    showSkills();
+}
+
+void TavrelAppDelegate::popViewControllerAnimated(bool) { goBack(); }
+
+void TavrelAppDelegate::showHelp() {
+    const QString help = QStringLiteral(
+        "Type or say a command: \"what time is it\", \"what is the date\", \"who are you\", \"go home\", "
+        "\"go back\", \"battery\", \"log out\". Choose a skill from the list to see its items.");
+    TavrelBrain::presentDialogWithMessage(help, QStringLiteral("Help"), nullptr, false, false, 0, false, help,
+                                          {QStringLiteral("OK")});
+}
+
+void TavrelAppDelegate::applicationDidEnterBackground() {
+    if (inBackground_ || !launched_) return;
+    inBackground_ = true;
+    const QString keep = TavrelSession::attribute<QString>(TavrelSession::kRunInBackground);
+    if (keep.isEmpty() || keep == QLatin1String("false")) AudioManager::deactivate();
+    UserActionsTracker::traceActionByType(6, 6);
+    TavrelBrain::applicationWillGoToBackground();
+}
+
+void TavrelAppDelegate::applicationWillEnterForeground() {
+    if (!inBackground_) return;
+    inBackground_ = false;
+    if (!AudioManager::isActive()) AudioManager::activate();
+}
+
+void TavrelAppDelegate::applicationWillTerminate() {
+    if (terminated_ || !launched_) return;
+    terminated_ = true;
+    UserActionsTracker::traceActionByType(6, 6);
+    TavrelBrain::applicationWillClose();
+}
+
+}  // namespace tavrel
+
+namespace tavrel {
+
+void TavrelAppDelegate::finalizeServices() {
+    TavrelSession::finalizeClass();
+    TavrelBrain::finalizeClass();
+    // The voice controller and the rest of the coordinator go while Qt is still up.
+    TavrelBrain::reset();
+    TavrelBrain::setServices({});
+    FaceBookAccount::finalizeClass();
+}
+
+}  // namespace tavrel
