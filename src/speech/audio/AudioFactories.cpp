@@ -57,11 +57,9 @@ void audioFatalError(const QString& name, const QString& reason) {
         h = fatalHandler;
     }
     log("Audio", QStringLiteral("%1: %2").arg(name, reason));
-    if (h) {
-        h(name, reason);
-        return;
-    }
-    qFatal("%s: %s", qPrintable(name), qPrintable(reason));
+    // By default the program goes on without that audio (a desktop without
+    // a microphone still works by touch); an installed handler may stop it.
+    if (h) h(name, reason);
 }
 
 void CapturingAudioSink::begin(int sampleRate) {

@@ -28,8 +28,9 @@ using AudioInputSourceFactory = std::function<std::unique_ptr<AudioInputSource>(
 void setAudioInputSourceFactory(AudioInputSourceFactory factory);
 std::unique_ptr<AudioInputSource> makeAudioInputSource();
 
-// What happens when the audio cannot be set up: the application cannot run
-// without it, so by default it stops with the error's name and reason.
+// What happens when the audio cannot be set up: the error is logged and the
+// caller goes on without it unless a handler (which may stop the program
+// with the error's name and reason) is installed.
 using AudioFatalHandler = std::function<void(const QString& name, const QString& reason)>;
 void setAudioFatalHandler(AudioFatalHandler handler);
 void audioFatalError(const QString& name, const QString& reason);

@@ -99,9 +99,8 @@ ASREngine::ASREngine(ASREngineDelegate* delegate, std::shared_ptr<RecognizerKit>
                      std::unique_ptr<AudioInputSource> microphone)
     : delegate_(delegate), kit_(kit ? std::move(kit) : makeRecognizerKit()), microphone_(std::move(microphone)),
       alive_(std::make_shared<std::atomic<bool>>(true)) {
-    initializeSession();
     generator_ = std::make_unique<GrammarGenerator>(kit_.get());
-    disabled_ = false;
+    initializeSession();
 }
 
 ASREngine::~ASREngine() {
@@ -200,17 +199,20 @@ bool ASREngine::initializeSession() {
 
 bool ASREngine::setupAudioInput() {
     if (!microphone_) microphone_ = makeAudioInputSource();
-    if (!microphone_) {
-        audioFatalError("Unable to find voice unit audio component!", "Code: 0");
+    auto failed = [this](const QString& name, const QString& reason) {
+        audioFatalError(name, reason);
+        // Without a microphone there is nothing to recognise.
+        microphone_.reset();
+        disabled_ = true;
+        if (delegate_) delegate_->asrEngineError(ASRError::getErrorMessage("initialization", name + " " + reason));
         return false;
-    }
+    };
+    if (!microphone_) return failed("Unable to find voice unit audio component!", "Code: 0");
     inputBuffer_.clear();
     inputBusTimestamp_ = 0;
     if (!microphone_->isRunning() &&
-        !microphone_->start([this](const int16_t* s, size_t n) { microphoneSamples(s, n); })) {
-        audioFatalError("Failed to start voice unit!", microphone_->errorString());
-        return false;
-    }
+        !microphone_->start([this](const int16_t* s, size_t n) { microphoneSamples(s, n); }))
+        return failed("Failed to start voice unit!", microphone_->errorString());
     return true;
 }
 
@@ -243,11 +245,17 @@ void ASREngine::microphoneSamples(const int16_t* samples, size_t count) {
 
 void ASREngine::initAudioUnitSource() {
     if (kit_ && hasSession_) registerAudioHooks(true);
-    setupAudioInput();
     disabled_ = false;
+    setupAudioInput();
 }
 
 void ASREngine::disableAudioUnit() {
+    // The kit recognises for as long as it listens: stop it, then give a
+    // decode in progress up to 5 s to finish.
+    if (isRecognizing()) {
+        stopped_ = true;
+        kit_->stop();
+    }
     waitWhile([this] { return isRecognizing(); }, 5000);
     if (kit_ && hasSession_) kit_->clearROs();
     disabled_ = true;

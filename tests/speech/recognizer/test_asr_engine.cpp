@@ -248,3 +248,34 @@ TEST_F(Fixture, DisableAndReenableTheInput) {
     engine->startRecognition();
     EXPECT_EQ(kit->count("recog"), 1);
 }
+
+TEST(ASREngineMicrophone, MissingMicrophoneIsReportedAndInputStaysOff) {
+    auto kit = std::make_shared<FakeRecognizerKit>();
+    auto mic = std::make_unique<BufferAudioSource>();
+    mic->setFailStart(true);
+    Delegate d;
+    QStringList fatal;
+    setAudioFatalHandler([&](const QString& name, const QString&) { fatal << name; });
+    ASREngine engine(&d, kit, std::move(mic));
+    setAudioFatalHandler(nullptr);
+    EXPECT_EQ(fatal, QStringList({"Failed to start voice unit!"}));
+    EXPECT_TRUE(engine.disabled());
+    ASSERT_EQ(d.errors.size(), 1);
+    EXPECT_TRUE(d.errors[0].contains("Failed to start voice unit!"));
+    engine.startRecognition();
+    EXPECT_EQ(kit->count("recog"), 0);
+}
+
+TEST_F(Fixture, DisablingWhileListeningStopsTheKitWithoutWaiting) {
+    engine->startRecognition();
+    ASSERT_EQ(kit->state(), asrkit::StateRecognizing);
+    QElapsedTimer t;
+    t.start();
+    engine->disableAudioUnit();
+    EXPECT_LT(t.elapsed(), 2000);
+    EXPECT_EQ(kit->count("stop"), 1);
+    EXPECT_TRUE(engine->disabled());
+    // The stop report does not restart the loop.
+    ASSERT_TRUE(waitFor([&] { return delegate.stops >= 1; }));
+    EXPECT_EQ(kit->count("recog"), 1);
+}
