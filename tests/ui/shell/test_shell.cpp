@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -13,7 +14,9 @@
 #include "SampleServer.h"
 #include "brain/core/TavrelBrain.h"
 #include "core/Settings.h"
+#include "data/db/TavrelDatabaseManager.h"
 #include "data/session/TavrelCache.h"
+#include "platform/audio/FakeAudioSession.h"
 #include "data/session/TavrelSession.h"
 #include "support/TestSupport.h"
 #include "ui/shell/ShellDriver.h"
@@ -203,4 +206,32 @@ TEST_F(ShellTest, RememberedSignInIsOfferedNextTimeAndA401BringsTheSignInBack) {
     EXPECT_EQ(window().userNameField()->text(), QStringLiteral("demo"));
     EXPECT_EQ(window().passwordField()->text(), QStringLiteral("tavrel-demo"));
     signInAsDemo();
+}
+
+TEST_F(ShellTest, ClosingTheWindowSavesTheMoodAndSaysGoodbye) {
+    auto audio = std::make_shared<FakeAudioSession>();
+    AudioManager::setBackend(audio);
+    signInAsDemo();
+    TavrelDatabaseManager db;
+    // A clicked item is read aloud: News, the World source, its first headline.
+    ASSERT_TRUE(driver->chooseEntry(0));
+    ASSERT_TRUE(driver->waitFor([&] { return window().listEntries().contains("1. World"); }));
+    ASSERT_TRUE(driver->chooseEntry(0));
+    ASSERT_TRUE(driver->waitFor([&] { return window().listEntries().size() >= 10; }));
+    const QString headline = window().listEntries().first().section(". ", 1);
+    ASSERT_TRUE(driver->chooseEntry(0));
+    EXPECT_TRUE(driver->waitFor([&] { return window().transcriptLines().contains("Tavrel: " + headline); }))
+        << headline.toStdString() << " | " << window().transcriptLines().join(" | ").toStdString();
+
+    const double closedAt = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    window().close();
+    // The current mood was saved for the user as the window closed.
+    EXPECT_GE(db.getEmotionStateForType(4, "demo").value("date_time").toDouble(), closedAt);
+    ASSERT_FALSE(audio->sounds.isEmpty());
+    EXPECT_TRUE(audio->sounds.last().endsWith("sounds/goodbye.wav")) << audio->sounds.join(", ").toStdString();
+    // Closing twice (the window, then the application quitting) says goodbye once.
+    const qsizetype played = audio->sounds.size();
+    app->applicationWillTerminate();
+    EXPECT_EQ(audio->sounds.size(), played);
+    AudioManager::resetForTests();
 }
