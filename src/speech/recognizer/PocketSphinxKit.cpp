@@ -691,7 +691,6 @@ void PocketSphinxKit::worker() {
         }
         if (state_.load() != StateRecognizing || !uttActive || chunk.empty()) continue;
         bool started = false, ended = false;
-        size_t endAt = 0;
         {
             std::lock_guard<std::recursive_mutex> g(decoderLock_);
             const size_t step = kRate / 100;
@@ -701,10 +700,7 @@ void PocketSphinxKit::worker() {
                 utterance.insert(utterance.end(), chunk.begin() + long(pos), chunk.begin() + long(pos + n));
                 const bool now = ps_get_in_speech(ps_);
                 if (now && !inSpeech) started = true;
-                if (!now && inSpeech) {
-                    ended = true;
-                    endAt = pos + n;
-                }
+                if (!now && inSpeech) ended = true;
                 inSpeech = now;
                 if (!inSpeech && !started && utterance.size() > kPreRoll * 2)
                     utterance.erase(utterance.begin(), utterance.end() - long(kPreRoll));
@@ -715,7 +711,6 @@ void PocketSphinxKit::worker() {
             sendEvent(EventVoiceStarted, 0);
         }
         if (!ended) continue;
-        (void)endAt;
         {
             std::lock_guard<std::recursive_mutex> g(decoderLock_);
             ps_end_utt(ps_);
@@ -724,7 +719,6 @@ void PocketSphinxKit::worker() {
         Result r;
         std::vector<int16_t> audio;
         audio.swap(utterance);
-        // Trim the pre-roll to one second before the speech.
         const bool ok = finishUtterance(audio, &r);
         {
             std::lock_guard<std::mutex> g(lock_);
