@@ -58,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const XmlDocument written = item->buildXmlDocument();
         const TavrelItemPtr again = TavrelItem::initWithXMLElement(written.root());
         if (!again || again->itemID() != item->itemID()) __builtin_trap();
+        for (auto it = item->attributesValues().cbegin(); it != item->attributesValues().cend(); ++it)
+            if (!it.value().isList() && again->valueText(it.key()) != it.value().text()) __builtin_trap();
         const TavrelItemPtr copy = item->copyWithZone();
         TavrelItem::copyItemAttributeFromItem(*again, *copy);
         (void)item->hash();

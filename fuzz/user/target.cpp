@@ -25,10 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const XmlElement written = user->buildXmlElement(out.root());
         const UserPtr again = User::initWithXMLElement(written);
         for (const XmlElement& a : e.children("attribute")) {
+            // The session id is never sent back; every other profile field is.
             const QString label = a.attribute("label");
-            (void)user->setValueForLabel(label, a.attribute("value"));
-            (void)again->valueForLabel(label);
+            if (label == QLatin1String("sessionId")) continue;
+            if (again->valueForLabel(label) != user->valueForLabel(label)) __builtin_trap();
         }
+        for (const XmlElement& a : e.children("attribute"))
+            (void)user->setValueForLabel(a.attribute("label"), a.attribute("value"));
         const UserPtr copy = user->copyWithZone();
         (void)copy->userId();
     }

@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <deque>
+#include <unordered_map>
 
 namespace tavrel {
 
@@ -237,12 +238,18 @@ bool GrammarNetwork::interpret(const QStringList& input, Interpretation* out) co
     for (const auto& w : input)
         if (!w.startsWith(QLatin1String(kGarbagePrefix)) || garbageWords_.contains(w)) words << w;
     const int n = int(words.size());
-    const int states = stateCount();
-    std::vector<int> prevState(size_t(states) * size_t(n + 1), -2);
-    std::vector<int> prevArc(prevState.size(), -1);
-    auto idx = [&](int s, int p) { return size_t(p) * size_t(states) + size_t(s); };
+    // Only the (state, words consumed) pairs reached are kept: a table of
+    // every pair grows with network size times words and ran to gigabytes
+    // for a large grammar and a long hypothesis. The search also stops after
+    // a bounded number of pairs, so no hypothesis can exhaust memory or time.
+    struct Step {
+        int state;
+        int arc;
+    };
+    std::unordered_map<quint64, Step> prev;
+    auto key = [](int s, int p) { return (quint64(quint32(p)) << 32) | quint32(s); };
     std::deque<std::pair<int, int>> queue;
-    prevState[idx(start(), 0)] = -1;
+    prev.emplace(key(start(), 0), Step{-1, -1});
     queue.push_back({start(), 0});
     bool found = false;
     while (!queue.empty()) {
@@ -260,26 +267,23 @@ bool GrammarNetwork::interpret(const QStringList& input, Interpretation* out) co
                 if (p >= n || words_[a.index] != words[p]) continue;
                 np = p + 1;
             }
-            const size_t k = idx(a.to, np);
-            if (prevState[k] != -2) continue;
-            prevState[k] = s;
-            prevArc[k] = i;
+            if (!prev.emplace(key(a.to, np), Step{s, i}).second) continue;
             if (a.type == Word)
                 queue.push_back({a.to, np});
             else
                 queue.push_front({a.to, np});
         }
+        if (prev.size() > kMaxSearchPairs) break;
     }
     if (!found) return false;
     // The path, start to end.
     std::vector<const Arc*> path;
     int s = final(), p = n;
-    while (prevState[idx(s, p)] != -1) {
-        const int ps = prevState[idx(s, p)];
-        const Arc& a = arcs_[size_t(ps)][size_t(prevArc[idx(s, p)])];
+    for (Step step = prev.at(key(s, p)); step.state != -1; step = prev.at(key(s, p))) {
+        const Arc& a = arcs_[size_t(step.state)][size_t(step.arc)];
         path.push_back(&a);
         if (a.type == Word) --p;
-        s = ps;
+        s = step.state;
     }
     std::reverse(path.begin(), path.end());
 

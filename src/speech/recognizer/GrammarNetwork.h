@@ -55,7 +55,9 @@ public:
         QMap<QString, QString> semantics;
         bool garbageOnly = false;
     };
-    // Walks words through the network; false when no path produces them.
+    // Walks words through the network; false when no path produces them, or
+    // when finding one would take more than kMaxSearchPairs steps.
+    static constexpr std::size_t kMaxSearchPairs = std::size_t(1) << 20;
     bool interpret(const QStringList& words, Interpretation* out) const;
 
     // Number words for digits ("12" -> "twelve"), since the dictionary spells words.

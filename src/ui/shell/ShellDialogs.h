@@ -1,12 +1,13 @@
 #pragma once
 #include <QPointer>
+#include <QWidget>
 
 #include "ui/shell/ShellWindow.h"
 #include <memory>
 
 #include "brain/core/BrainSeams.h"
 
-class QDialog;
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -51,7 +52,7 @@ public:
 
     // A button press as the user would make it (0 the first button).
     void press(int index);
-    QDialog* widget() const { return dialog_; }
+    QWidget* widget() const { return dialog_; }
     QString title() const;
     QString message() const;
 
@@ -61,8 +62,9 @@ private:
     bool isProgress() const;
 
     QPointer<ShellWindow> window_;
-    QPointer<QDialog> dialog_;
+    QPointer<QWidget> dialog_;
     bool progressShown_ = false;
+    QPointer<QWidget> previousFocus_;
     QLabel* title_ = nullptr;
     QLabel* message_ = nullptr;
     QLineEdit* input_ = nullptr;

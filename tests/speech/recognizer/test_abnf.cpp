@@ -137,3 +137,18 @@ TEST(Pronunciation, EspeakPhonemesMapToModelPhones) {
     EXPECT_FALSE(tavrel.isEmpty());
     for (const QString& p : tavrel.split(' ')) EXPECT_TRUE(modelPhones().contains(p)) << qPrintable(p);
 }
+
+TEST(Abnf, MatchingInALargeNetworkIsBounded) {
+    // About a hundred thousand states, mostly optional: a long hypothesis
+    // could reach every state at every word. The search gives up instead of
+    // holding a table of all of them (gigabytes), and short phrases still match.
+    const QString text = QString(kHeader) +
+                         "root $big;\n$w = alpha | beta | gamma {<@value \"g\">};\n$a = $w<0-50>;\n$b = $a<0-50>;\n"
+                         "public $big = $b<0-10>;";
+    bool ok = true;
+    interpret(text, QStringList(1500, "alpha").join(' '), &ok);
+    EXPECT_FALSE(ok);
+    const auto in = interpret(text, "alpha gamma beta");
+    EXPECT_EQ(in.words, QStringList({"alpha", "gamma", "beta"}));
+    EXPECT_EQ(in.semantics.value("value"), "g");
+}

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QDialog>
+#include <QWidget>
 #include <QFile>
+#include <QApplication>
 #include <QPushButton>
+#include <QTest>
 
 #include "brain/core/Stimulus.h"
 #include "brain/core/TavrelBrain.h"
@@ -260,7 +262,7 @@ TEST(ShellDialog, WithoutButtonsItIsAProgressNoticeOnTheStatusLine) {
     dialog->setButton2Text(QString());
     dialog->show();
     EXPECT_TRUE(dialog->isShown());
-    EXPECT_FALSE(dialog->widget()->isVisible());  // the window stays usable
+    EXPECT_TRUE(dialog->widget()->isHidden());  // the window stays usable
     EXPECT_TRUE(Transcript::shared().lines().isEmpty());
     EXPECT_EQ(window.listStatus(), QStringLiteral("Loading ..."));
     dialog->hide();
@@ -270,7 +272,7 @@ TEST(ShellDialog, WithoutButtonsItIsAProgressNoticeOnTheStatusLine) {
     dialog->setButton1Text("OK");
     dialog->setMessage("Failed");
     dialog->show();
-    EXPECT_TRUE(dialog->widget()->isVisible());
+    EXPECT_FALSE(dialog->widget()->isHidden());
     dialog->hide();
     Transcript::shared().clear();
 }
@@ -320,5 +322,24 @@ TEST(ShellDialog, AConfirmationAnswersTheCoordinatorAsASpokenYesOrNo) {
     EXPECT_EQ(TavrelBrain::getActiveStateMachineIndex(), 0);
     world.navigation->top = nullptr;
     TavrelBrain::reset();
+    Transcript::shared().clear();
+}
+
+TEST(ShellDialog, EnterPressesTheFirstButtonAndEscapeTheLast) {
+    ShellWindow window;
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    RecordingDialogDelegate delegate;
+    ShellDialogFactory factory(&window);
+    auto dialog = std::dynamic_pointer_cast<ShellDialog>(factory.createDialog("Save", "Save this city?", &delegate, ""));
+    dialog->setButton1Text("Save");
+    dialog->setButton2Text("Cancel");
+    dialog->show();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(delegate.indexes, QList<int>{0});
+    dialog->show();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(delegate.indexes, (QList<int>{0, 1}));
+    EXPECT_FALSE(dialog->isShown());
     Transcript::shared().clear();
 }
