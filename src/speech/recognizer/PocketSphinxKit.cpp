@@ -562,12 +562,8 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& audio, Result*
     if (best == std::numeric_limits<int>::min() || words.isEmpty() || !network_) return false;
 
     const PocketSphinxTuning t = tuning();
-    logmath_t* lmath = ps_get_logmath(ps_);
-    const double logBase = std::log(logmath_get_base(lmath));
-    const double lw = cmd_ln_float32_r(config_, "-lw");
-    // Per-frame margin of a hypothesis over the free phone loop, in natural log units.
+    // Per-frame margin of a hypothesis over the free phone loop (decoder score units).
     auto margin = [&](int score) { return (double(score) - double(loop)) / std::max(1, frames); };
-    (void)logBase;
     const double scale = t.confidenceScale;
     auto confidence = [&](int score) {
         return float(1.0 / (1.0 + std::exp(-scale * (margin(score) - t.confidenceOffset))));
