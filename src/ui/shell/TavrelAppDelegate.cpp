@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "brain/core/DataBridges.h"
@@ -13,6 +12,7 @@
 #include "brain/language/PersonalityServices.h"
 #include "brain/phone/PhoneCallWiring.h"
 #include "core/Log.h"
+#include "core/MainThread.h"
 #include "core/NotificationCenter.h"
 #include "core/Settings.h"
 #include "data/models/FaceBookAccount.h"
@@ -98,19 +98,21 @@ public:
                                               {QStringLiteral("OK")});
     }
     void showTermsOfUse(const TermsOfUseRequest& request) override {
-        auto* box = new QMessageBox(app_ ? app_->window() : nullptr);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowTitle(QStringLiteral("Terms of use"));
-        box->setText(request.title);
-        QPushButton* exit = box->addButton(request.cancelButtonTitle, QMessageBox::RejectRole);
-        QPushButton* agree = box->addButton(request.confirmButtonTitle, QMessageBox::AcceptRole);
-        const auto answered = request.answered;
-        const int tag = request.tag;
-        QObject::connect(box, &QMessageBox::buttonClicked, box, [=](QAbstractButton* b) {
-            if (answered) answered(tag, b == agree ? 1 : 0);
-        });
-        (void)exit;
-        box->open();
+        // The server's reply waits until the user agrees (or leaves).
+        // Prompts answered earlier can go now (never from inside their own answer).
+        std::erase_if(terms_, [](const std::shared_ptr<TermsAnswer>& t) { return t->done; });
+        auto answer = std::make_shared<TermsAnswer>();
+        answer->answered = request.answered;
+        answer->tag = request.tag;
+        auto dialog = std::make_shared<ShellDialog>(app_ ? app_->window() : nullptr, answer.get());
+        dialog->setTitle(request.title);
+        dialog->setMessage(QStringLiteral("The terms of service have changed. Agree to them to go on using Tavrel, "
+                                          "or exit."));
+        dialog->setButton1Text(request.cancelButtonTitle);
+        dialog->setButton2Text(request.confirmButtonTitle);
+        answer->keep = dialog;
+        terms_.push_back(answer);
+        dialog->show();
     }
     void showLoginWindow() override {
         if (app_) app_->showLoginWindow();
@@ -118,7 +120,19 @@ public:
     void terminateApplication() override { QCoreApplication::quit(); }
 
 private:
+    struct TermsAnswer : DialogDelegate {
+        std::function<void(int, int)> answered;
+        int tag = 0;
+        std::shared_ptr<ShellDialog> keep;
+        bool done = false;
+        bool didDismissDialogWithIndex(int index) override {
+            done = true;
+            if (answered) answered(tag, index);
+            return true;
+        }
+    };
     QPointer<TavrelAppDelegate> app_;
+    std::vector<std::shared_ptr<TermsAnswer>> terms_;
 };
 
 }  // namespace
@@ -431,6 +445,8 @@ void TavrelAppDelegate::applicationWillEnterForeground() {
     if (!inBackground_) return;
     inBackground_ = false;
     if (!AudioManager::isActive()) AudioManager::activate();
+    // A social-network sign-in that went to the browser and never came back.
+    runOnMainThreadAfter(1000, [] { FaceBookAccount::checkFBDidNotLogin(); }, this);
 }
 
 void TavrelAppDelegate::applicationWillTerminate() {

@@ -223,6 +223,15 @@ TEST_F(ShellTest, ClosingTheWindowSavesTheMoodAndSaysGoodbye) {
     EXPECT_TRUE(driver->waitFor([&] { return window().transcriptLines().contains("Tavrel: " + headline); }))
         << headline.toStdString() << " | " << window().transcriptLines().join(" | ").toStdString();
 
+    // Going to the background saves the mood and lets the audio session go;
+    // coming back takes it again.
+    const double leftAt = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    app->applicationDidEnterBackground();
+    EXPECT_GE(db.getEmotionStateForType(4, "demo").value("date_time").toDouble(), leftAt);
+    EXPECT_FALSE(AudioManager::isActive());
+    app->applicationWillEnterForeground();
+    EXPECT_TRUE(AudioManager::isActive());
+
     const double closedAt = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     window().close();
     // The current mood was saved for the user as the window closed.
@@ -234,4 +243,20 @@ TEST_F(ShellTest, ClosingTheWindowSavesTheMoodAndSaysGoodbye) {
     app->applicationWillTerminate();
     EXPECT_EQ(audio->sounds.size(), played);
     AudioManager::resetForTests();
+}
+
+TEST_F(ShellTest, NewTermsOfServiceAreAgreedToBeforeTheSignInGoesOn) {
+    window().userNameField()->setText("casey");
+    window().passwordField()->setText("tavrel-casey");
+    window().signInButton()->click();
+    QPushButton* agree = nullptr;
+    ASSERT_TRUE(driver->waitFor([&] {
+        for (QPushButton* b : window().findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Agree") && b->isVisibleTo(&window())) agree = b;
+        return agree != nullptr;
+    }));
+    EXPECT_TRUE(window().isLoginShown());
+    agree->click();
+    ASSERT_TRUE(driver->waitFor([&] { return window().isHomeShown(); }));
+    EXPECT_EQ(TavrelSession::getUsername(), QStringLiteral("casey"));
 }
