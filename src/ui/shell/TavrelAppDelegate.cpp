@@ -11,6 +11,10 @@
 #include "brain/core/VoiceInteractionControllerInterface.h"
 #include "brain/language/PersonalityServices.h"
 #include "brain/phone/PhoneCallWiring.h"
+#include "brain/core/BrainDefaults.h"
+#include "brain/questions/QuestionWiring.h"
+#include "brain/questions/SentenceGeneratorLanguage.h"
+#include "brain/questions/TavrelBrainQuestions.h"
 #include "core/Log.h"
 #include "core/MainThread.h"
 #include "core/NotificationCenter.h"
@@ -21,6 +25,7 @@
 #include "data/session/TavrelSession.h"
 #include "platform/audio/AudioManager.h"
 #include "ui/shell/ShellDialogs.h"
+#include "ui/shell/ShellPrompts.h"
 #include "ui/shell/ShellWindow.h"
 #include "ui/shell/Transcript.h"
 
@@ -167,6 +172,7 @@ void TavrelAppDelegate::installServices() {
     services.application = std::make_shared<ShellApplicationHost>(this);
     services.dialogs = std::make_shared<ShellDialogFactory>(window_);
     services.socialAccount = std::make_shared<ShellSocialAccount>();
+    installQuestions(services);
     TavrelBrain::setServices(std::move(services));
 
     coordinatorHooks_ = std::make_unique<ShellCoordinatorHooks>();
@@ -175,6 +181,27 @@ void TavrelAppDelegate::installServices() {
     NetHooks::setAlerts(alertHooks_.get());
     // Skills hold real models, which fetch their own lists.
     TavrelModel::registerKinds();
+}
+
+void TavrelAppDelegate::installQuestions(BrainServices& services) {
+    QuestionServices questions;
+    questions.prompts = std::make_shared<ShellPromptFactory>(window_);
+    questions.language = std::make_shared<SentenceGeneratorLanguage>();
+    questions.setStatus = [](const QString& text) { FaceBookAccount::setStatus(text); };
+    questions.publishStream = [](const QString& text) { FaceBookAccount::publishStream(text); };
+    // No advertising adapter in the shell yet.
+    questions.getAd = [](const QString& kind) {
+        log("Tavrel", QStringLiteral("an advertisement (%1) was asked for; none is shown here").arg(kind));
+    };
+    questions.username = [] { return TavrelSession::getUsername(); };
+    // Null: the shared client, looked up when the first request goes (a
+    // pointer kept from launch could outlive a replaced client).
+    questions.httpClient = nullptr;
+    questions.clock = std::make_shared<SystemBrainClock>();
+    questions.random = std::make_shared<ProcessRandomSource>();
+    TavrelBrainQuestions::reset();
+    TavrelBrainQuestions::setServices(std::move(questions));
+    installQuestionServices(services);
 }
 
 void TavrelAppDelegate::applicationDidFinishLaunching() {
@@ -192,6 +219,8 @@ void TavrelAppDelegate::applicationDidFinishLaunching() {
 
     connect(window_, &ShellWindow::signInRequested, this, &TavrelAppDelegate::signIn);
     connect(window_, &ShellWindow::logoutRequested, this, [] { TavrelBrain::logout(nullptr); });
+    connect(window_, &ShellWindow::askRequested, this, [] { TavrelBrain::askQuestion(); });
+    connect(window_, &ShellWindow::feedbackRequested, this, [] { TavrelBrain::getUserFeedback(); });
     connect(window_, &ShellWindow::entryChosen, this, &TavrelAppDelegate::chooseEntry);
     connect(window_, &ShellWindow::backRequested, this, &TavrelAppDelegate::goBack);
     connect(window_, &ShellWindow::commandTyped, this, [](const QString& text) {
@@ -466,6 +495,9 @@ void TavrelAppDelegate::finalizeServices() {
     // The voice controller and the rest of the coordinator go while Qt is still up.
     TavrelBrain::reset();
     TavrelBrain::setServices({});
+    // Prompts still up go with the window.
+    TavrelBrainQuestions::reset();
+    TavrelBrainQuestions::setServices({});
     FaceBookAccount::finalizeClass();
 }
 
