@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/Settings.h"
+#include "ui/shell/ShellDialogs.h"
 #include "ui/shell/Transcript.h"
 
 namespace tavrel {
@@ -43,21 +44,11 @@ private:
 
 ShellPrompt::ShellPrompt(ShellWindow* window, const PromptDescription& d, PromptAlertDelegate* delegate)
     : window_(window), delegate_(delegate), tag_(d.tag), clearTag_(d.clearButtonTag) {
-    overlay_ = new QWidget(window, window ? Qt::Widget : Qt::Dialog);
-    overlay_->setObjectName(QStringLiteral("prompt"));
-    overlay_->setAttribute(Qt::WA_StyledBackground);
-    overlay_->setStyleSheet(QStringLiteral("QWidget#prompt { background: rgba(0, 0, 0, 110); }"
-                                           "QFrame#promptPanel { background: palette(window); border: 1px solid palette(mid);"
-                                           " border-radius: 8px; }"));
+    // Above the middle, clear of an on-screen keyboard.
+    QWidget* overlay = nullptr;
+    QFrame* panel = makeModalOverlay(window, QStringLiteral("prompt"), QStringLiteral("promptPanel"), &overlay, 2);
+    overlay_ = overlay;
     overlay_->setWindowTitle(d.title);
-    overlay_->hide();
-    auto* outer = new QVBoxLayout(overlay_);
-    outer->setContentsMargins(20, 20, 20, 20);
-    auto* panel = new QFrame(overlay_);
-    panel->setObjectName(QStringLiteral("promptPanel"));
-    outer->addStretch(1);
-    outer->addWidget(panel);
-    outer->addStretch(2);  // above the middle, clear of an on-screen keyboard
     auto* column = new QVBoxLayout(panel);
 
     title_ = new QLabel(d.title, panel);
