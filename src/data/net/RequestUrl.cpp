@@ -96,8 +96,11 @@ QString joinPath(const QStringList& segments) {
 
 QString redactedForLog(const QByteArray& url) {
     static const QRegularExpression session(QStringLiteral("([?&]sessionId=)[^&]*"));
+    // Validating a session puts its id in the path: /users/<name>/sessions/<id>.
+    static const QRegularExpression sessionSegment(QStringLiteral("(/sessions/)(?!dummy(?:[/?#]|$))[^/?#]+"));
     QString text = QString::fromLatin1(url);
     text.replace(session, QStringLiteral("\\1<hidden>"));
+    text.replace(sessionSegment, QStringLiteral("\\1<hidden>"));
     return text;
 }
 

@@ -364,7 +364,9 @@ void TavrelEngine::handleItem(const XmlDocument& doc, const QString& requestId, 
     TavrelItemPtr record = _getRelatedItemFromXMLElement(element);
     if (!record) {
         // An answer without an item cannot fill the item it was asked for.
-        fail(QStringLiteral("Oops. failed to fetch content"), userData, requestId);
+        // An update that the server accepted without sending the item back
+        // went through: the listed item simply stays as it is.
+        if (requestId == kGetItem) fail(QStringLiteral("Oops. failed to fetch content"), userData, requestId);
         return;
     }
     model->setItem(record, itemId);

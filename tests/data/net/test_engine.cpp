@@ -312,6 +312,22 @@ TEST_F(EngineTest, ItemRepliesAndFailures) {
     EXPECT_TRUE(model.calls.contains("setErrorItem:9:Oops. failed to fetch content"));
 }
 
+TEST_F(EngineTest, AcceptedUpdateWithoutAnItemIsNoFailure) {
+    model.items = TavrelIndexedDictionary::arrayWithCapacity(1);
+    model.items->addObject(Source::initWithXMLElement(XmlDocument::parse(itemXml("9", "Old")).root()));
+    engine.updateTavrelItemByQueryPath("/s/9", {}, QByteArray("<b/>"), "9", &model);
+    last().succeedXml("<Tavrel/>");
+    EXPECT_TRUE(fakes.coordinator.visibleDialogs().isEmpty());
+    EXPECT_FALSE(model.calls.contains("setItem:9"));
+    EXPECT_EQ(model.items->objectForID("9")->valueText("title"), QStringLiteral("Old"));
+
+    // An unreadable update reply is still a failure.
+    engine.updateTavrelItemByQueryPath("/s/9", {}, QByteArray("<b/>"), "9", &model);
+    last().succeedXml("not xml");
+    ASSERT_EQ(fakes.coordinator.visibleDialogs().size(), 1);
+    EXPECT_EQ(fakes.coordinator.visibleDialogs()[0].message, QStringLiteral("Oops. failed to fetch content"));
+}
+
 TEST_F(EngineTest, DeleteLowersTheTotalButNotBelowZero) {
     for (int start : {3, 0}) {
         SCOPED_TRACE(start);

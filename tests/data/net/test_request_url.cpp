@@ -98,6 +98,16 @@ TEST(RequestUrl, LogFormHidesTheSessionId) {
     const QString logged = requesturl::redactedForLog(url);
     EXPECT_FALSE(logged.contains(QStringLiteral("SECRET42")));
     EXPECT_TRUE(logged.contains(QStringLiteral("offset=0")));
+
+    // Session validation carries the id as a path segment; the login path's "dummy" is no secret.
+    const QString validation =
+        requesturl::redactedForLog("https://h/Pelmora/rest/users/u/sessions/SECRET42?sessionId=SECRET42&TZ=0&");
+    EXPECT_FALSE(validation.contains(QStringLiteral("SECRET42"))) << validation.toStdString();
+    EXPECT_TRUE(validation.contains(QStringLiteral("/users/u/sessions/<hidden>?"))) << validation.toStdString();
+    EXPECT_TRUE(requesturl::redactedForLog("https://h/Pelmora/rest/users/u/sessions/dummy?TZ=0&")
+                    .contains(QStringLiteral("/sessions/dummy?")));
+    EXPECT_FALSE(requesturl::redactedForLog("https://h/Pelmora/rest/users/u/sessions/dummyX")
+                     .contains(QStringLiteral("dummyX")));
 }
 
 TEST(RequestUrl, CurrentContextComesFromSettingsAndDevice) {
