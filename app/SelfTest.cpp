@@ -7,6 +7,8 @@
 
 #include "SampleServer.h"
 #include "core/Settings.h"
+#include "brain/core/TavrelBrain.h"
+#include "ui/shell/ShellDialogs.h"
 #include "ui/shell/ShellDriver.h"
 #include "ui/shell/ShellWindow.h"
 #include "ui/shell/TavrelAppDelegate.h"
@@ -54,6 +56,20 @@ int runSelfTest(const QString& screenshotPath) {
         step(QStringLiteral("answer to \"what time is it\""), spoken, answer.join(QStringLiteral(" | ")));
         if (!screenshotPath.isEmpty())
             step(QStringLiteral("screenshot ") + screenshotPath, driver.screenshot(screenshotPath));
+        // "help" opens the help dialog over the window; its OK button closes it.
+        driver.say(QStringLiteral("help"));
+        auto* help = dynamic_cast<ShellDialog*>(TavrelBrain::getTheAlert());
+        const bool helpShown = help && help->isShown() && help->title() == QStringLiteral("Help");
+        step(QStringLiteral("help dialog"), helpShown, help ? help->message() : QString());
+        if (helpShown) {
+            if (!screenshotPath.isEmpty()) {
+                QString path = screenshotPath;
+                path.insert(path.endsWith(QLatin1String(".png")) ? path.size() - 4 : path.size(), QStringLiteral("-help"));
+                step(QStringLiteral("screenshot ") + path, driver.screenshot(path));
+            }
+            help->press(0);
+            step(QStringLiteral("help dialog closed"), !help->isShown());
+        }
         step(QStringLiteral("log out"), driver.logOut(), driver.lastError());
     }
     app->applicationWillTerminate();

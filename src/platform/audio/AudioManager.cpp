@@ -27,12 +27,6 @@ State& state() {
     return s;
 }
 
-QString fourCCText(int32_t code) {
-    QString t;
-    for (int shift = 24; shift >= 0; shift -= 8) t += QChar(char((uint32_t(code) >> shift) & 0xff));
-    return t;
-}
-
 void fatal(const QString& name, const QString& reason);
 
 // Tells a copy of the listener set, so listeners may change the set meanwhile.
@@ -337,7 +331,6 @@ void AudioManager::propertyCallback(int32_t property, const QVariant& value) {
     } else {
         log(QStringLiteral("AudioManager: what is that"));
     }
-    (void)fourCCText;
 }
 
 }  // namespace tavrel

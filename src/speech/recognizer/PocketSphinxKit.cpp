@@ -562,12 +562,8 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& audio, Result*
     if (best == std::numeric_limits<int>::min() || words.isEmpty() || !network_) return false;
 
     const PocketSphinxTuning t = tuning();
-    logmath_t* lmath = ps_get_logmath(ps_);
-    const double logBase = std::log(logmath_get_base(lmath));
-    const double lw = cmd_ln_float32_r(config_, "-lw");
-    // Per-frame margin of a hypothesis over the free phone loop, in natural log units.
+    // Per-frame margin of a hypothesis over the free phone loop (decoder score units).
     auto margin = [&](int score) { return (double(score) - double(loop)) / std::max(1, frames); };
-    (void)logBase;
     const double scale = t.confidenceScale;
     auto confidence = [&](int score) {
         return float(1.0 / (1.0 + std::exp(-scale * (margin(score) - t.confidenceOffset))));
@@ -691,7 +687,6 @@ void PocketSphinxKit::worker() {
         }
         if (state_.load() != StateRecognizing || !uttActive || chunk.empty()) continue;
         bool started = false, ended = false;
-        size_t endAt = 0;
         {
             std::lock_guard<std::recursive_mutex> g(decoderLock_);
             const size_t step = kRate / 100;
@@ -701,10 +696,7 @@ void PocketSphinxKit::worker() {
                 utterance.insert(utterance.end(), chunk.begin() + long(pos), chunk.begin() + long(pos + n));
                 const bool now = ps_get_in_speech(ps_);
                 if (now && !inSpeech) started = true;
-                if (!now && inSpeech) {
-                    ended = true;
-                    endAt = pos + n;
-                }
+                if (!now && inSpeech) ended = true;
                 inSpeech = now;
                 if (!inSpeech && !started && utterance.size() > kPreRoll * 2)
                     utterance.erase(utterance.begin(), utterance.end() - long(kPreRoll));
@@ -715,7 +707,6 @@ void PocketSphinxKit::worker() {
             sendEvent(EventVoiceStarted, 0);
         }
         if (!ended) continue;
-        (void)endAt;
         {
             std::lock_guard<std::recursive_mutex> g(decoderLock_);
             ps_end_utt(ps_);
@@ -724,7 +715,6 @@ void PocketSphinxKit::worker() {
         Result r;
         std::vector<int16_t> audio;
         audio.swap(utterance);
-        // Trim the pre-roll to one second before the speech.
         const bool ok = finishUtterance(audio, &r);
         {
             std::lock_guard<std::mutex> g(lock_);

@@ -1,11 +1,13 @@
 #include "ui/shell/ShellDialogs.h"
 
+#include <QApplication>
 #include <QDateTime>
-#include <QDialog>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -21,26 +23,47 @@ namespace {
 double secondsNow() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
 }  // namespace
 
+QFrame* makeModalOverlay(QWidget* window, const QString& name, const QString& panelName, QWidget** overlay,
+                         int stretchBelow) {
+    auto* o = new QWidget(window, window ? Qt::Widget : Qt::Dialog);
+    o->setObjectName(name);
+    o->setAttribute(Qt::WA_StyledBackground);
+    o->setStyleSheet(QStringLiteral("QWidget#%1 { background: rgba(0, 0, 0, 110); }"
+                                    "QFrame#%2 { background: palette(window); border: 1px solid palette(mid);"
+                                    " border-radius: 8px; }")
+                         .arg(name, panelName));
+    o->hide();
+    auto* outer = new QVBoxLayout(o);
+    outer->setContentsMargins(20, 20, 20, 20);
+    auto* panel = new QFrame(o);
+    panel->setObjectName(panelName);
+    outer->addStretch(1);
+    outer->addWidget(panel);
+    outer->addStretch(stretchBelow);
+    *overlay = o;
+    return panel;
+}
+
 ShellDialog::ShellDialog(ShellWindow* window, DialogDelegate* delegate) : window_(window), delegate_(delegate) {
-    dialog_ = new QDialog(window);
-    dialog_->setObjectName(QStringLiteral("sharedDialog"));
-    dialog_->setWindowModality(Qt::WindowModal);
-    dialog_->setMinimumWidth(280);
-    auto* column = new QVBoxLayout(dialog_);
-    title_ = new QLabel(dialog_);
+    // The box itself in the middle.
+    QWidget* overlay = nullptr;
+    QFrame* panel = makeModalOverlay(window, QStringLiteral("sharedDialog"), QStringLiteral("dialogPanel"), &overlay);
+    dialog_ = overlay;
+    auto* column = new QVBoxLayout(panel);
+    title_ = new QLabel(panel);
     QFont bold = title_->font();
     bold.setBold(true);
     title_->setFont(bold);
-    message_ = new QLabel(dialog_);
+    message_ = new QLabel(panel);
     message_->setWordWrap(true);
-    input_ = new QLineEdit(dialog_);
+    input_ = new QLineEdit(panel);
     input_->hide();
     column->addWidget(title_);
     column->addWidget(message_);
     column->addWidget(input_);
     auto* buttons = new QHBoxLayout;
-    button1_ = new QPushButton(dialog_);
-    button2_ = new QPushButton(dialog_);
+    button1_ = new QPushButton(panel);
+    button2_ = new QPushButton(panel);
     buttons->addStretch(1);
     buttons->addWidget(button1_);
     buttons->addWidget(button2_);
@@ -49,15 +72,30 @@ ShellDialog::ShellDialog(ShellWindow* window, DialogDelegate* delegate) : window
     button2_->hide();
     QObject::connect(button1_, &QPushButton::clicked, dialog_, [this] { answer(0); });
     QObject::connect(button2_, &QPushButton::clicked, dialog_, [this] { answer(1); });
-    // Closing the box by the window's own means is a dismissal.
-    QObject::connect(dialog_, &QDialog::rejected, dialog_, [this] {
-        if (dialogType_ == kConfirmationType) answer(1);
+    // Enter presses the focused button (the first one by default); Escape
+    // answers as the last button (a confirmation's "No").
+    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), dialog_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+        QObject::connect(enter, &QShortcut::activated, dialog_, [this] {
+            if (input_->hasFocus() || button1_->hasFocus() || !button2_->hasFocus()) {
+                if (!button1_->isHidden()) answer(0);
+            } else {
+                answer(1);
+            }
+        });
+    }
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), dialog_, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+    QObject::connect(escape, &QShortcut::activated, dialog_, [this] {
+        if (!button2_->isHidden())
+            answer(1);
+        else if (!button1_->isHidden())
+            answer(0);
     });
 }
 
 ShellDialog::~ShellDialog() { delete dialog_.data(); }
 
-bool ShellDialog::isShown() const { return progressShown_ || (dialog_ && dialog_->isVisible()); }
+bool ShellDialog::isShown() const { return progressShown_ || (dialog_ && !dialog_->isHidden()); }
 
 bool ShellDialog::isProgress() const { return button1_->isHidden() && button2_->isHidden() && !enableInput_; }
 
@@ -76,8 +114,11 @@ void ShellDialog::show() {
                              title_->text().isEmpty() ? message_->text()
                                                       : title_->text() + QStringLiteral(": ") + message_->text());
     dialog_->setWindowTitle(title_->text().isEmpty() ? QStringLiteral("Tavrel") : title_->text());
-    dialog_->open();
+    if (window_) dialog_->setGeometry(window_->rect());
+    if (dialog_->isHidden()) previousFocus_ = QApplication::focusWidget();
+    dialog_->show();
     dialog_->raise();
+    (!button1_->isHidden() ? static_cast<QWidget*>(button1_) : dialog_.data())->setFocus();
     if (speakable_) {
         const QString sentence = spokenSentence_.isEmpty() ? message_->text() : spokenSentence_;
         if (auto* vic = TavrelBrain::getVIC()) vic->readInterruptedSentence(sentence, nullptr, false, false);
@@ -94,9 +135,11 @@ void ShellDialog::hide() {
         progressShown_ = false;
         if (window_) window_->setListStatus(QString());
     }
-    if (dialog_ && dialog_->isVisible()) {
-        // hide() rather than reject(): the coordinator hid it, nobody answered.
+    if (dialog_ && !dialog_->isHidden()) {
         dialog_->hide();
+        // Typing goes on where it was.
+        if (previousFocus_ && !previousFocus_->isHidden()) previousFocus_->setFocus();
+        previousFocus_ = nullptr;
     }
 }
 

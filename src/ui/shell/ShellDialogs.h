@@ -1,17 +1,26 @@
 #pragma once
 #include <QPointer>
+#include <QWidget>
 
 #include "ui/shell/ShellWindow.h"
 #include <memory>
 
 #include "brain/core/BrainSeams.h"
 
-class QDialog;
+
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace tavrel {
+
+// A modal box drawn over the whole window, so nothing beneath can be
+// touched while it is up: a dimmed hidden overlay named `name`, and in it a
+// panel named `panelName` (answered), `stretchBelow` times as much room below
+// it as above. Without a window the overlay is a top-level dialog.
+QFrame* makeModalOverlay(QWidget* window, const QString& name, const QString& panelName, QWidget** overlay,
+                         int stretchBelow = 1);
 
 
 // The shared spoken dialog as a small modal box over the window: title,
@@ -51,7 +60,7 @@ public:
 
     // A button press as the user would make it (0 the first button).
     void press(int index);
-    QDialog* widget() const { return dialog_; }
+    QWidget* widget() const { return dialog_; }
     QString title() const;
     QString message() const;
 
@@ -61,8 +70,9 @@ private:
     bool isProgress() const;
 
     QPointer<ShellWindow> window_;
-    QPointer<QDialog> dialog_;
+    QPointer<QWidget> dialog_;
     bool progressShown_ = false;
+    QPointer<QWidget> previousFocus_;
     QLabel* title_ = nullptr;
     QLabel* message_ = nullptr;
     QLineEdit* input_ = nullptr;
