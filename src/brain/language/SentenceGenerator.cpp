@@ -312,13 +312,17 @@ QString SentenceGenerator::capitalizeFirstWord(const QString& text) {
         QString out;
         out.reserve(s.size());
         bool startOfWord = true;
-        for (QChar c : s) {
+        for (qsizetype i = 0; i < s.size(); ++i) {
+            const QChar c = s[i];
             if (c.isLetterOrNumber()) {
                 out += startOfWord ? c.toUpper() : c.toLower();
                 startOfWord = false;
             } else {
                 out += c;
-                startOfWord = true;
+                // An apostrophe inside a word does not start a new one ("It's", not "It'S").
+                const bool inWordApostrophe = (c == QLatin1Char('\'') || c == QChar(0x2019)) && !startOfWord &&
+                                              i + 1 < s.size() && s[i + 1].isLetter();
+                startOfWord = !inWordApostrophe;
             }
         }
         return out;

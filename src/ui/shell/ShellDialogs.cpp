@@ -23,23 +23,32 @@ namespace {
 double secondsNow() { return QDateTime::currentMSecsSinceEpoch() / 1000.0; }
 }  // namespace
 
-ShellDialog::ShellDialog(ShellWindow* window, DialogDelegate* delegate) : window_(window), delegate_(delegate) {
-    // Drawn over the whole window, so nothing beneath can be touched while
-    // it is up, with the box itself in the middle.
-    dialog_ = new QWidget(window, window ? Qt::Widget : Qt::Dialog);
-    dialog_->setObjectName(QStringLiteral("sharedDialog"));
-    dialog_->setAttribute(Qt::WA_StyledBackground);
-    dialog_->setStyleSheet(QStringLiteral("QWidget#sharedDialog { background: rgba(0, 0, 0, 110); }"
-                                          "QFrame#dialogPanel { background: palette(window); border: 1px solid palette(mid);"
-                                          " border-radius: 8px; }"));
-    dialog_->hide();
-    auto* outer = new QVBoxLayout(dialog_);
+QFrame* makeModalOverlay(QWidget* window, const QString& name, const QString& panelName, QWidget** overlay,
+                         int stretchBelow) {
+    auto* o = new QWidget(window, window ? Qt::Widget : Qt::Dialog);
+    o->setObjectName(name);
+    o->setAttribute(Qt::WA_StyledBackground);
+    o->setStyleSheet(QStringLiteral("QWidget#%1 { background: rgba(0, 0, 0, 110); }"
+                                    "QFrame#%2 { background: palette(window); border: 1px solid palette(mid);"
+                                    " border-radius: 8px; }")
+                         .arg(name, panelName));
+    o->hide();
+    auto* outer = new QVBoxLayout(o);
     outer->setContentsMargins(20, 20, 20, 20);
-    auto* panel = new QFrame(dialog_);
-    panel->setObjectName(QStringLiteral("dialogPanel"));
+    auto* panel = new QFrame(o);
+    panel->setObjectName(panelName);
     outer->addStretch(1);
     outer->addWidget(panel);
-    outer->addStretch(1);
+    outer->addStretch(stretchBelow);
+    *overlay = o;
+    return panel;
+}
+
+ShellDialog::ShellDialog(ShellWindow* window, DialogDelegate* delegate) : window_(window), delegate_(delegate) {
+    // The box itself in the middle.
+    QWidget* overlay = nullptr;
+    QFrame* panel = makeModalOverlay(window, QStringLiteral("sharedDialog"), QStringLiteral("dialogPanel"), &overlay);
+    dialog_ = overlay;
     auto* column = new QVBoxLayout(panel);
     title_ = new QLabel(panel);
     QFont bold = title_->font();

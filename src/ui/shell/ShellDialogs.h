@@ -8,11 +8,19 @@
 #include "brain/core/BrainSeams.h"
 
 
+class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 
 namespace tavrel {
+
+// A modal box drawn over the whole window, so nothing beneath can be
+// touched while it is up: a dimmed hidden overlay named `name`, and in it a
+// panel named `panelName` (answered), `stretchBelow` times as much room below
+// it as above. Without a window the overlay is a top-level dialog.
+QFrame* makeModalOverlay(QWidget* window, const QString& name, const QString& panelName, QWidget** overlay,
+                         int stretchBelow = 1);
 
 
 // The shared spoken dialog as a small modal box over the window: title,

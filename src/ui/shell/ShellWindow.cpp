@@ -137,9 +137,20 @@ void ShellWindow::buildHome() {
     commandRow->addWidget(command_, 1);
     commandRow->addWidget(say_);
     column->addLayout(commandRow);
+
+    auto* promptRow = new QHBoxLayout;
+    ask_ = new QPushButton(QStringLiteral("Ask a question"), homePage_);
+    ask_->setObjectName(QStringLiteral("ask"));
+    feedback_ = new QPushButton(QStringLiteral("Feedback"), homePage_);
+    feedback_->setObjectName(QStringLiteral("feedback"));
+    promptRow->addWidget(ask_, 1);
+    promptRow->addWidget(feedback_);
+    column->addLayout(promptRow);
     pages_->addWidget(homePage_);
 
     connect(logout_, &QPushButton::clicked, this, &ShellWindow::logoutRequested);
+    connect(ask_, &QPushButton::clicked, this, &ShellWindow::askRequested);
+    connect(feedback_, &QPushButton::clicked, this, &ShellWindow::feedbackRequested);
     connect(back_, &QPushButton::clicked, this, &ShellWindow::backRequested);
     connect(list_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { emit entryChosen(list_->row(item)); });
     connect(command_, &QLineEdit::returnPressed, this, &ShellWindow::submitCommand);

@@ -51,6 +51,8 @@ public:
     QCheckBox* rememberBox() const { return remember_; }
     QPushButton* signInButton() const { return signIn_; }
     QPushButton* logoutButton() const { return logout_; }
+    QPushButton* askButton() const { return ask_; }
+    QPushButton* feedbackButton() const { return feedback_; }
     QPushButton* backButton() const { return back_; }
     QListWidget* listWidget() const { return list_; }
     QLineEdit* commandField() const { return command_; }
@@ -58,6 +60,9 @@ public:
 signals:
     void signInRequested(const QString& userName, const QString& password, bool remember);
     void logoutRequested();
+    // The typed question and feedback prompts.
+    void askRequested();
+    void feedbackRequested();
     void entryChosen(int row);
     void backRequested();
     void commandTyped(const QString& text);
@@ -82,6 +87,8 @@ private:
     QLabel* loginStatus_ = nullptr;
     QLabel* greeting_ = nullptr;
     QPushButton* logout_ = nullptr;
+    QPushButton* ask_ = nullptr;
+    QPushButton* feedback_ = nullptr;
     QLabel* listTitle_ = nullptr;
     QPushButton* back_ = nullptr;
     QListWidget* list_ = nullptr;

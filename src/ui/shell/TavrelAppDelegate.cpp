@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
-#include <QMessageBox>
 #include <QPushButton>
 
 #include "brain/core/DataBridges.h"
@@ -12,7 +11,12 @@
 #include "brain/core/VoiceInteractionControllerInterface.h"
 #include "brain/language/PersonalityServices.h"
 #include "brain/phone/PhoneCallWiring.h"
+#include "brain/core/BrainDefaults.h"
+#include "brain/questions/QuestionWiring.h"
+#include "brain/questions/SentenceGeneratorLanguage.h"
+#include "brain/questions/TavrelBrainQuestions.h"
 #include "core/Log.h"
+#include "core/MainThread.h"
 #include "core/NotificationCenter.h"
 #include "core/Settings.h"
 #include "data/models/FaceBookAccount.h"
@@ -21,6 +25,7 @@
 #include "data/session/TavrelSession.h"
 #include "platform/audio/AudioManager.h"
 #include "ui/shell/ShellDialogs.h"
+#include "ui/shell/ShellPrompts.h"
 #include "ui/shell/ShellWindow.h"
 #include "ui/shell/Transcript.h"
 
@@ -98,19 +103,21 @@ public:
                                               {QStringLiteral("OK")});
     }
     void showTermsOfUse(const TermsOfUseRequest& request) override {
-        auto* box = new QMessageBox(app_ ? app_->window() : nullptr);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setWindowTitle(QStringLiteral("Terms of use"));
-        box->setText(request.title);
-        QPushButton* exit = box->addButton(request.cancelButtonTitle, QMessageBox::RejectRole);
-        QPushButton* agree = box->addButton(request.confirmButtonTitle, QMessageBox::AcceptRole);
-        const auto answered = request.answered;
-        const int tag = request.tag;
-        QObject::connect(box, &QMessageBox::buttonClicked, box, [=](QAbstractButton* b) {
-            if (answered) answered(tag, b == agree ? 1 : 0);
-        });
-        (void)exit;
-        box->open();
+        // The server's reply waits until the user agrees (or leaves).
+        // Prompts answered earlier can go now (never from inside their own answer).
+        std::erase_if(terms_, [](const std::shared_ptr<TermsAnswer>& t) { return t->done; });
+        auto answer = std::make_shared<TermsAnswer>();
+        answer->answered = request.answered;
+        answer->tag = request.tag;
+        auto dialog = std::make_shared<ShellDialog>(app_ ? app_->window() : nullptr, answer.get());
+        dialog->setTitle(request.title);
+        dialog->setMessage(QStringLiteral("The terms of service have changed. Agree to them to go on using Tavrel, "
+                                          "or exit."));
+        dialog->setButton1Text(request.cancelButtonTitle);
+        dialog->setButton2Text(request.confirmButtonTitle);
+        answer->keep = dialog;
+        terms_.push_back(answer);
+        dialog->show();
     }
     void showLoginWindow() override {
         if (app_) app_->showLoginWindow();
@@ -118,7 +125,19 @@ public:
     void terminateApplication() override { QCoreApplication::quit(); }
 
 private:
+    struct TermsAnswer : DialogDelegate {
+        std::function<void(int, int)> answered;
+        int tag = 0;
+        std::shared_ptr<ShellDialog> keep;
+        bool done = false;
+        bool didDismissDialogWithIndex(int index) override {
+            done = true;
+            if (answered) answered(tag, index);
+            return true;
+        }
+    };
     QPointer<TavrelAppDelegate> app_;
+    std::vector<std::shared_ptr<TermsAnswer>> terms_;
 };
 
 }  // namespace
@@ -153,6 +172,7 @@ void TavrelAppDelegate::installServices() {
     services.application = std::make_shared<ShellApplicationHost>(this);
     services.dialogs = std::make_shared<ShellDialogFactory>(window_);
     services.socialAccount = std::make_shared<ShellSocialAccount>();
+    installQuestions(services);
     TavrelBrain::setServices(std::move(services));
 
     coordinatorHooks_ = std::make_unique<ShellCoordinatorHooks>();
@@ -161,6 +181,27 @@ void TavrelAppDelegate::installServices() {
     NetHooks::setAlerts(alertHooks_.get());
     // Skills hold real models, which fetch their own lists.
     TavrelModel::registerKinds();
+}
+
+void TavrelAppDelegate::installQuestions(BrainServices& services) {
+    QuestionServices questions;
+    questions.prompts = std::make_shared<ShellPromptFactory>(window_);
+    questions.language = std::make_shared<SentenceGeneratorLanguage>();
+    questions.setStatus = [](const QString& text) { FaceBookAccount::setStatus(text); };
+    questions.publishStream = [](const QString& text) { FaceBookAccount::publishStream(text); };
+    // No advertising adapter in the shell yet.
+    questions.getAd = [](const QString& kind) {
+        log("Tavrel", QStringLiteral("an advertisement (%1) was asked for; none is shown here").arg(kind));
+    };
+    questions.username = [] { return TavrelSession::getUsername(); };
+    // Null: the shared client, looked up when the first request goes (a
+    // pointer kept from launch could outlive a replaced client).
+    questions.httpClient = nullptr;
+    questions.clock = std::make_shared<SystemBrainClock>();
+    questions.random = std::make_shared<ProcessRandomSource>();
+    TavrelBrainQuestions::reset();
+    TavrelBrainQuestions::setServices(std::move(questions));
+    installQuestionServices(services);
 }
 
 void TavrelAppDelegate::applicationDidFinishLaunching() {
@@ -178,6 +219,8 @@ void TavrelAppDelegate::applicationDidFinishLaunching() {
 
     connect(window_, &ShellWindow::signInRequested, this, &TavrelAppDelegate::signIn);
     connect(window_, &ShellWindow::logoutRequested, this, [] { TavrelBrain::logout(nullptr); });
+    connect(window_, &ShellWindow::askRequested, this, [] { TavrelBrain::askQuestion(); });
+    connect(window_, &ShellWindow::feedbackRequested, this, [] { TavrelBrain::getUserFeedback(); });
     connect(window_, &ShellWindow::entryChosen, this, &TavrelAppDelegate::chooseEntry);
     connect(window_, &ShellWindow::backRequested, this, &TavrelAppDelegate::goBack);
     connect(window_, &ShellWindow::commandTyped, this, [](const QString& text) {
@@ -431,6 +474,8 @@ void TavrelAppDelegate::applicationWillEnterForeground() {
     if (!inBackground_) return;
     inBackground_ = false;
     if (!AudioManager::isActive()) AudioManager::activate();
+    // A social-network sign-in that went to the browser and never came back.
+    runOnMainThreadAfter(1000, [] { FaceBookAccount::checkFBDidNotLogin(); }, this);
 }
 
 void TavrelAppDelegate::applicationWillTerminate() {
@@ -450,6 +495,9 @@ void TavrelAppDelegate::finalizeServices() {
     // The voice controller and the rest of the coordinator go while Qt is still up.
     TavrelBrain::reset();
     TavrelBrain::setServices({});
+    // Prompts still up go with the window.
+    TavrelBrainQuestions::reset();
+    TavrelBrainQuestions::setServices({});
     FaceBookAccount::finalizeClass();
 }
 

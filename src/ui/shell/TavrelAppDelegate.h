@@ -15,6 +15,7 @@
 namespace tavrel {
 
 class ShellWindow;
+struct BrainServices;
 
 struct ShellOptions {
     // The sound devices to use; detected when unset (tests say "none").
@@ -77,6 +78,8 @@ signals:
 
 private:
     void installServices();
+    // The typed question and feedback prompts over this window.
+    void installQuestions(BrainServices& services);
     void observeModels();
     void showSkills();
     void openSkill(const SkillPtr& skill);

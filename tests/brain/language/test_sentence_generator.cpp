@@ -415,7 +415,10 @@ TEST(SentenceGenerator, ServerAnswersAndRules) {
 TEST(SentenceGenerator, CapitalizeAndDates) {
     EXPECT_EQ(SentenceGenerator::capitalizeFirstWord("\t hello there friend "), "Hello there friend");
     EXPECT_EQ(SentenceGenerator::capitalizeFirstWord("hELLO"), "Hello");
-    EXPECT_EQ(SentenceGenerator::capitalizeFirstWord("it's fine"), "It'S fine");
+    EXPECT_EQ(SentenceGenerator::capitalizeFirstWord("it's fine"), "It's fine");  // apostrophes stay inside a word
+    EXPECT_EQ(SentenceGenerator::capitalizeFirstWord("IT’S"), "It’s");
+    EXPECT_EQ(SentenceGenerator::capitalizeFirstWord("'quoted'"), "'Quoted'");
+    EXPECT_EQ(SentenceGenerator::capitalizeFirstWord("ten-four"), "Ten-Four");
     EXPECT_EQ(SentenceGenerator::capitalizeFirstWord(""), "");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     const QDateTime noon(QDate(2026, 12, 1), QTime(0, 7, 9));

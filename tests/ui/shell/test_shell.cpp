@@ -19,6 +19,10 @@
 #include "platform/audio/FakeAudioSession.h"
 #include "data/session/TavrelSession.h"
 #include "support/TestSupport.h"
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include "brain/questions/TavrelBrainQuestions.h"
 #include "ui/shell/ShellDriver.h"
 #include "ui/shell/ShellWindow.h"
 #include "ui/shell/TavrelAppDelegate.h"
@@ -61,6 +65,21 @@ protected:
     }
 
     ShellWindow& window() { return *app->window(); }
+
+    // The prompt on screen: its text field and the button titled `title`.
+    QPlainTextEdit* promptField() {
+        for (auto* f : window().findChildren<QPlainTextEdit*>(QStringLiteral("promptText")))
+            if (f->isVisibleTo(&window())) return f;
+        return nullptr;
+    }
+    QPushButton* promptButton(const QString& title) {
+        for (auto* b : window().findChildren<QPushButton*>())
+            if (b->text() == title && b->isVisibleTo(&window()) && b->window() == &window() &&
+                b->parentWidget()->objectName() == QStringLiteral("promptPanel"))
+                return b;
+        return nullptr;
+    }
+    int holds() const { return TavrelBrain::getNumberOfDisableListeningRequests(); }
 
     // The assistant's lines among `lines`.
     static QStringList spoken(const QStringList& lines) {
@@ -223,6 +242,15 @@ TEST_F(ShellTest, ClosingTheWindowSavesTheMoodAndSaysGoodbye) {
     EXPECT_TRUE(driver->waitFor([&] { return window().transcriptLines().contains("Tavrel: " + headline); }))
         << headline.toStdString() << " | " << window().transcriptLines().join(" | ").toStdString();
 
+    // Going to the background saves the mood and lets the audio session go;
+    // coming back takes it again.
+    const double leftAt = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    app->applicationDidEnterBackground();
+    EXPECT_GE(db.getEmotionStateForType(4, "demo").value("date_time").toDouble(), leftAt);
+    EXPECT_FALSE(AudioManager::isActive());
+    app->applicationWillEnterForeground();
+    EXPECT_TRUE(AudioManager::isActive());
+
     const double closedAt = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
     window().close();
     // The current mood was saved for the user as the window closed.
@@ -234,4 +262,88 @@ TEST_F(ShellTest, ClosingTheWindowSavesTheMoodAndSaysGoodbye) {
     app->applicationWillTerminate();
     EXPECT_EQ(audio->sounds.size(), played);
     AudioManager::resetForTests();
+}
+
+TEST_F(ShellTest, NewTermsOfServiceAreAgreedToBeforeTheSignInGoesOn) {
+    window().userNameField()->setText("casey");
+    window().passwordField()->setText("tavrel-casey");
+    window().signInButton()->click();
+    QPushButton* agree = nullptr;
+    ASSERT_TRUE(driver->waitFor([&] {
+        for (QPushButton* b : window().findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Agree") && b->isVisibleTo(&window())) agree = b;
+        return agree != nullptr;
+    }));
+    EXPECT_TRUE(window().isLoginShown());
+    agree->click();
+    ASSERT_TRUE(driver->waitFor([&] { return window().isHomeShown(); }));
+    EXPECT_EQ(TavrelSession::getUsername(), QStringLiteral("casey"));
+}
+
+TEST_F(ShellTest, ATypedQuestionIsAnsweredByTheServerAndACancelledPromptGivesListeningBack) {
+    signInAsDemo();
+    ASSERT_TRUE(driver->waitFor([&] { return holds() == 0; })) << holds();
+
+    // Cancelled: one hold while the prompt is up, none after.
+    window().askButton()->click();
+    ASSERT_TRUE(driver->waitFor([&] { return promptField() != nullptr; }));
+    EXPECT_TRUE(driver->waitFor([&] { return holds() == 1; })) << holds();
+    ASSERT_TRUE(promptButton("Cancel"));
+    ASSERT_TRUE(promptButton("Ask!"));
+    // A second press while it is up opens no second prompt.
+    window().askButton()->click();
+    EXPECT_EQ(holds(), 1);
+    promptButton("Cancel")->click();
+    EXPECT_EQ(promptField(), nullptr);
+    EXPECT_TRUE(driver->waitFor([&] { return holds() == 0; })) << holds();
+    EXPECT_TRUE(TavrelBrainQuestions::getLastQuestion().isEmpty());
+
+    // Asked: the server's answer is shown and said.
+    window().askButton()->click();
+    ASSERT_TRUE(driver->waitFor([&] { return promptField() != nullptr; }));
+    QTest::keyClicks(promptField(), "What is the capital of Portugal?");
+    promptButton("Ask!")->click();
+    EXPECT_TRUE(window().transcriptLines().contains("You: What is the capital of Portugal?"));
+    ASSERT_TRUE(driver->waitFor([&] {
+        return !window().transcriptLines().filter(QRegularExpression("^(Tavrel: |\\().*Lisbon")).isEmpty();
+    })) << window().transcriptLines().join(" | ").toStdString();
+    EXPECT_TRUE(driver->waitFor([&] { return holds() == 0; })) << holds();
+
+    // The next prompt starts with the last question; the clear button empties it.
+    window().askButton()->click();
+    ASSERT_TRUE(driver->waitFor([&] { return promptField() != nullptr; }));
+    EXPECT_EQ(promptField()->toPlainText(), QStringLiteral("What is the capital of Portugal?"));
+    QPushButton* clear = nullptr;
+    for (auto* b : window().findChildren<QPushButton*>(QStringLiteral("promptClear")))
+        if (b->isVisibleTo(&window())) clear = b;
+    ASSERT_TRUE(clear);
+    clear->pressed();
+    EXPECT_TRUE(promptField()->toPlainText().isEmpty());
+    EXPECT_TRUE(TavrelBrainQuestions::getLastQuestion().isEmpty());
+    // Escape cancels.
+    QTest::keyClick(promptField(), Qt::Key_Escape);
+    EXPECT_EQ(promptField(), nullptr);
+    EXPECT_TRUE(driver->waitFor([&] { return holds() == 0; })) << holds();
+}
+
+TEST_F(ShellTest, FeedbackTypedIntoItsPromptReachesTheServerWithTheUsersName) {
+    signInAsDemo();
+    ASSERT_TRUE(driver->waitFor([&] { return holds() == 0; })) << holds();
+    // Cancelled or empty feedback sends nothing.
+    window().feedbackButton()->click();
+    ASSERT_TRUE(driver->waitFor([&] { return promptField() != nullptr; }));
+    ASSERT_TRUE(promptButton("Send"));
+    promptButton("Send")->click();
+    EXPECT_TRUE(driver->waitFor([&] { return holds() == 0; })) << holds();
+
+    window().feedbackButton()->click();
+    ASSERT_TRUE(driver->waitFor([&] { return promptField() != nullptr; }));
+    QTest::keyClicks(promptField(), "The answers are quick");
+    // Enter sends.
+    QTest::keyClick(promptField(), Qt::Key_Return);
+    EXPECT_EQ(promptField(), nullptr);
+    ASSERT_TRUE(driver->waitFor([&] { return !server.feedback().isEmpty(); }));
+    ASSERT_EQ(server.feedback().size(), 1);
+    EXPECT_EQ(server.feedback().first(), QStringLiteral("The answers are quick\n\nReported By: demo"));
+    EXPECT_TRUE(driver->waitFor([&] { return holds() == 0; })) << holds();
 }

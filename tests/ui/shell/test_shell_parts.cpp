@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <QFile>
 #include <QApplication>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -15,6 +17,7 @@
 #include "core/Settings.h"
 #include "support/TestSupport.h"
 #include "ui/shell/ShellDialogs.h"
+#include "ui/shell/ShellPrompts.h"
 #include "ui/shell/ShellVoice.h"
 #include "ui/shell/ShellWindow.h"
 #include "ui/shell/Transcript.h"
@@ -341,5 +344,124 @@ TEST(ShellDialog, EnterPressesTheFirstButtonAndEscapeTheLast) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_EQ(delegate.indexes, (QList<int>{0, 1}));
     EXPECT_FALSE(dialog->isShown());
+    Transcript::shared().clear();
+}
+
+namespace {
+
+// Records what a prompt tells its delegate; like the coordinator, it lets go
+// of the prompt while being told it has gone.
+struct RecordingPromptDelegate : PromptAlertDelegate {
+    QStringList calls;
+    std::shared_ptr<PromptAlert> held;
+    void alertViewWillDismissWithButtonIndex(PromptAlert& a, int i) override {
+        calls << QStringLiteral("will %1 %2 shown=%3").arg(a.tag()).arg(i).arg(a.hasSuperview());
+    }
+    void alertViewDidDismissWithButtonIndex(PromptAlert& a, int i) override {
+        calls << QStringLiteral("did %1 %2 shown=%3 text=%4").arg(a.tag()).arg(i).arg(a.hasSuperview()).arg(a.text());
+        held.reset();
+    }
+    void cleanQuestionTextField(PromptAlert& a, int tag) override {
+        calls << QStringLiteral("clear %1").arg(tag);
+        a.setText(QString());
+    }
+};
+
+PromptDescription questionDescription() {
+    PromptDescription d;
+    d.title = QStringLiteral("Ask Tavrel a question:");
+    d.message = QStringLiteral("\n\n\n");
+    d.cancelButtonTitle = QStringLiteral("Cancel");
+    d.otherButtonTitle = QStringLiteral("Ask!");
+    d.tag = 10100;
+    d.textViewTag = 10101;
+    d.text = QStringLiteral("earlier question");
+    d.hasClearButton = true;
+    d.clearButtonTag = 10102;
+    d.clearButtonImage = QStringLiteral("deleteIcon.png");
+    return d;
+}
+
+QPushButton* buttonTitled(QWidget* w, const QString& title) {
+    for (auto* b : w->findChildren<QPushButton*>())
+        if (b->text() == title) return b;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST(ShellPrompt, TellsItsDelegateBeforeAndAfterItLeavesTheWindowWithTheButtonIndex) {
+    Transcript::shared().clear();
+    ShellWindow window;
+    window.show();
+    ShellPromptFactory factory(&window);
+    struct Case {
+        const char* button;
+        int index;
+        const char* typed;
+        bool transcribed;
+    };
+    for (const Case& c : {Case{"Cancel", 0, "never mind", false}, Case{"Ask!", 1, "  who wrote Hamlet  ", true},
+                          Case{"Ask!", 1, "   ", false}}) {
+        SCOPED_TRACE(c.button);
+        Transcript::shared().clear();
+        RecordingPromptDelegate delegate;
+        delegate.held = factory.createPrompt(questionDescription(), &delegate);
+        PromptAlert& prompt = *delegate.held;
+        auto* widget = static_cast<ShellPrompt&>(prompt).widget();
+        EXPECT_EQ(prompt.tag(), 10100);
+        EXPECT_EQ(prompt.cancelButtonIndex(), 0);
+        EXPECT_FALSE(prompt.hasSuperview());
+        prompt.show();
+        prompt.becomeFirstResponder();
+        EXPECT_TRUE(prompt.hasSuperview());
+        EXPECT_EQ(widget->geometry(), window.rect());
+        EXPECT_EQ(prompt.text(), QStringLiteral("earlier question"));
+        prompt.setText(QString::fromUtf8(c.typed));
+        QPointer<QPushButton> button = buttonTitled(widget, c.button);
+        ASSERT_TRUE(button);
+        button->click();
+        // Released while told; a second click on the same button answers nothing.
+        EXPECT_FALSE(delegate.held);
+        if (button) button->click();
+        EXPECT_EQ(delegate.calls, (QStringList{QStringLiteral("will 10100 %1 shown=1").arg(c.index),
+                                               QStringLiteral("did 10100 %1 shown=0 text=%2").arg(c.index).arg(c.typed)}));
+        EXPECT_EQ(Transcript::shared().lines().contains(QStringLiteral("You: ") + QString::fromUtf8(c.typed).trimmed()),
+                  c.transcribed);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.findChildren<QPlainTextEdit*>().isEmpty());
+    }
+    Transcript::shared().clear();
+}
+
+TEST(ShellPrompt, TheClearButtonAsksTheDelegateAndEnterSendsWhileShiftEnterBreaksTheLine) {
+    ShellWindow window;
+    window.show();
+    ShellPromptFactory factory(&window);
+    RecordingPromptDelegate delegate;
+    auto prompt = std::dynamic_pointer_cast<ShellPrompt>(factory.createPrompt(questionDescription(), &delegate));
+    ASSERT_TRUE(prompt);
+    prompt->show();
+    auto* clear = prompt->widget()->findChild<QPushButton*>(QStringLiteral("promptClear"));
+    ASSERT_TRUE(clear);
+    QTest::mousePress(clear, Qt::LeftButton);  // a touch-down is enough
+    EXPECT_EQ(delegate.calls, QStringList{"clear 10102"});
+    EXPECT_TRUE(prompt->text().isEmpty());
+    QTest::mouseRelease(clear, Qt::LeftButton);
+
+    QTest::keyClicks(prompt->textField(), "first");
+    QTest::keyClick(prompt->textField(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(prompt->textField(), "second");
+    EXPECT_TRUE(prompt->hasSuperview());
+    QTest::keyClick(prompt->textField(), Qt::Key_Return);
+    EXPECT_FALSE(prompt->hasSuperview());
+    EXPECT_EQ(delegate.calls.last(), QStringLiteral("did 10100 1 shown=0 text=first\nsecond"));
+
+    // Without a clear button there is none to press.
+    PromptDescription feedback = questionDescription();
+    feedback.tag = 30100;
+    feedback.hasClearButton = false;
+    auto plain = std::dynamic_pointer_cast<ShellPrompt>(factory.createPrompt(feedback, &delegate));
+    EXPECT_EQ(plain->widget()->findChild<QPushButton*>(QStringLiteral("promptClear")), nullptr);
     Transcript::shared().clear();
 }
