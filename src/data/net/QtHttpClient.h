@@ -28,10 +28,18 @@ public:
     // Reads "tls/caFile" again (tests change it between runs).
     void reloadTrust();
 
+    // A server that accepts a request and never answers must not keep the
+    // request, its loading message and its listening hold forever: like the
+    // phone's own HTTP client, give up after 60 s with a transport error.
+    static constexpr int kDefaultTransferTimeoutMs = 60000;
+    void setTransferTimeout(int ms) { transferTimeoutMs_ = ms; }
+    int transferTimeout() const { return transferTimeoutMs_; }
+
 private:
     QPointer<QNetworkAccessManager> manager_;
     QSslConfiguration ssl_;
     bool sslReady_ = false;
+    int transferTimeoutMs_ = kDefaultTransferTimeoutMs;
 };
 
 }  // namespace tavrel

@@ -57,7 +57,7 @@ public:
     };
     // Walks words through the network; false when no path produces them, or
     // when finding one would take more than kMaxSearchPairs steps.
-    static constexpr std::size_t kMaxSearchPairs = std::size_t(1) << 20;
+    static constexpr std::size_t kMaxSearchPairs = std::size_t(1) << 18;
     bool interpret(const QStringList& words, Interpretation* out) const;
 
     // Number words for digits ("12" -> "twelve"), since the dictionary spells words.

@@ -124,6 +124,25 @@ TEST_F(QtHttpClientTest, TransportFailureCarriesTheTransportCode) {
     EXPECT_FALSE(rec.error.description.isEmpty());
 }
 
+TEST_F(QtHttpClientTest, ASilentServerEndsInATransportErrorAfterTheTimeOut) {
+    EXPECT_EQ(client.transferTimeout(), QtHttpClient::kDefaultTransferTimeoutMs);
+    // Accepts the connection and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    client.setTransferTimeout(300);
+    HttpRequest req;
+    req.url = "http://127.0.0.1:" + QByteArray::number(silent.serverPort()) + "/never";
+    Recorder rec;
+    auto fetch = client.createFetch(req);
+    fetch->start(&rec);
+    ASSERT_TRUE(waitFor([&] { return rec.done(); }));
+    client.setTransferTimeout(QtHttpClient::kDefaultTransferTimeoutMs);
+    EXPECT_EQ(rec.successes, 0);
+    EXPECT_EQ(rec.errors, 1);
+    EXPECT_GT(rec.error.code, 0);
+    EXPECT_LT(rec.error.code, 400);
+}
+
 TEST_F(QtHttpClientTest, StoppedFetchNeverCallsBack) {
     HttpRequest req;
     req.url = url("/echo");
