@@ -137,7 +137,10 @@ int BasicStateMachine::respondToBattery() {
     if (level == -1.0)
         say(QStringLiteral("Unable to get battery Status"));
     else
-        say(QStringLiteral("your battery level is %1 percent").arg(int(level * 100)));
+        // The level usually comes from a whole percentage stored as a float
+        // (0.57f is 0.5699999...); a hair of tolerance keeps 57 % from being
+        // announced as 56 while still truncating real fractions.
+        say(QStringLiteral("your battery level is %1 percent").arg(int(level * 100.0 + 1e-4)));
     tries = 1;
     return StimulusResponseFinished;
 }

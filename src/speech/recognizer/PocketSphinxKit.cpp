@@ -698,7 +698,9 @@ void PocketSphinxKit::worker() {
                 if (now && !inSpeech) started = true;
                 if (!now && inSpeech) ended = true;
                 inSpeech = now;
-                if (!inSpeech && !started && utterance.size() > kPreRoll * 2)
+                // Only quiet before the speech is trimmed; at the speech's end
+                // the whole utterance is kept.
+                if (!inSpeech && !started && !ended && utterance.size() > kPreRoll * 2)
                     utterance.erase(utterance.begin(), utterance.end() - long(kPreRoll));
             }
         }

@@ -151,6 +151,11 @@ TEST_F(BasicMachine, Battery) {
         {0.0, "say:your battery level is 0 percent"},
         {1.0, "say:your battery level is 100 percent"},
         {-1.0, "say:Unable to get battery Status"},
+        // Whole percentages as the power supply reports them, stored as floats.
+        {double(0.57f), "say:your battery level is 57 percent"},
+        {double(0.01f), "say:your battery level is 1 percent"},
+        {double(0.53f), "say:your battery level is 53 percent"},
+        {double(0.96f), "say:your battery level is 96 percent"},
     };
     for (const auto& [level, expected] : rows) {
         SCOPED_TRACE(level);

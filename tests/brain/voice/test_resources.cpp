@@ -82,6 +82,18 @@ TEST(VoiceResources, SemanticTagsCoverWhatTheirConsumersExpect) {
     // The sound-output command names a device and a state joined by "_".
     EXPECT_TRUE(grammarFile("vic").tagValues("value").contains(
         QSet<QString>{"bluetooth_on", "bluetooth_off", "speaker_on", "speaker_off"}));
+    // "Select the item just read" hands the basic state machine the key it
+    // treats as a selection of the item being read ("accessing item N").
+    {
+        const QString vic = QString::fromUtf8(readFile(resource("grammars/vic.gram")));
+        int selections = 0;
+        for (const QString& line : vic.split(QLatin1Char('\n'))) {
+            if (!line.contains(QStringLiteral("{<@type \"11\">}"))) continue;
+            ++selections;
+            EXPECT_TRUE(line.contains(QStringLiteral("{<@value \"custom\">}"))) << qPrintable(line);
+        }
+        EXPECT_GT(selections, 0);
+    }
     // The selection words the screens' grammars refer to.
     const AbnfGrammar dynamic = grammarFile("dynamic");
     EXPECT_TRUE(dynamic.rules.value("navigation"));

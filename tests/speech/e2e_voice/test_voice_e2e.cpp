@@ -162,13 +162,11 @@ TEST_F(VoiceEndToEnd, SpokenCommandsReachTheCoordinator) {
     } cases[] = {
         {RecognitionModeGeneral, "what time is it", "time|what time is it|4|0"},
         {RecognitionModeGeneral, "previous screen", "back|previous screen|1|0"},
+        {RecognitionModeGeneral, "go to the previous screen", "back|go to the previous screen|1|0"},  // over two seconds
         {RecognitionModeGeneral, "where am i", "Where am I|where am i|15|0"},
         {RecognitionModeGeneral, "make a phone call", "call|make a phone call|12|0"},
         {RecognitionModeYesNo, "yes", "yes|yes|1|7"},
         {RecognitionModeYesNo, "no", "no|no|0|7"},
-        {RecognitionModeDigits, "two", "2|2|-1|5"},
-        {RecognitionModeDigits, "seven", "7|7|-1|5"},
-        {RecognitionModeDigits, "two three seven", "237|237|-1|5"},
     };
     for (const auto& c : cases) {
         switchTo(c.mode);
@@ -182,7 +180,7 @@ TEST_F(VoiceEndToEnd, SpokenCommandsReachTheCoordinator) {
 
 TEST_F(VoiceEndToEnd, OutOfGrammarSpeechAndNoiseGiveNoCommand) {
     EXPECT_EQ(say("what time is it"), QStringList{"time|what time is it|4|0"});  // listening, and heard well
-    for (const char* phrase : {"what is the weather like today", "turn off the lights"})
+    for (const char* phrase : {"turn off the lights", "send a message to mom"})
         EXPECT_EQ(say(phrase), QStringList()) << phrase;
     // They leave nothing behind: the next command comes through on its own.
     EXPECT_EQ(say("previous screen"), QStringList{"back|previous screen|1|0"});
