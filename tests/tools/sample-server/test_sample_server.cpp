@@ -246,6 +246,23 @@ TEST_F(SampleServerTest, LogInGivesATokenAndTheUserWithItsServices) {
     EXPECT_EQ(service.attribute("type"), QStringLiteral("ACCESS_TOKEN"));
 }
 
+TEST_F(SampleServerTest, AStoredServiceValueComesBackAsTheClientHadIt) {
+    const Login l = login();
+    // The client's service body: the value escaped once by the client, once more by its XML writer.
+    const QByteArray body =
+        "<Tavrel><tavrelItems><tavrelItem>"
+        "<attribute label=\"info_type\" value=\"ACCESS_TOKEN\"/>"
+        "<attribute label=\"info_value\" value=\"a&amp;amp;b&amp;lt;c\"/>"
+        "</tavrelItem></tavrelItems></Tavrel>";
+    ASSERT_EQ(api("PUT", QStringLiteral("/users/demo/services/facebook"), l, {}, body).status, 200);
+    const HttpResult r = client.send("POST", rest(QStringLiteral("/users/demo/sessions/dummy"), {}, true),
+                                     userEnvelope(QStringLiteral("demo"), QStringLiteral("tavrel-demo")));
+    const XmlDocument doc = r.xml();
+    XmlElement service = doc.root().firstChild("user_services").firstChild("service");
+    EXPECT_EQ(service.attribute("type"), QStringLiteral("ACCESS_TOKEN"));
+    EXPECT_EQ(service.text(), QStringLiteral("a&b<c"));
+}
+
 TEST_F(SampleServerTest, ABadLogInGetsAnXmlErrorMessage) {
     struct Case {
         const char* pathUser;

@@ -645,7 +645,13 @@ SampleReply Exchange::storeService(const QString& service) {
         user_->services.append({service, int(user_->services.size()) + 1, {}});
         svc = &user_->services.last();
     }
-    svc->data.insert(type, fields.value(QStringLiteral("info_value")).first);
+    // The client escapes the value once itself before its XML writer escapes
+    // it again; the stored text is the value as the client had it.
+    QString value = fields.value(QStringLiteral("info_value")).first;
+    static const std::pair<const char*, const char*> kReferences[] = {
+        {"&amp;", "&"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}};
+    for (const auto& [from, to] : kReferences) value.replace(QLatin1String(from), QLatin1String(to));
+    svc->data.insert(type, value);
     return okReply();
 }
 
