@@ -3,6 +3,7 @@
 // of service. Each input sets the session's starting state, then replies to
 // one request with the rest of the input through the recording HTTP client.
 #include "FuzzSupport.h"
+#include "NetWorld.h"
 #include "core/Settings.h"
 #include "data/net/Communicator.h"
 #include "data/net/NetFakes.h"
@@ -30,22 +31,10 @@ public:
     }
 };
 
-void resetStores() {
-    TavrelCache::finalizeClass();
-    TavrelSession::finalizeClass();
-    fuzz::clearDocuments();
-    netsession::setUserForTesting("demo", "S1");
-    netsession::setActiveToken("TOK");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::setUpEnvironment();
-    auto& s = DeploymentSettings::instance();
-    s.setOverride("server/host", "srv.test");
-    s.setOverride("server/httpPort", 8080);
-    s.setOverride("server/httpsPort", 8443);
+    fuzz::setUpNetEnvironment();
     return 0;
 }
 
@@ -53,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     const uint8_t how = data[0];
     const QByteArray body = fuzz::bytesOf(data + 1, size - 1);
-    resetStores();
+    fuzz::resetNetStores();
     {
         fakes::InstalledFakes fakes;
         fakes.coordinator.navigationMode = how & 0x10;
@@ -96,6 +85,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (how & 2)
             for (const TermsOfUseRequest& terms : pending) terms.answered(terms.tag, button);
     }
-    resetStores();
+    fuzz::resetNetStores();
     return 0;
 }

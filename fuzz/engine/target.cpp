@@ -4,6 +4,7 @@
 // failure with a body, new terms accepted or declined), then replies with the
 // rest of the input through the recording HTTP client: no network.
 #include "FuzzSupport.h"
+#include "NetWorld.h"
 #include "core/NotificationCenter.h"
 #include "core/Settings.h"
 #include "data/net/NetFakes.h"
@@ -50,22 +51,10 @@ constexpr int kOperationCount = int(sizeof(kOperations) / sizeof(kOperations[0])
 const EngineModel::Kind kKinds[] = {EngineModel::Kind::Plain, EngineModel::Kind::Item, EngineModel::Kind::Source,
                                     EngineModel::Kind::Skill};
 
-void resetStores() {
-    TavrelCache::finalizeClass();
-    TavrelSession::finalizeClass();
-    fuzz::clearDocuments();
-    netsession::setUserForTesting("demo", "S1");
-    netsession::setActiveToken("TOK");
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    fuzz::setUpEnvironment();
-    auto& s = DeploymentSettings::instance();
-    s.setOverride("server/host", "srv.test");
-    s.setOverride("server/httpPort", 8080);
-    s.setOverride("server/httpsPort", 8443);
+    fuzz::setUpNetEnvironment();
     return 0;
 }
 
@@ -73,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;
     const uint8_t op = data[0], how = data[1];
     const QByteArray body = fuzz::bytesOf(data + 2, size - 2);
-    resetStores();
+    fuzz::resetNetStores();
     {
         fakes::InstalledFakes fakes;
         test::RecordingModel model(kKinds[(how >> 4) & 3], how & 0x40);
@@ -106,6 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const auto& f : fakes.http.running()) f->succeedXml("<Tavrel/>");
         engine.terminatePendingRequests();
     }
-    resetStores();
+    fuzz::resetNetStores();
     return 0;
 }
