@@ -1,6 +1,8 @@
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -33,6 +35,13 @@ bool LogCapture::contains(const QString& text) const {
     for (const QString& l : *lines_)
         if (l.contains(text)) return true;
     return false;
+}
+
+bool waitFor(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
 }
 
 QString sourcePath(const QString& relative) { return QStringLiteral(TAVREL_SOURCE_DIR "/") + relative; }

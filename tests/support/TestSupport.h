@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace tavrel::test {
@@ -35,6 +36,10 @@ public:
 private:
     std::shared_ptr<QStringList> lines_;
 };
+
+// Runs the event loop until `done` answers true or `ms` milliseconds pass;
+// returns what `done` answers last.
+bool waitFor(const std::function<bool()>& done, int ms = 10000);
 
 QString sourcePath(const QString& relative);  // path in the source tree
 QString buildResourcesDir();

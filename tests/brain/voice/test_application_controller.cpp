@@ -28,10 +28,7 @@ public:
 };
 
 bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return ::tavrel::test::waitFor(done, ms);
 }
 
 class ApplicationControllerTest : public ::testing::Test {

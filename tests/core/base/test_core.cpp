@@ -18,10 +18,7 @@ using namespace tavrel;
 
 namespace {
 bool waitFor(const std::function<bool()>& done, int ms = 3000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
+    return ::tavrel::test::waitFor(done, ms);
 }
 }  // namespace
 

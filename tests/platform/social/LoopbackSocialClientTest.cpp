@@ -1,3 +1,4 @@
+#include "support/TestSupport.h"
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -21,10 +22,7 @@ namespace {
 
 template <typename Pred>
 bool waitFor(Pred pred, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!pred() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return pred();
+    return test::waitFor(pred, ms);
 }
 
 QString queryValue(const QUrlQuery& q, const char* key) {

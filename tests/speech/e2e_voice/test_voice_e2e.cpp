@@ -28,10 +28,7 @@ using namespace tavrel::fakes;
 namespace {
 
 bool waitFor(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
+    return ::tavrel::test::waitFor(done, ms);
 }
 
 // 16 kHz speech from the synthesiser, one voice at a steady pace.

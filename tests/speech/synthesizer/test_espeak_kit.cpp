@@ -17,10 +17,7 @@ using namespace tavrel;
 
 namespace {
 bool waitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
+    return ::tavrel::test::waitFor(done, ms);
 }
 
 struct Delegate : TTSEngineDelegate {
