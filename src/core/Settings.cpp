@@ -30,7 +30,8 @@ DeploymentSettings& DeploymentSettings::instance() {
 DeploymentSettings::DeploymentSettings() { load(); }
 
 QVariantMap DeploymentSettings::defaults() {
-    return {
+    // Built once: value() falls back to it on every lookup.
+    static const QVariantMap table{
         // The application server (loopback sample server by default).
         {QStringLiteral("server/host"), QStringLiteral("127.0.0.1")},
         {QStringLiteral("server/httpPort"), 8080},
@@ -61,6 +62,7 @@ QVariantMap DeploymentSettings::defaults() {
         {QStringLiteral("paths/documents"), QString()},
         {QStringLiteral("paths/resources"), QString()},
     };
+    return table;
 }
 
 void DeploymentSettings::load(const QString& iniPath) {
