@@ -75,6 +75,11 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     env("TAVREL_ASR_LOOP_PHONE", t.loopPhone);
     env("TAVREL_ASR_CONF_SCALE", t.confidenceScale);
     env("TAVREL_ASR_CONF_OFFSET", t.confidenceOffset);
+    double lead = t.leadMs, tail = t.tailMs;
+    env("TAVREL_ASR_LEAD_MS", lead);
+    env("TAVREL_ASR_TAIL_MS", tail);
+    t.leadMs = int(lead);
+    t.tailMs = int(tail);
     return t;
 }
 
@@ -158,9 +163,26 @@ int PocketSphinxKit::newInstance() {
     const QByteArray hmm = model + "/en-us/en-us";
     const QByteArray dict = model + "/en-us/cmudict-en-us.dict";
     const QByteArray postspeech = QByteArray::number(std::max(10, endSilenceMs_ / 10));
-    config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(), "-samprate",
-                          "16000", "-logfn", "/dev/null", "-vad_threshold", "3.0", "-vad_postspeech",
-                          postspeech.constData(), "-vad_prespeech", "20", "-dither", "yes", "-bestpath", qEnvironmentVariableIsSet("TAVREL_ASR_BESTPATH") ? "yes" : "no", nullptr);
+    QMap<QByteArray, QByteArray> options{{"-hmm", hmm},
+                                         {"-dict", dict},
+                                         {"-samprate", "16000"},
+                                         {"-logfn", "/dev/null"},
+                                         {"-vad_threshold", "3.0"},
+                                         {"-vad_postspeech", postspeech},
+                                         {"-vad_prespeech", "20"},
+                                         {"-dither", "yes"},
+                                         {"-bestpath", "no"}};
+    // Decoder options for tuning runs: "-name value" pairs.
+    const QStringList extra = qEnvironmentVariable("TAVREL_ASR_PSARGS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i + 1 < extra.size(); i += 2) options[extra[i].toUtf8()] = extra[i + 1].toUtf8();
+    std::vector<QByteArray> argv;
+    for (auto it = options.cbegin(); it != options.cend(); ++it) {
+        argv.push_back(it.key());
+        argv.push_back(it.value());
+    }
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    config_ = cmd_ln_parse_r(nullptr, ps_args(), int(args.size()), args.data(), TRUE);
     if (!config_) return fail(ErrEngine, "cannot configure the decoder");
     ps_ = ps_init(config_);
     if (!ps_) {
@@ -375,7 +397,7 @@ bool PocketSphinxKit::buildSearch(QString* error) {
         if (!network->addGrammar(name, *gr.abnf, [this](const QString& uri) { return loadGrammar(uri); }, error, gr.rule))
             return false;
     }
-    network->addGarbageAlternative(active_.isEmpty() ? 1.0 : t.garbageEntry);
+    if (active_.isEmpty() || t.garbageEntry > 0) network->addGarbageAlternative(active_.isEmpty() ? 1.0 : t.garbageEntry);
 
     logmath_t* lmath = ps_get_logmath(ps_);
     const float lw = cmd_ln_float32_r(config_, "-lw");
@@ -539,20 +561,51 @@ int PocketSphinxKit::decodeWith(const char* search, const std::vector<int16_t>& 
     return hyp ? score : std::numeric_limits<int>::min();
 }
 
-bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& audio, Result* result) {
+PocketSphinxKit::Diagnostics PocketSphinxKit::lastDiagnostics() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return diagnostics_;
+}
+
+bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t speechStart, Result* result) {
     QElapsedTimer timer;
     timer.start();
     std::lock_guard<std::recursive_mutex> g(decoderLock_);
     *result = Result{};
-    result->signalToNoiseRatio = snrOf(audio);
+    result->signalToNoiseRatio = snrOf(whole);
+    // Only the speech with a little quiet around it is decoded: the
+    // long lead-in and the end silence cost time, and as part of the
+    // cepstral mean they make the speech match worse.
+    const PocketSphinxTuning t = tuning();
+    const size_t lead = size_t(std::max(0, t.leadMs)) * kRate / 1000;
+    const size_t tail = size_t(std::max(0, t.tailMs)) * kRate / 1000;
+    const size_t silence = size_t(endSilenceMs_) * kRate / 1000;
+    const size_t from = std::min(whole.size(), speechStart > lead ? speechStart - lead : 0);
+    size_t to = whole.size();
+    if (tail < silence && to > silence - tail + from) to -= silence - tail;
+    const std::vector<int16_t> audio(whole.begin() + long(from), whole.begin() + long(to));
+    Diagnostics d;
+    d.speechFrames = int((whole.size() - std::min(whole.size(), speechStart + silence)) / (kRate / 100)) + 20;
     QStringList words;
     QList<QPair<QString, int>> nbest;
     int frames = 0;
+    QElapsedTimer pass;
+    pass.start();
     const int best = decodeWith(kCombined, audio, &words, &nbest, &frames);
+    d.combinedMs = double(pass.nsecsElapsed()) / 1e6;
+    pass.restart();
     int loopFrames = 0;
     const int loop = decodeWith(kLoop, audio, nullptr, nullptr, &loopFrames);
+    d.loopMs = double(pass.nsecsElapsed()) / 1e6;
     ps_set_search(ps_, kCombined);
     result->cpuTimeMs = double(timer.elapsed());
+    d.words = words;
+    d.best = best;
+    d.loop = loop;
+    d.frames = frames;
+    {
+        std::lock_guard<std::mutex> lg(lock_);
+        diagnostics_ = d;
+    }
     static const bool debug = qEnvironmentVariableIsSet("TAVREL_ASR_DEBUG");
     if (debug) {
         std::fprintf(stderr, "asr: words [%s] best %d loop %d frames %d/%d margin %.2f\n", qPrintable(words.join(' ')), best, loop,
@@ -561,7 +614,6 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& audio, Result*
     }
     if (best == std::numeric_limits<int>::min() || words.isEmpty() || !network_) return false;
 
-    const PocketSphinxTuning t = tuning();
     // Per-frame margin of a hypothesis over the free phone loop (decoder score units).
     auto margin = [&](int score) { return (double(score) - double(loop)) / std::max(1, frames); };
     const double scale = t.confidenceScale;
@@ -575,6 +627,7 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& audio, Result*
         const QStringList ws = e.first.split(' ', Qt::SkipEmptyParts);
         if (ws != words && !ws.isEmpty()) candidates.append({ws, e.second});
     }
+    QList<QMap<QString, QString>> meanings;
     for (const auto& c : candidates) {
         GrammarNetwork::Interpretation in;
         if (!network_->interpret(c.first, &in) || in.garbageOnly) continue;
@@ -589,6 +642,7 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& audio, Result*
         h.numberOfWords = int(in.words.size());
         h.interpretations.append(semanticTree(in.semantics));
         result->hypotheses.append(h);
+        meanings.append(in.semantics);
         if (result->hypotheses.size() >= numHypos_) break;
     }
     if (result->hypotheses.isEmpty()) return false;
@@ -597,7 +651,11 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& audio, Result*
         result->hypotheses[i].confidence = std::min(result->hypotheses[i].confidence, result->hypotheses[0].confidence);
     const Hypothesis& top = result->hypotheses.first();
     result->roNameAndRule = top.roNameAndRule;
-    const bool rival = result->hypotheses.size() > 1 && top.confidence - result->hypotheses[1].confidence < 0.1f;
+    // A close rival only makes the result doubtful when it means something
+    // else ("go back" against "back" is no doubt at all).
+    bool rival = false;
+    for (int i = 1; i < result->hypotheses.size(); ++i)
+        rival = rival || (meanings[i] != meanings[0] && top.confidence - result->hypotheses[i].confidence < 0.1f);
     result->rejectionAdvice = (top.confidence < t.acceptConfidence || rival) ? AdviceCompeting : AdviceAccept;
     result->speechEndMs = int(audio.size() * 1000 / kRate);
     return true;
@@ -610,8 +668,9 @@ bool PocketSphinxKit::decodeRecording(const std::vector<int16_t>& samples, Resul
     if (!buildSearch(&error)) return false;
     std::lock_guard<std::recursive_mutex> g(decoderLock_);
     // Find the speech as the live path does: the first stretch the voice
-    // activity detection marks, ended by the end silence.
-    ps_set_search(ps_, kCombined);
+    // activity detection marks, ended by the end silence. Only the detector
+    // matters here, so the cheap phone loop runs behind it.
+    ps_set_search(ps_, kLoop);
     ps_start_utt(ps_);
     // A recording starts where a live microphone would already have been
     // listening: half a second of quiet before it.
@@ -638,11 +697,12 @@ bool PocketSphinxKit::decodeRecording(const std::vector<int16_t>& samples, Resul
     if (speechFound) *speechFound = true;
     const size_t from = speechStart > kPreRoll ? speechStart - kPreRoll : 0;
     std::vector<int16_t> utterance(padded.begin() + long(from), padded.begin() + long(speechEnd));
-    return finishUtterance(utterance, result);
+    return finishUtterance(utterance, speechStart - from, result);
 }
 
 void PocketSphinxKit::worker() {
     std::vector<int16_t> utterance;
+    size_t speechAt = 0;  // where the detector marked the start of speech in utterance
     bool uttActive = false, inSpeech = false;
     auto endRecognition = [&](int reason) {
         if (uttActive) {
@@ -675,7 +735,9 @@ void PocketSphinxKit::worker() {
         if (startRequested_.exchange(false)) {
             std::lock_guard<std::recursive_mutex> g(decoderLock_);
             if (uttActive) ps_end_utt(ps_);
-            ps_set_search(ps_, kCombined);
+            // While listening only the speech detector's verdict is used;
+            // the utterance is decoded once it has ended.
+            ps_set_search(ps_, kLoop);
             ps_start_utt(ps_);
             uttActive = true;
             inSpeech = false;
@@ -695,7 +757,10 @@ void PocketSphinxKit::worker() {
                 ps_process_raw(ps_, chunk.data() + pos, n, TRUE, FALSE);
                 utterance.insert(utterance.end(), chunk.begin() + long(pos), chunk.begin() + long(pos + n));
                 const bool now = ps_get_in_speech(ps_);
-                if (now && !inSpeech) started = true;
+                if (now && !inSpeech) {
+                    started = true;
+                    speechAt = utterance.size() - n;
+                }
                 if (!now && inSpeech) ended = true;
                 inSpeech = now;
                 // Only quiet before the speech is trimmed; at the speech's end
@@ -717,7 +782,7 @@ void PocketSphinxKit::worker() {
         Result r;
         std::vector<int16_t> audio;
         audio.swap(utterance);
-        const bool ok = finishUtterance(audio, &r);
+        const bool ok = finishUtterance(audio, speechAt, &r);
         {
             std::lock_guard<std::mutex> g(lock_);
             result_ = r;

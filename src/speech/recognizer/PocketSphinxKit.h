@@ -16,15 +16,20 @@ struct cmd_ln_s;
 
 namespace tavrel {
 
-// Tuning of the PocketSphinx kit; the defaults are what the benchmark's
-// tuning set gave.
+// Tuning of the PocketSphinx kit; the defaults are what the tuning set
+// (bench/speech/tune_speech) gave.
 struct PocketSphinxTuning {
-    double garbageEntry = 1e-4;     // probability of taking the out-of-grammar phone loop
-    double garbagePhone = 0.01;     // probability per phone inside the loop
+    // Probability of an out-of-grammar phone loop inside the search; 0 leaves
+    // it out, so the search always finds the closest command and confidence
+    // alone rejects speech that fits no grammar.
+    double garbageEntry = 0;
+    double garbagePhone = 0.01;     // probability per phone inside that loop
     double loopPhone = 1.0;         // the same in the phone loop that confidence compares with
     double confidenceScale = 0.35;  // logistic slope over the per-frame score margin
-    double confidenceOffset = -7.0; // margin at which confidence is 0.5
+    double confidenceOffset = -8.6; // margin at which confidence is 0.5
     double acceptConfidence = 0.6;  // below this, or with a close rival, the advice is "competing"
+    int leadMs = 400;               // quiet decoded before the detected start of speech
+    int tailMs = 300;               // of the end silence, the part decoded
 };
 
 // The recogniser kit on PocketSphinx (en-us model, 16 kHz). A worker thread
@@ -72,6 +77,16 @@ public:
     bool decodeRecording(const std::vector<int16_t>& samples16k, asrkit::Result* result, bool* speechFound = nullptr);
     QString tempFolder() const { return tempFolder_; }
 
+    // What the last decoded utterance looked like to the decoder (tuning
+    // and the command-line tool's verbose output).
+    struct Diagnostics {
+        QStringList words;  // best path of the search
+        int best = 0, loop = 0;
+        int frames = 0, speechFrames = 0;
+        double combinedMs = 0, loopMs = 0;
+    };
+    Diagnostics lastDiagnostics() const;
+
 private:
     struct Grammar {
         std::shared_ptr<AbnfGrammar> abnf;
@@ -85,7 +100,7 @@ private:
     void worker();
     void sendEvent(int event, int reason);
     void sendAudioEvent(int audioEvent);
-    bool finishUtterance(const std::vector<int16_t>& audio, asrkit::Result* result);
+    bool finishUtterance(const std::vector<int16_t>& audio, size_t speechStart, asrkit::Result* result);
     int decodeWith(const char* search, const std::vector<int16_t>& audio, QStringList* words,
                    QList<QPair<QString, int>>* nbest, int* frames);
     float snrOf(const std::vector<int16_t>& audio) const;
@@ -118,6 +133,7 @@ private:
     QString partial_;
     QString lastError_;
     QStringList log_;
+    Diagnostics diagnostics_;
 };
 
 }  // namespace tavrel
