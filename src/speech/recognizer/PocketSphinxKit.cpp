@@ -171,7 +171,10 @@ int PocketSphinxKit::newInstance() {
                                          {"-vad_postspeech", postspeech},
                                          {"-vad_prespeech", "20"},
                                          {"-dither", "yes"},
-                                         {"-bestpath", "no"}};
+                                         {"-bestpath", "no"},
+                                         // Pauses between a command's words are common; a
+                                         // likelier silence lets the words keep their own sounds.
+                                         {"-silprob", "0.1"}};
     // Decoder options for tuning runs: "-name value" pairs.
     const QStringList extra = qEnvironmentVariable("TAVREL_ASR_PSARGS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (int i = 0; i + 1 < extra.size(); i += 2) options[extra[i].toUtf8()] = extra[i + 1].toUtf8();
@@ -520,7 +523,7 @@ float PocketSphinxKit::snrOf(const std::vector<int16_t>& audio) const {
 }
 
 int PocketSphinxKit::decodeWith(const char* search, const std::vector<int16_t>& audio, QStringList* words,
-                                QList<QPair<QString, int>>* nbest, int* frames) {
+                                QList<QPair<QString, int>>* nbest, int* frames, std::vector<Segment>* segments) {
     ps_set_search(ps_, search);
     ps_start_utt(ps_);
     ps_process_raw(ps_, audio.data(), audio.size(), FALSE, TRUE);
@@ -528,12 +531,21 @@ int PocketSphinxKit::decodeWith(const char* search, const std::vector<int16_t>& 
     int32 score = 0;
     const char* hyp = ps_get_hyp(ps_, &score);
     if (frames) *frames = ps_get_n_frames(ps_);
-    if (words) {
-        words->clear();
+    if (words) words->clear();
+    if (segments) segments->clear();
+    if (hyp && (words || segments)) {
         for (ps_seg_t* seg = ps_seg_iter(ps_); seg; seg = ps_seg_next(seg)) {
             const char* sw = ps_seg_word(seg);
             const QString w = sw ? baseWord(sw) : QString();
-            if (!isFiller(w)) *words << w;
+            if (words && !isFiller(w)) *words << w;
+            if (segments) {
+                Segment sg;
+                sg.filler = isFiller(w);
+                ps_seg_frames(seg, &sg.first, &sg.last);
+                int32 lscr = 0, lback = 0;
+                ps_seg_prob(seg, &sg.acoustic, &lscr, &lback);
+                segments->push_back(sg);
+            }
         }
     }
     if (nbest) {
@@ -561,6 +573,28 @@ int PocketSphinxKit::decodeWith(const char* search, const std::vector<int16_t>& 
     return hyp ? score : std::numeric_limits<int>::min();
 }
 
+std::pair<size_t, size_t> PocketSphinxKit::decodeWindow(size_t samples, size_t speechStart, size_t endSilence, size_t lead,
+                                                       size_t tail) {
+    const size_t from = std::min(samples, speechStart > lead ? speechStart - lead : 0);
+    size_t to = samples;
+    // The utterance ends with the whole end silence; keep only its start,
+    // but never cut into the speech itself.
+    if (tail < endSilence) to = std::max(std::min(samples, speechStart), samples > endSilence - tail ? samples - (endSilence - tail) : 0);
+    return {from, std::max(from, to)};
+}
+
+int PocketSphinxKit::rejectionAdviceFor(const QList<Hypothesis>& hypotheses, const QList<QMap<QString, QString>>& meanings,
+                                        double acceptConfidence) {
+    if (hypotheses.isEmpty()) return AdviceCompeting;
+    const Hypothesis& top = hypotheses.first();
+    if (top.confidence < acceptConfidence) return AdviceCompeting;
+    // A close rival only makes the result doubtful when it means something
+    // else ("go back" against "back" is no doubt at all).
+    for (int i = 1; i < hypotheses.size() && i < meanings.size(); ++i)
+        if (meanings[i] != meanings[0] && top.confidence - hypotheses[i].confidence < 0.1f) return AdviceCompeting;
+    return AdviceAccept;
+}
+
 PocketSphinxKit::Diagnostics PocketSphinxKit::lastDiagnostics() const {
     std::lock_guard<std::mutex> g(lock_);
     return diagnostics_;
@@ -576,25 +610,46 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
     // long lead-in and the end silence cost time, and as part of the
     // cepstral mean they make the speech match worse.
     const PocketSphinxTuning t = tuning();
-    const size_t lead = size_t(std::max(0, t.leadMs)) * kRate / 1000;
-    const size_t tail = size_t(std::max(0, t.tailMs)) * kRate / 1000;
-    const size_t silence = size_t(endSilenceMs_) * kRate / 1000;
-    const size_t from = std::min(whole.size(), speechStart > lead ? speechStart - lead : 0);
-    size_t to = whole.size();
-    if (tail < silence && to > silence - tail + from) to -= silence - tail;
+    const auto [from, to] = decodeWindow(whole.size(), speechStart, size_t(endSilenceMs_) * kRate / 1000,
+                                         size_t(std::max(0, t.leadMs)) * kRate / 1000,
+                                         size_t(std::max(0, t.tailMs)) * kRate / 1000);
     const std::vector<int16_t> audio(whole.begin() + long(from), whole.begin() + long(to));
     Diagnostics d;
-    d.speechFrames = int((whole.size() - std::min(whole.size(), speechStart + silence)) / (kRate / 100)) + 20;
+    const size_t silence = size_t(endSilenceMs_) * kRate / 1000;
+    d.speechFrames = int((whole.size() - std::min(whole.size(), speechStart + silence)) / (kRate / 100));
     QStringList words;
     QList<QPair<QString, int>> nbest;
     int frames = 0;
     QElapsedTimer pass;
     pass.start();
-    const int best = decodeWith(kCombined, audio, &words, &nbest, &frames);
+    std::vector<Segment> bestSegments, loopSegments;
+    const int best = decodeWith(kCombined, audio, &words, &nbest, &frames, &bestSegments);
     d.combinedMs = double(pass.nsecsElapsed()) / 1e6;
     pass.restart();
     int loopFrames = 0;
-    const int loop = decodeWith(kLoop, audio, nullptr, nullptr, &loopFrames);
+    const int loop = decodeWith(kLoop, audio, nullptr, nullptr, &loopFrames, &loopSegments);
+    {
+        // How the words fit, one by one, against the phone loop over the
+        // same frames; and how much of the speech the best path leaves to
+        // fillers.
+        const int speechFirst = int((speechStart - std::min(speechStart, from)) / (kRate / 100));
+        const int speechLast = frames - int(std::min<size_t>(size_t(std::max(0, t.tailMs)) / 10, size_t(frames)));
+        d.minWordMargin = 1e9;
+        for (const Segment& sg : bestSegments) {
+            const int overlap = std::min(sg.last, speechLast) - std::max(sg.first, speechFirst) + 1;
+            if (sg.filler) {
+                d.fillerFrames += std::max(0, overlap);
+                continue;
+            }
+            double loopScore = 0;
+            for (const Segment& ls : loopSegments) {
+                const int o = std::min(sg.last, ls.last) - std::max(sg.first, ls.first) + 1;
+                if (o > 0) loopScore += double(ls.acoustic) * o / double(ls.last - ls.first + 1);
+            }
+            d.minWordMargin = std::min(d.minWordMargin, (double(sg.acoustic) - loopScore) / double(sg.last - sg.first + 1));
+        }
+        d.speechRegionFrames = std::max(0, speechLast - speechFirst);
+    }
     d.loopMs = double(pass.nsecsElapsed()) / 1e6;
     ps_set_search(ps_, kCombined);
     result->cpuTimeMs = double(timer.elapsed());
@@ -651,12 +706,7 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
         result->hypotheses[i].confidence = std::min(result->hypotheses[i].confidence, result->hypotheses[0].confidence);
     const Hypothesis& top = result->hypotheses.first();
     result->roNameAndRule = top.roNameAndRule;
-    // A close rival only makes the result doubtful when it means something
-    // else ("go back" against "back" is no doubt at all).
-    bool rival = false;
-    for (int i = 1; i < result->hypotheses.size(); ++i)
-        rival = rival || (meanings[i] != meanings[0] && top.confidence - result->hypotheses[i].confidence < 0.1f);
-    result->rejectionAdvice = (top.confidence < t.acceptConfidence || rival) ? AdviceCompeting : AdviceAccept;
+    result->rejectionAdvice = rejectionAdviceFor(result->hypotheses, meanings, t.acceptConfidence);
     result->speechEndMs = int(audio.size() * 1000 / kRate);
     return true;
 }
