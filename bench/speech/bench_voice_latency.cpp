@@ -23,25 +23,32 @@ namespace {
 struct Phrase {
     int mode;
     const char* said;
-    const char* command;  // what the coordinator should get: cmd|sentence|index|subType
+    const char* command;  // what the coordinator should get: cmd|index|subType
 };
+
+// The command of "cmd|sentence|index|subType", without the words heard:
+// "nope" for "no" is the right command.
+QString commandOf(const QString& heard) {
+    const QStringList f = heard.split(QLatin1Char('|'));
+    return f.size() == 4 ? QStringList{f[0], f[2], f[3]}.join(QLatin1Char('|')) : heard;
+}
 
 // Commands that go on to the coordinator (the voice controller keeps its own).
 const Phrase kPhrases[] = {
-    {RecognitionModeGeneral, "what time is it", "time|what time is it|4|0"},
-    {RecognitionModeGeneral, "tell me the date", "date|tell me the date|5|0"},
-    {RecognitionModeGeneral, "go back", "back|go back|1|0"},
-    {RecognitionModeGeneral, "take me home", "home|take me home|0|0"},
-    {RecognitionModeGeneral, "where are we", "Where am I|where are we|15|0"},
-    {RecognitionModeGeneral, "help me", "help|help me|14|0"},
-    {RecognitionModeGeneral, "check the battery", "battery|check the battery|17|0"},
-    {RecognitionModeGeneral, "who are you", "introduce|who are you|2|0"},
-    {RecognitionModeGeneral, "how is it going", "Wassup|how is it going|16|0"},
-    {RecognitionModeGeneral, "make a phone call", "call|make a phone call|12|0"},
-    {RecognitionModeYesNo, "yes", "yes|yes|1|7"},
-    {RecognitionModeYesNo, "sure", "yes|sure|1|7"},
-    {RecognitionModeYesNo, "no", "no|no|0|7"},
-    {RecognitionModeYesNo, "no thanks", "no|no thanks|0|7"},
+    {RecognitionModeGeneral, "what time is it", "time|4|0"},
+    {RecognitionModeGeneral, "tell me the date", "date|5|0"},
+    {RecognitionModeGeneral, "go back", "back|1|0"},
+    {RecognitionModeGeneral, "take me home", "home|0|0"},
+    {RecognitionModeGeneral, "where are we", "Where am I|15|0"},
+    {RecognitionModeGeneral, "help me", "help|14|0"},
+    {RecognitionModeGeneral, "check the battery", "battery|17|0"},
+    {RecognitionModeGeneral, "who are you", "introduce|2|0"},
+    {RecognitionModeGeneral, "how is it going", "Wassup|16|0"},
+    {RecognitionModeGeneral, "make a phone call", "call|12|0"},
+    {RecognitionModeYesNo, "yes", "yes|1|7"},
+    {RecognitionModeYesNo, "sure", "yes|1|7"},
+    {RecognitionModeYesNo, "no", "no|0|7"},
+    {RecognitionModeYesNo, "no thanks", "no|0|7"},
 };
 const int kVoices[] = {1, 4, 36};  // Susan, Allison, Kate
 const int kSpeeds[] = {35, 50};
@@ -71,10 +78,10 @@ void BM_EndOfSpeechToCoordinator(benchmark::State& state) {
             }
 
     std::vector<double> latencies;
-    double utterances = 0, right = 0, commands = 0, questions = 0, decodeMs = 0, handOverMs = 0;
+    double utterances = 0, right = 0, commands = 0, questions = 0, decodeMs = 0, otherMs = 0;
     for (auto _ : state) {
         latencies.clear();
-        utterances = right = commands = questions = decodeMs = handOverMs = 0;
+        utterances = right = commands = questions = decodeMs = otherMs = 0;
         // The application's options: the wall clock and the main loop's timers.
         LiveVoiceChain chain(pace, VoiceControllerOptions());
         if (!chain.start()) {
@@ -99,12 +106,12 @@ void BM_EndOfSpeechToCoordinator(benchmark::State& state) {
             if (turn.heard.empty()) continue;
             const auto& first = turn.heard.front();
             ++commands;
-            if (turn.heard.size() == 1 && first.command == QLatin1String(p.command)) ++right;
+            if (turn.heard.size() == 1 && commandOf(first.command) == QLatin1String(p.command)) ++right;
             if (first.speechEndDecidedAt == SteadyTime{}) continue;  // not from a live decision
             const double latency = msBetween(first.speechEndDecidedAt, first.receivedAt);
             latencies.push_back(latency);
             decodeMs += first.decodeMs;
-            handOverMs += latency - first.decodeMs;
+            otherMs += latency - first.decodeMs;
             if (verbose) std::fprintf(stderr, "  %.1f ms after the decision (decoding %.0f ms)\n", latency, first.decodeMs);
         }
     }
@@ -115,10 +122,12 @@ void BM_EndOfSpeechToCoordinator(benchmark::State& state) {
     state.counters["latency_ms_mean"] = sum / n;
     state.counters["latency_ms_p95"] = percentile(latencies, 95);
     state.counters["latency_ms_max"] = latencies.empty() ? 0 : latencies.back();
-    // Where the time goes: the kit's decoding, then the hand-over to the
-    // main thread and the handling there.
+    state.counters["over_300ms"] = double(latencies.end() - std::upper_bound(latencies.begin(), latencies.end(), 300.0));
+    // Where the time goes: the kit's decoding of the utterance, and the rest
+    // (closing the live pass before it, the hand-over to the main thread and
+    // the handling there after it).
     state.counters["decode_ms_mean"] = decodeMs / n;
-    state.counters["after_decode_ms_mean"] = handOverMs / n;
+    state.counters["besides_decode_ms_mean"] = otherMs / n;
     state.counters["utterances"] = utterances;
     state.counters["commands"] = commands;
     state.counters["right"] = right;
