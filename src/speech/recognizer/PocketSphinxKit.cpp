@@ -824,6 +824,7 @@ void PocketSphinxKit::worker() {
             sendEvent(EventVoiceStarted, 0);
         }
         if (!ended) continue;
+        const auto decidedAt = std::chrono::steady_clock::now();
         {
             std::lock_guard<std::recursive_mutex> g(decoderLock_);
             ps_end_utt(ps_);
@@ -833,6 +834,7 @@ void PocketSphinxKit::worker() {
         std::vector<int16_t> audio;
         audio.swap(utterance);
         const bool ok = finishUtterance(audio, speechAt, &r);
+        r.speechEndDecidedAt = decidedAt;
         {
             std::lock_guard<std::mutex> g(lock_);
             result_ = r;
