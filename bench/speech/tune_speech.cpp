@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
     }
     const bool header = shard == 0;
     RecordingRecognizer rec;
-    const QString dir = QStringLiteral(TAVREL_BUILD_DIR "/resources/grammars/");
+    const QString dir = QStringLiteral(TAVREL_BUILD_RESOURCES_DIR "/grammars/");
     for (const char* g : {"system", "vic", "cancel", "confirmation", "number", "garbage"})
         if (!rec.addGrammarFile(dir + g + ".gram")) {
             std::fprintf(stderr, "%s\n", qPrintable(rec.error()));

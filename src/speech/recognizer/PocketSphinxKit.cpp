@@ -75,6 +75,7 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     env("TAVREL_ASR_LOOP_PHONE", t.loopPhone);
     env("TAVREL_ASR_CONF_SCALE", t.confidenceScale);
     env("TAVREL_ASR_CONF_OFFSET", t.confidenceOffset);
+    env("TAVREL_ASR_MAX_FILLER_SHARE", t.maxFillerShare);
     double lead = t.leadMs, tail = t.tailMs;
     env("TAVREL_ASR_LEAD_MS", lead);
     env("TAVREL_ASR_TAIL_MS", tail);
@@ -544,8 +545,17 @@ int PocketSphinxKit::decodeWith(const char* search, const std::vector<int16_t>& 
                 ps_seg_frames(seg, &sg.first, &sg.last);
                 int32 lscr = 0, lback = 0;
                 ps_seg_prob(seg, &sg.acoustic, &lscr, &lback);
-                segments->push_back(sg);
+                if (sg.last >= sg.first) segments->push_back(sg);
             }
+        }
+    }
+    // The decoder numbers frames from its first utterance on; count them
+    // from this utterance's start.
+    if (segments && !segments->empty()) {
+        const int base = segments->back().last - (ps_get_n_frames(ps_) - 1);
+        for (Segment& sg : *segments) {
+            sg.first -= base;
+            sg.last -= base;
         }
     }
     if (nbest) {
@@ -666,6 +676,9 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
         std::fprintf(stderr, "asr: words [%s] best %d loop %d frames %d/%d margin %.2f\n", qPrintable(words.join(' ')), best, loop,
                      frames, loopFrames, double(best - loop) / std::max(1, frames));
         for (const auto& e : nbest) std::fprintf(stderr, "asr:   alt [%s] %d\n", qPrintable(e.first), e.second);
+        for (const Segment& sg : bestSegments)
+            std::fprintf(stderr, "asr:   seg %d-%d %s %d\n", sg.first, sg.last, sg.filler ? "filler" : "word", sg.acoustic);
+        std::fprintf(stderr, "asr:   fillers %d of %d, worst word %.2f\n", d.fillerFrames, d.speechRegionFrames, d.minWordMargin);
     }
     if (best == std::numeric_limits<int>::min() || words.isEmpty() || !network_) return false;
 
@@ -701,6 +714,11 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
         if (result->hypotheses.size() >= numHypos_) break;
     }
     if (result->hypotheses.isEmpty()) return false;
+    // When fillers take a large share of the speech, the command covers only
+    // part of what was said ("the cat sat on the mat" heard as "next"):
+    // heard, but not as a command.
+    if (d.speechRegionFrames > 0 && double(d.fillerFrames) / d.speechRegionFrames > t.maxFillerShare)
+        result->hypotheses[0].confidence = std::min(result->hypotheses[0].confidence, 0.3f);
     // Rivals from the lattice never outrank the best path.
     for (int i = 1; i < result->hypotheses.size(); ++i)
         result->hypotheses[i].confidence = std::min(result->hypotheses[i].confidence, result->hypotheses[0].confidence);

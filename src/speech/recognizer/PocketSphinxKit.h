@@ -28,6 +28,7 @@ struct PocketSphinxTuning {
     double confidenceScale = 0.35;  // logistic slope over the per-frame score margin
     double confidenceOffset = -6.6; // margin at which confidence is 0.5
     double acceptConfidence = 0.6;  // below this, or with a close rival, the advice is "competing"
+    double maxFillerShare = 0.3;    // above this share of the speech left to fillers, confidence is at most 0.3
     int leadMs = 400;               // quiet decoded before the detected start of speech
     int tailMs = 300;               // of the end silence, the part decoded
 };
