@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include "UtteranceCsv.h"
 #include "speech/audio/AudioUtil.h"
 #include "speech/recognizer/RecordingRecognizer.h"
 #include "speech/synthesizer/EspeakKit.h"
@@ -60,6 +61,23 @@ const QList<Command> kCommands = {{"next", "next"},       {"back", "back"},   {"
 const QStringList kOutOfGrammar = {"how old are you", "send a message to mom", "set an alarm for seven",
                                    "the cat sat on the mat", "read me the news", "what time is it",
                                    "tell me a joke", "order a pizza", "good night", "show me the pictures"};
+// TAVREL_BENCH_CSV=FILE writes one line per utterance: what was said and
+// what the decoder made of it, for looking into failures.
+FILE* csvOut() {
+    static FILE* f = [] {
+        const QByteArray path = qgetenv("TAVREL_BENCH_CSV");
+        FILE* out = path.isEmpty() ? nullptr : std::fopen(path.constData(), "w");
+        if (out) writeUtteranceCsvHeader(out);
+        return out;
+    }();
+    return f;
+}
+
+void record(const QString& phrase, const QString& expected, int voice, int speed, bool noisy,
+            const RecordingRecognizer::Outcome& o, const PocketSphinxKit::Diagnostics& d) {
+    if (FILE* f = csvOut()) writeUtteranceCsv(f, phrase, expected, voice, speed, noisy, o, d);
+}
+
 const int kVoices[] = {1, 4, 36};  // Susan, Allison, Kate
 const int kSpeeds[] = {30, 40, 55};
 
@@ -76,6 +94,7 @@ void BM_CommandAccuracy(benchmark::State& state) {
                     auto audio = speak(s.tts, c.text, voice, speed);
                     if (noisy) addNoise(audio, 20.0, seed++);
                     const auto o = s.rec.recognize(audio);
+                    record(c.text, c.value, voice, speed, noisy, o, s.rec.kit().lastDiagnostics());
                     ++total;
                     audioSeconds += double(audio.size()) / 16000.0;
                     decodeMs += o.decodeMs;
@@ -103,6 +122,7 @@ void BM_FalseAccepts(benchmark::State& state) {
             for (int speed : kSpeeds)
                 for (const auto& p : kOutOfGrammar) {
                     const auto o = s.rec.recognize(speak(s.tts, p, voice, speed));
+                    record(p, QString(), voice, speed, false, o, s.rec.kit().lastDiagnostics());
                     ++total;
                     if (o.results.isEmpty()) continue;
                     // Competing results reach the listening engine's noise

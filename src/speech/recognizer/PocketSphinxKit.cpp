@@ -75,6 +75,12 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     env("TAVREL_ASR_LOOP_PHONE", t.loopPhone);
     env("TAVREL_ASR_CONF_SCALE", t.confidenceScale);
     env("TAVREL_ASR_CONF_OFFSET", t.confidenceOffset);
+    env("TAVREL_ASR_MAX_FILLER_SHARE", t.maxFillerShare);
+    double lead = t.leadMs, tail = t.tailMs;
+    env("TAVREL_ASR_LEAD_MS", lead);
+    env("TAVREL_ASR_TAIL_MS", tail);
+    t.leadMs = int(lead);
+    t.tailMs = int(tail);
     return t;
 }
 
@@ -158,9 +164,29 @@ int PocketSphinxKit::newInstance() {
     const QByteArray hmm = model + "/en-us/en-us";
     const QByteArray dict = model + "/en-us/cmudict-en-us.dict";
     const QByteArray postspeech = QByteArray::number(std::max(10, endSilenceMs_ / 10));
-    config_ = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-dict", dict.constData(), "-samprate",
-                          "16000", "-logfn", "/dev/null", "-vad_threshold", "3.0", "-vad_postspeech",
-                          postspeech.constData(), "-vad_prespeech", "20", "-dither", "yes", "-bestpath", qEnvironmentVariableIsSet("TAVREL_ASR_BESTPATH") ? "yes" : "no", nullptr);
+    QMap<QByteArray, QByteArray> options{{"-hmm", hmm},
+                                         {"-dict", dict},
+                                         {"-samprate", "16000"},
+                                         {"-logfn", "/dev/null"},
+                                         {"-vad_threshold", "3.0"},
+                                         {"-vad_postspeech", postspeech},
+                                         {"-vad_prespeech", "20"},
+                                         {"-dither", "yes"},
+                                         {"-bestpath", "no"},
+                                         // Pauses between a command's words are common; a
+                                         // likelier silence lets the words keep their own sounds.
+                                         {"-silprob", "0.1"}};
+    // Decoder options for tuning runs: "-name value" pairs.
+    const QStringList extra = qEnvironmentVariable("TAVREL_ASR_PSARGS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int i = 0; i + 1 < extra.size(); i += 2) options[extra[i].toUtf8()] = extra[i + 1].toUtf8();
+    std::vector<QByteArray> argv;
+    for (auto it = options.cbegin(); it != options.cend(); ++it) {
+        argv.push_back(it.key());
+        argv.push_back(it.value());
+    }
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    config_ = cmd_ln_parse_r(nullptr, ps_args(), int(args.size()), args.data(), TRUE);
     if (!config_) return fail(ErrEngine, "cannot configure the decoder");
     ps_ = ps_init(config_);
     if (!ps_) {
@@ -375,7 +401,7 @@ bool PocketSphinxKit::buildSearch(QString* error) {
         if (!network->addGrammar(name, *gr.abnf, [this](const QString& uri) { return loadGrammar(uri); }, error, gr.rule))
             return false;
     }
-    network->addGarbageAlternative(active_.isEmpty() ? 1.0 : t.garbageEntry);
+    if (active_.isEmpty() || t.garbageEntry > 0) network->addGarbageAlternative(active_.isEmpty() ? 1.0 : t.garbageEntry);
 
     logmath_t* lmath = ps_get_logmath(ps_);
     const float lw = cmd_ln_float32_r(config_, "-lw");
@@ -498,7 +524,7 @@ float PocketSphinxKit::snrOf(const std::vector<int16_t>& audio) const {
 }
 
 int PocketSphinxKit::decodeWith(const char* search, const std::vector<int16_t>& audio, QStringList* words,
-                                QList<QPair<QString, int>>* nbest, int* frames) {
+                                QList<QPair<QString, int>>* nbest, int* frames, std::vector<Segment>* segments) {
     ps_set_search(ps_, search);
     ps_start_utt(ps_);
     ps_process_raw(ps_, audio.data(), audio.size(), FALSE, TRUE);
@@ -506,12 +532,30 @@ int PocketSphinxKit::decodeWith(const char* search, const std::vector<int16_t>& 
     int32 score = 0;
     const char* hyp = ps_get_hyp(ps_, &score);
     if (frames) *frames = ps_get_n_frames(ps_);
-    if (words) {
-        words->clear();
+    if (words) words->clear();
+    if (segments) segments->clear();
+    if (hyp && (words || segments)) {
         for (ps_seg_t* seg = ps_seg_iter(ps_); seg; seg = ps_seg_next(seg)) {
             const char* sw = ps_seg_word(seg);
             const QString w = sw ? baseWord(sw) : QString();
-            if (!isFiller(w)) *words << w;
+            if (words && !isFiller(w)) *words << w;
+            if (segments) {
+                Segment sg;
+                sg.filler = isFiller(w);
+                ps_seg_frames(seg, &sg.first, &sg.last);
+                int32 lscr = 0, lback = 0;
+                ps_seg_prob(seg, &sg.acoustic, &lscr, &lback);
+                if (sg.last >= sg.first) segments->push_back(sg);
+            }
+        }
+    }
+    // The decoder numbers frames from its first utterance on; count them
+    // from this utterance's start.
+    if (segments && !segments->empty()) {
+        const int base = segments->back().last - (ps_get_n_frames(ps_) - 1);
+        for (Segment& sg : *segments) {
+            sg.first -= base;
+            sg.last -= base;
         }
     }
     if (nbest) {
@@ -539,29 +583,105 @@ int PocketSphinxKit::decodeWith(const char* search, const std::vector<int16_t>& 
     return hyp ? score : std::numeric_limits<int>::min();
 }
 
-bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& audio, Result* result) {
+std::pair<size_t, size_t> PocketSphinxKit::decodeWindow(size_t samples, size_t speechStart, size_t endSilence, size_t lead,
+                                                       size_t tail) {
+    const size_t from = std::min(samples, speechStart > lead ? speechStart - lead : 0);
+    size_t to = samples;
+    // The utterance ends with the whole end silence; keep only its start,
+    // but never cut into the speech itself.
+    if (tail < endSilence) to = std::max(std::min(samples, speechStart), samples > endSilence - tail ? samples - (endSilence - tail) : 0);
+    return {from, std::max(from, to)};
+}
+
+int PocketSphinxKit::rejectionAdviceFor(const QList<Hypothesis>& hypotheses, const QList<QMap<QString, QString>>& meanings,
+                                        double acceptConfidence) {
+    if (hypotheses.isEmpty()) return AdviceCompeting;
+    const Hypothesis& top = hypotheses.first();
+    if (top.confidence < acceptConfidence) return AdviceCompeting;
+    // A close rival only makes the result doubtful when it means something
+    // else ("go back" against "back" is no doubt at all).
+    for (int i = 1; i < hypotheses.size() && i < meanings.size(); ++i)
+        if (meanings[i] != meanings[0] && top.confidence - hypotheses[i].confidence < 0.1f) return AdviceCompeting;
+    return AdviceAccept;
+}
+
+PocketSphinxKit::Diagnostics PocketSphinxKit::lastDiagnostics() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return diagnostics_;
+}
+
+bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t speechStart, Result* result) {
     QElapsedTimer timer;
     timer.start();
     std::lock_guard<std::recursive_mutex> g(decoderLock_);
     *result = Result{};
-    result->signalToNoiseRatio = snrOf(audio);
+    result->signalToNoiseRatio = snrOf(whole);
+    // Only the speech with a little quiet around it is decoded: the
+    // long lead-in and the end silence cost time, and as part of the
+    // cepstral mean they make the speech match worse.
+    const PocketSphinxTuning t = tuning();
+    const auto [from, to] = decodeWindow(whole.size(), speechStart, size_t(endSilenceMs_) * kRate / 1000,
+                                         size_t(std::max(0, t.leadMs)) * kRate / 1000,
+                                         size_t(std::max(0, t.tailMs)) * kRate / 1000);
+    const std::vector<int16_t> audio(whole.begin() + long(from), whole.begin() + long(to));
+    Diagnostics d;
+    const size_t silence = size_t(endSilenceMs_) * kRate / 1000;
+    d.speechFrames = int((whole.size() - std::min(whole.size(), speechStart + silence)) / (kRate / 100));
     QStringList words;
     QList<QPair<QString, int>> nbest;
     int frames = 0;
-    const int best = decodeWith(kCombined, audio, &words, &nbest, &frames);
+    QElapsedTimer pass;
+    pass.start();
+    std::vector<Segment> bestSegments, loopSegments;
+    const int best = decodeWith(kCombined, audio, &words, &nbest, &frames, &bestSegments);
+    d.combinedMs = double(pass.nsecsElapsed()) / 1e6;
+    pass.restart();
     int loopFrames = 0;
-    const int loop = decodeWith(kLoop, audio, nullptr, nullptr, &loopFrames);
+    const int loop = decodeWith(kLoop, audio, nullptr, nullptr, &loopFrames, &loopSegments);
+    {
+        // How the words fit, one by one, against the phone loop over the
+        // same frames; and how much of the speech the best path leaves to
+        // fillers.
+        const int speechFirst = int((speechStart - std::min(speechStart, from)) / (kRate / 100));
+        const int speechLast = frames - int(std::min<size_t>(size_t(std::max(0, t.tailMs)) / 10, size_t(frames)));
+        d.minWordMargin = 1e9;
+        for (const Segment& sg : bestSegments) {
+            const int overlap = std::min(sg.last, speechLast) - std::max(sg.first, speechFirst) + 1;
+            if (sg.filler) {
+                d.fillerFrames += std::max(0, overlap);
+                continue;
+            }
+            double loopScore = 0;
+            for (const Segment& ls : loopSegments) {
+                const int o = std::min(sg.last, ls.last) - std::max(sg.first, ls.first) + 1;
+                if (o > 0) loopScore += double(ls.acoustic) * o / double(ls.last - ls.first + 1);
+            }
+            d.minWordMargin = std::min(d.minWordMargin, (double(sg.acoustic) - loopScore) / double(sg.last - sg.first + 1));
+        }
+        d.speechRegionFrames = std::max(0, speechLast - speechFirst);
+    }
+    d.loopMs = double(pass.nsecsElapsed()) / 1e6;
     ps_set_search(ps_, kCombined);
     result->cpuTimeMs = double(timer.elapsed());
+    d.words = words;
+    d.best = best;
+    d.loop = loop;
+    d.frames = frames;
+    {
+        std::lock_guard<std::mutex> lg(lock_);
+        diagnostics_ = d;
+    }
     static const bool debug = qEnvironmentVariableIsSet("TAVREL_ASR_DEBUG");
     if (debug) {
         std::fprintf(stderr, "asr: words [%s] best %d loop %d frames %d/%d margin %.2f\n", qPrintable(words.join(' ')), best, loop,
                      frames, loopFrames, double(best - loop) / std::max(1, frames));
         for (const auto& e : nbest) std::fprintf(stderr, "asr:   alt [%s] %d\n", qPrintable(e.first), e.second);
+        for (const Segment& sg : bestSegments)
+            std::fprintf(stderr, "asr:   seg %d-%d %s %d\n", sg.first, sg.last, sg.filler ? "filler" : "word", sg.acoustic);
+        std::fprintf(stderr, "asr:   fillers %d of %d, worst word %.2f\n", d.fillerFrames, d.speechRegionFrames, d.minWordMargin);
     }
     if (best == std::numeric_limits<int>::min() || words.isEmpty() || !network_) return false;
 
-    const PocketSphinxTuning t = tuning();
     // Per-frame margin of a hypothesis over the free phone loop (decoder score units).
     auto margin = [&](int score) { return (double(score) - double(loop)) / std::max(1, frames); };
     const double scale = t.confidenceScale;
@@ -575,6 +695,7 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& audio, Result*
         const QStringList ws = e.first.split(' ', Qt::SkipEmptyParts);
         if (ws != words && !ws.isEmpty()) candidates.append({ws, e.second});
     }
+    QList<QMap<QString, QString>> meanings;
     for (const auto& c : candidates) {
         GrammarNetwork::Interpretation in;
         if (!network_->interpret(c.first, &in) || in.garbageOnly) continue;
@@ -589,16 +710,21 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& audio, Result*
         h.numberOfWords = int(in.words.size());
         h.interpretations.append(semanticTree(in.semantics));
         result->hypotheses.append(h);
+        meanings.append(in.semantics);
         if (result->hypotheses.size() >= numHypos_) break;
     }
     if (result->hypotheses.isEmpty()) return false;
+    // When fillers take a large share of the speech, the command covers only
+    // part of what was said ("the cat sat on the mat" heard as "next"):
+    // heard, but not as a command.
+    if (d.speechRegionFrames > 0 && double(d.fillerFrames) / d.speechRegionFrames > t.maxFillerShare)
+        result->hypotheses[0].confidence = std::min(result->hypotheses[0].confidence, 0.3f);
     // Rivals from the lattice never outrank the best path.
     for (int i = 1; i < result->hypotheses.size(); ++i)
         result->hypotheses[i].confidence = std::min(result->hypotheses[i].confidence, result->hypotheses[0].confidence);
     const Hypothesis& top = result->hypotheses.first();
     result->roNameAndRule = top.roNameAndRule;
-    const bool rival = result->hypotheses.size() > 1 && top.confidence - result->hypotheses[1].confidence < 0.1f;
-    result->rejectionAdvice = (top.confidence < t.acceptConfidence || rival) ? AdviceCompeting : AdviceAccept;
+    result->rejectionAdvice = rejectionAdviceFor(result->hypotheses, meanings, t.acceptConfidence);
     result->speechEndMs = int(audio.size() * 1000 / kRate);
     return true;
 }
@@ -610,8 +736,9 @@ bool PocketSphinxKit::decodeRecording(const std::vector<int16_t>& samples, Resul
     if (!buildSearch(&error)) return false;
     std::lock_guard<std::recursive_mutex> g(decoderLock_);
     // Find the speech as the live path does: the first stretch the voice
-    // activity detection marks, ended by the end silence.
-    ps_set_search(ps_, kCombined);
+    // activity detection marks, ended by the end silence. Only the detector
+    // matters here, so the cheap phone loop runs behind it.
+    ps_set_search(ps_, kLoop);
     ps_start_utt(ps_);
     // A recording starts where a live microphone would already have been
     // listening: half a second of quiet before it.
@@ -638,11 +765,12 @@ bool PocketSphinxKit::decodeRecording(const std::vector<int16_t>& samples, Resul
     if (speechFound) *speechFound = true;
     const size_t from = speechStart > kPreRoll ? speechStart - kPreRoll : 0;
     std::vector<int16_t> utterance(padded.begin() + long(from), padded.begin() + long(speechEnd));
-    return finishUtterance(utterance, result);
+    return finishUtterance(utterance, speechStart - from, result);
 }
 
 void PocketSphinxKit::worker() {
     std::vector<int16_t> utterance;
+    size_t speechAt = 0;  // where the detector marked the start of speech in utterance
     bool uttActive = false, inSpeech = false;
     auto endRecognition = [&](int reason) {
         if (uttActive) {
@@ -675,7 +803,9 @@ void PocketSphinxKit::worker() {
         if (startRequested_.exchange(false)) {
             std::lock_guard<std::recursive_mutex> g(decoderLock_);
             if (uttActive) ps_end_utt(ps_);
-            ps_set_search(ps_, kCombined);
+            // While listening only the speech detector's verdict is used;
+            // the utterance is decoded once it has ended.
+            ps_set_search(ps_, kLoop);
             ps_start_utt(ps_);
             uttActive = true;
             inSpeech = false;
@@ -695,7 +825,10 @@ void PocketSphinxKit::worker() {
                 ps_process_raw(ps_, chunk.data() + pos, n, TRUE, FALSE);
                 utterance.insert(utterance.end(), chunk.begin() + long(pos), chunk.begin() + long(pos + n));
                 const bool now = ps_get_in_speech(ps_);
-                if (now && !inSpeech) started = true;
+                if (now && !inSpeech) {
+                    started = true;
+                    speechAt = utterance.size() - n;
+                }
                 if (!now && inSpeech) ended = true;
                 inSpeech = now;
                 // Only quiet before the speech is trimmed; at the speech's end
@@ -709,6 +842,7 @@ void PocketSphinxKit::worker() {
             sendEvent(EventVoiceStarted, 0);
         }
         if (!ended) continue;
+        const auto decidedAt = std::chrono::steady_clock::now();
         {
             std::lock_guard<std::recursive_mutex> g(decoderLock_);
             ps_end_utt(ps_);
@@ -717,7 +851,8 @@ void PocketSphinxKit::worker() {
         Result r;
         std::vector<int16_t> audio;
         audio.swap(utterance);
-        const bool ok = finishUtterance(audio, &r);
+        const bool ok = finishUtterance(audio, speechAt, &r);
+        r.speechEndDecidedAt = decidedAt;
         {
             std::lock_guard<std::mutex> g(lock_);
             result_ = r;

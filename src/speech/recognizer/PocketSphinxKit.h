@@ -16,15 +16,21 @@ struct cmd_ln_s;
 
 namespace tavrel {
 
-// Tuning of the PocketSphinx kit; the defaults are what the benchmark's
-// tuning set gave.
+// Tuning of the PocketSphinx kit; the defaults are what the tuning set
+// (bench/speech/tune_speech) gave.
 struct PocketSphinxTuning {
-    double garbageEntry = 1e-4;     // probability of taking the out-of-grammar phone loop
-    double garbagePhone = 0.01;     // probability per phone inside the loop
+    // Probability of an out-of-grammar phone loop inside the search; 0 leaves
+    // it out, so the search always finds the closest command and confidence
+    // alone rejects speech that fits no grammar.
+    double garbageEntry = 0;
+    double garbagePhone = 0.01;     // probability per phone inside that loop
     double loopPhone = 1.0;         // the same in the phone loop that confidence compares with
     double confidenceScale = 0.35;  // logistic slope over the per-frame score margin
-    double confidenceOffset = -7.0; // margin at which confidence is 0.5
+    double confidenceOffset = -6.6; // margin at which confidence is 0.5
     double acceptConfidence = 0.6;  // below this, or with a close rival, the advice is "competing"
+    double maxFillerShare = 0.3;    // above this share of the speech left to fillers, confidence is at most 0.3
+    int leadMs = 400;               // quiet decoded before the detected start of speech
+    int tailMs = 300;               // of the end silence, the part decoded
 };
 
 // The recogniser kit on PocketSphinx (en-us model, 16 kHz). A worker thread
@@ -72,6 +78,27 @@ public:
     bool decodeRecording(const std::vector<int16_t>& samples16k, asrkit::Result* result, bool* speechFound = nullptr);
     QString tempFolder() const { return tempFolder_; }
 
+    // The stretch of an utterance that is decoded: from lead samples before
+    // the detected start of speech to tail samples into the end silence.
+    static std::pair<size_t, size_t> decodeWindow(size_t samples, size_t speechStart, size_t endSilence, size_t lead,
+                                                  size_t tail);
+    // "competing" when the best hypothesis is unsure or a rival of another
+    // meaning comes within 0.1 of it; meanings pair with the hypotheses.
+    static int rejectionAdviceFor(const QList<asrkit::Hypothesis>& hypotheses,
+                                  const QList<QMap<QString, QString>>& meanings, double acceptConfidence);
+
+    // What the last decoded utterance looked like to the decoder (tuning
+    // and the command-line tool's verbose output).
+    struct Diagnostics {
+        QStringList words;  // best path of the search
+        int best = 0, loop = 0;
+        int frames = 0, speechFrames = 0;
+        int fillerFrames = 0, speechRegionFrames = 0;  // inside the detected speech
+        double minWordMargin = 0;                      // worst word against the phone loop, per frame
+        double combinedMs = 0, loopMs = 0;
+    };
+    Diagnostics lastDiagnostics() const;
+
 private:
     struct Grammar {
         std::shared_ptr<AbnfGrammar> abnf;
@@ -85,9 +112,14 @@ private:
     void worker();
     void sendEvent(int event, int reason);
     void sendAudioEvent(int audioEvent);
-    bool finishUtterance(const std::vector<int16_t>& audio, asrkit::Result* result);
+    bool finishUtterance(const std::vector<int16_t>& audio, size_t speechStart, asrkit::Result* result);
+    struct Segment {
+        int first = 0, last = 0;  // frames
+        int acoustic = 0;
+        bool filler = false;
+    };
     int decodeWith(const char* search, const std::vector<int16_t>& audio, QStringList* words,
-                   QList<QPair<QString, int>>* nbest, int* frames);
+                   QList<QPair<QString, int>>* nbest, int* frames, std::vector<Segment>* segments = nullptr);
     float snrOf(const std::vector<int16_t>& audio) const;
     static void addNoiseFloor(int16_t* samples, size_t count);
 
@@ -118,6 +150,7 @@ private:
     QString partial_;
     QString lastError_;
     QStringList log_;
+    Diagnostics diagnostics_;
 };
 
 }  // namespace tavrel

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -79,6 +80,9 @@ struct Hypothesis {
 struct Result {
     double cpuTimeMs = 0;
     int speechStartMs = 0, speechEndMs = 0;
+    // When live recognition judged the speech over (the end silence complete),
+    // before decoding; unset for recordings. Lets callers time what follows.
+    std::chrono::steady_clock::time_point speechEndDecidedAt{};
     float signalToNoiseRatio = 0;
     QString roNameAndRule;
     int rejectionAdvice = AdviceAccept;

@@ -124,8 +124,13 @@ TEST(Recordings, OutOfGrammarSpeechAndNoiseGiveNoCommand) {
     ASSERT_TRUE(rec.addGrammar("commands", fixture("commands.gram")));
     ASSERT_TRUE(rec.addGrammar("digits", fixture("digits.gram")));
     ASSERT_TRUE(rec.activate());
-    for (const char* phrase : {"what is the weather like today", "turn off the lights", "play some music"}) {
-        const auto o = rec.recognize(speak(phrase, 4, 40));
+    const struct {
+        const char* phrase;
+        int voice;
+    } phrases[] = {{"what is the weather like today", 4}, {"turn off the lights", 4}, {"play some music", 4},
+                   {"the cat sat on the mat", 1}};
+    for (const auto& [phrase, voice] : phrases) {
+        const auto o = rec.recognize(speak(phrase, voice, 40));
         EXPECT_TRUE(o.speech) << phrase;
         // Either nothing, or an uncertain guess the listening engine asks about.
         const bool accepted = !o.results.isEmpty() && !o.competing && o.results.first()->confidence >= 0.6f;

@@ -1,0 +1,79 @@
+// Prints what the recogniser sees of a tuning set, one CSV line per
+// utterance, for choosing its thresholds. The tuning phrases come from the
+// shipped grammars and are kept apart from the benchmark's evaluation set.
+#include <QCoreApplication>
+#include <QDir>
+#include <cstdio>
+
+#include "UtteranceCsv.h"
+#include "speech/audio/AudioUtil.h"
+#include "speech/recognizer/RecordingRecognizer.h"
+#include "speech/synthesizer/EspeakKit.h"
+#include "speech/synthesizer/TTSEngine.h"
+
+using namespace tavrel;
+
+namespace {
+struct Phrase {
+    const char* text;
+    const char* value;  // empty: out of grammar
+};
+const Phrase kPhrases[] = {
+    {"go back", "back"}, {"main menu", "home"}, {"what time is it", "time"}, {"help me", "help"},
+    {"louder", "louder"}, {"repeat", "repeat"}, {"cancel", "cancel"}, {"yes please", "yes"},
+    {"no thanks", "no"}, {"continue", "continue"}, {"sleep", "sleep"}, {"log out", "logout"},
+    {"battery level", "battery"}, {"where am i", "Where am I"}, {"faster", "faster"}, {"speak up", "louder"},
+    {"forget it", "cancel"}, {"options", "options"}, {"select this", "custom"}, {"more options", "more options"},
+    {"home", "home"}, {"sure", "yes"}, {"nope", "no"}, {"who are you", "introduce"},
+    {"what is the weather like today", ""}, {"play some music", ""}, {"open the door", ""},
+    {"turn on the lights", ""}, {"remind me tomorrow", ""}, {"how far is the moon", ""},
+    {"i am going to the store", ""}, {"can you hear me", ""}, {"this is a test", ""},
+    {"where is my phone", ""}, {"buy some milk", ""}, {"who won the game", ""},
+    {"let me think about it", ""}, {"call my brother", ""}, {"what a lovely day", ""}, {"send it later", ""},
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    // "--shard K/N": only every N-th utterance, from the K-th, so that runs
+    // can be split over processes.
+    int shard = 0, shards = 1;
+    const QStringList args = app.arguments();
+    const int at = int(args.indexOf(QStringLiteral("--shard")));
+    if (at > 0 && at + 1 < args.size()) {
+        shard = args[at + 1].section('/', 0, 0).toInt();
+        shards = std::max(1, args[at + 1].section('/', 1, 1).toInt());
+    }
+    const bool header = shard == 0;
+    RecordingRecognizer rec;
+    const QString dir = QStringLiteral(TAVREL_BUILD_RESOURCES_DIR "/grammars/");
+    for (const char* g : {"system", "vic", "cancel", "confirmation", "number", "garbage"})
+        if (!rec.addGrammarFile(dir + g + ".gram")) {
+            std::fprintf(stderr, "%s\n", qPrintable(rec.error()));
+            return 1;
+        }
+    rec.activate();
+    EspeakKit tts;
+    tts.newSession();
+    tts.newReader();
+    if (header) writeUtteranceCsvHeader(stdout);
+    unsigned seed = 1000;
+    int index = -1;
+    for (int noisy = 0; noisy < 2; ++noisy)
+        for (int voice : {1, 4, 36})
+            for (int speed : {35, 48})
+                for (const auto& p : kPhrases) {
+                    ++seed;
+                    if (++index % shards != shard) continue;
+                    int handle = 0;
+                    tts.newVoice(TTSEngine::AvailableVoices(voice), &handle);
+                    tts.setVoice(handle);
+                    tts.setSpeed(speed);
+                    auto audio = resample(tts.renderText(p.text), ttskit::kSampleRate, 16000);
+                    if (noisy) addNoise(audio, 20.0, seed);
+                    const auto o = rec.recognize(audio);
+                    writeUtteranceCsv(stdout, QString::fromUtf8(p.text), QString::fromUtf8(p.value), voice, speed, noisy, o,
+                                      rec.kit().lastDiagnostics());
+                }
+    return 0;
+}
