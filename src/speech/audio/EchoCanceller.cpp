@@ -16,7 +16,6 @@ constexpr size_t kMaxReference = EchoCanceller::kRate * 4;
 constexpr double kLoudReference = 1e4;  // about -50 dBFS
 constexpr size_t kHistoryFrames = 300;  // 3 s
 constexpr size_t kNoiseFrames = 150;
-constexpr int kHangoverFrames = 4;
 constexpr double kDefaultNoise = 300;   // about -65 dBFS, until the background is heard
 
 double energy(const int16_t* s, size_t n) {
@@ -142,7 +141,7 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         prior_ *= std::pow(10.0, -tuning_.learnDbPerSecond / 10.0 / 100.0);
         const double expected = std::max(median(ratios_), prior_) * refE;
         const bool user = outE > expected * std::pow(10.0, tuning_.gateMarginDb / 10.0);
-        if (user) hangover_ = kHangoverFrames;
+        if (user) hangover_ = tuning_.hangoverMs / 10;
         else if (hangover_ > 0) --hangover_;
         // Residue is brought down to the background level, never below it,
         // so the recogniser's noise estimate does not jump when it opens.

@@ -20,7 +20,8 @@ struct EchoTuning {
     bool gate = true;              // mutes frames that hold nothing but residue
     double gateMarginDb = 6.0;
     double gateDepthDb = 50.0;
-    double learnDbPerSecond = 5.0;
+    double learnDbPerSecond = 8.0;
+    int hangoverMs = 150;          // the gate stays open this long after the user's last loud frame
 };
 
 // Removes the assistant's own voice from the microphone signal so that the

@@ -186,7 +186,8 @@ std::vector<int16_t> throughCanceller(EchoCanceller& aec, const std::vector<int1
 struct TalkOver : ::testing::Test {
     static constexpr double kQuietBefore = 1.0;  // the microphone is on before the assistant speaks
     std::vector<int16_t> played22;               // what the speaker plays, from the start of the microphone
-    std::vector<int16_t> echo16;
+    std::vector<int16_t> echo16;                 // as the microphone hears it: 30 ms, -8 dB
+    RecordingRecognizer rec;
     void SetUp() override {
         auto kit = std::make_shared<EspeakKit>();
         kit->newSession();
@@ -197,12 +198,23 @@ struct TalkOver : ::testing::Test {
         played22.assign(size_t(kQuietBefore * ttskit::kSampleRate), 0);
         played22.insert(played22.end(), own.begin(), own.end());
         echo16 = roomEcho(resample(played22, ttskit::kSampleRate, 16000), 30, 0.4, 1);
+        ASSERT_TRUE(rec.ok()) << qPrintable(rec.error());
+        ASSERT_TRUE(rec.addGrammar("commands", fixture("commands.gram")));
+        ASSERT_TRUE(rec.addGrammar("digits", fixture("digits.gram")));
+        ASSERT_TRUE(rec.activate());
+    }
+    std::vector<int16_t> echoOf(int delayMs, double gain) const {
+        return roomEcho(resample(played22, ttskit::kSampleRate, 16000), delayMs, gain, unsigned(delayMs));
+    }
+    // A sure command (not one the listening engine would ask about).
+    static bool accepted(const RecordingRecognizer::Outcome& o) {
+        return !o.results.isEmpty() && !o.competing && o.results.first()->confidence >= 0.6f;
     }
 };
 }  // namespace
 
 TEST_F(TalkOver, EchoIsCancelledAndTheUsersWordsKept) {
-    const auto command = speak("call tavrel", 36, 40);
+    const auto command = speak("call tavrel", 4, 40);
     const size_t at = size_t((kQuietBefore + 4.0) * 16000);
     auto mic = echo16;
     mixInto(mic, command, at, 1.0);
@@ -219,43 +231,51 @@ TEST_F(TalkOver, EchoIsCancelledAndTheUsersWordsKept) {
 }
 
 TEST_F(TalkOver, CommandSpokenOverTheAssistantsVoiceIsHeard) {
-    RecordingRecognizer rec;
-    ASSERT_TRUE(rec.ok()) << qPrintable(rec.error());
-    ASSERT_TRUE(rec.addGrammar("commands", fixture("commands.gram")));
-    ASSERT_TRUE(rec.addGrammar("digits", fixture("digits.gram")));
-    ASSERT_TRUE(rec.activate());
-    // Another voice (Kate) interrupts four seconds into the reading, which
-    // goes on for more than three seconds after the command.
-    const char* commands[] = {"go home", "next", "help", "call tavrel", "no", "my options"};
-    int heard = 0, wrong = 0;
+    // Another voice (Allison; the assistant reads as Susan) interrupts while
+    // the reading goes on for seconds more, over several echo paths.
+    const struct Case {
+        const char* text;
+        int delayMs;
+        double gain;
+        double startS;  // after the assistant began
+    } cases[] = {
+        {"go home", 20, 0.3, 2.5}, {"next", 30, 0.4, 4.0}, {"help", 60, 0.5, 3.0}, {"call tavrel", 45, 0.3, 2.5},
+        {"back", 10, 0.2, 4.0},    {"yes", 30, 0.4, 2.5},  {"no", 60, 0.5, 4.0},
+    };
+    // The same commands with the assistant speaking but no echo reaching the
+    // microphone (a headset) show what the recogniser makes of them here.
+    const auto quiet = echoOf(30, 0.0);
+    int heard = 0, heardQuiet = 0, wrong = 0;
     QStringList missed;
-    for (const char* text : commands) {
-        auto mic = echo16;
-        mixInto(mic, speak(text, 36, 40), size_t((kQuietBefore + 4.0) * 16000), 1.0);
-        EchoCanceller aec;
-        const auto o = rec.recognize(throughCanceller(aec, played22, mic));
-        const QString value = o.results.isEmpty() ? QString() : o.results.first()->semantic("value");
-        if (value == text) ++heard;
-        else if (!value.isEmpty() && !o.competing && o.results.first()->confidence >= 0.6f) ++wrong;
-        if (value != text) missed << QStringLiteral("%1 -> %2").arg(text, value.isEmpty() ? QStringLiteral("nothing") : value);
+    for (const auto& c : cases) {
+        const auto command = speak(c.text, 4, 40);
+        const size_t at = size_t((kQuietBefore + c.startS) * 16000);
+        for (const bool echo : {true, false}) {
+            auto mic = echo ? echoOf(c.delayMs, c.gain) : quiet;
+            mixInto(mic, command, at, 1.0);
+            EchoCanceller aec;
+            const auto o = rec.recognize(throughCanceller(aec, played22, mic));
+            const QString value = o.results.isEmpty() ? QString() : o.results.first()->semantic("value");
+            if (value == c.text) ++(echo ? heard : heardQuiet);
+            else if (accepted(o)) ++wrong;
+            if (value != c.text)
+                missed << QStringLiteral("%1%2 -> %3").arg(c.text, echo ? "" : " (no echo)", value.isEmpty() ? QStringLiteral("nothing") : value);
+        }
     }
-    // Most are heard; a miss is a rejection (short commands sit at the
-    // recogniser's rejection edge in this noise even without any echo),
-    // never another command taken as sure.
+    std::printf("talk-over: %d of %d heard over the voice, %d with no echo; missed: %s\n", heard, int(std::size(cases)), heardQuiet,
+                qPrintable(missed.join(", ")));
+    // Over the voice nearly as many are heard as with no echo at all, and a
+    // miss is a rejection, never another command taken for sure.
+    EXPECT_GE(heard, heardQuiet - 1) << qPrintable(missed.join(", "));
     EXPECT_GE(heard, 4) << qPrintable(missed.join(", "));
     EXPECT_EQ(wrong, 0) << qPrintable(missed.join(", "));
-    if (!missed.isEmpty()) std::printf("talk-over misses: %s\n", qPrintable(missed.join(", ")));
 }
 
 TEST_F(TalkOver, TheAssistantsVoiceAloneGivesNoCommand) {
-    RecordingRecognizer rec;
-    ASSERT_TRUE(rec.ok()) << qPrintable(rec.error());
-    ASSERT_TRUE(rec.addGrammar("commands", fixture("commands.gram")));
-    ASSERT_TRUE(rec.addGrammar("digits", fixture("digits.gram")));
-    ASSERT_TRUE(rec.activate());
-    EchoCanceller aec;
-    const auto o = rec.recognize(throughCanceller(aec, played22, echo16));
-    // Nothing, or at most an uncertain guess the listening engine asks about.
-    const bool accepted = !o.results.isEmpty() && !o.competing && o.results.first()->confidence >= 0.6f;
-    EXPECT_FALSE(accepted) << qPrintable(o.results.first()->result);
+    for (const auto& [delayMs, gain] : {std::pair{30, 0.4}, std::pair{60, 0.5}}) {
+        EchoCanceller aec;
+        const auto o = rec.recognize(throughCanceller(aec, played22, echoOf(delayMs, gain)));
+        // Nothing, or at most an uncertain guess the listening engine asks about.
+        EXPECT_FALSE(accepted(o)) << delayMs << " ms: " << qPrintable(o.results.first()->result);
+    }
 }
