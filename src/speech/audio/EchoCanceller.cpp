@@ -93,8 +93,16 @@ void EchoCanceller::playback(const int16_t* samples, size_t count, int sampleRat
             src_float_to_short_array(out.data(), converted.data(), int(converted.size()));
         }
     }
+    // A new stretch of playback (after a fifth of a second without any)
+    // starts behind the device's buffer.
+    if (reference_.empty() && quietFrames_ >= 20) reference_.insert(reference_.end(), size_t(latencySamples_), int16_t(0));
     reference_.insert(reference_.end(), converted.begin(), converted.end());
     while (reference_.size() > kMaxReference) reference_.pop_front();
+}
+
+void EchoCanceller::setPlaybackLatency(int ms) {
+    std::lock_guard<std::mutex> g(lock_);
+    latencySamples_ = std::clamp(ms, 0, 1000) * kRate / 1000;
 }
 
 double EchoCanceller::median(std::deque<double> values) {

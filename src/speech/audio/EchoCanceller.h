@@ -17,10 +17,10 @@ struct EchoTuning {
     bool suppressResidual = true;  // spectral suppression of what the filter leaves
     int echoSuppressDb = -40;      // ... while only the assistant speaks
     int echoSuppressActiveDb = -15;  // ... while the user talks over it
-    bool gate = true;              // mutes frames that hold nothing but residue
-    double gateMarginDb = 6.0;
-    double gateDepthDb = 50.0;
-    double learnDbPerSecond = 8.0;
+    bool gate = true;              // brings frames that hold nothing but residue down to the background
+    double gateMarginDb = 6.0;     // how far above the expected residue a frame counts as the user
+    double gateDepthDb = 50.0;     // most the gate takes away
+    double learnDbPerSecond = 8.0;  // how fast the first cautious guess of the residue gives way
     int hangoverMs = 150;          // the gate stays open this long after the user's last loud frame
 };
 
@@ -40,6 +40,10 @@ public:
 
     // The speaker's samples at their own rate, as they are played.
     void playback(const int16_t* samples, size_t count, int sampleRate);
+    // How long samples handed to playback() take to reach the loudspeaker
+    // (the output device's buffer): the reference is held back as long, so
+    // that the filter's tail only has to cover the room.
+    void setPlaybackLatency(int ms);
     // Cleans microphone samples in place (16 kHz); without recent playback
     // they pass untouched.
     void process(int16_t* samples, size_t count);
@@ -65,6 +69,7 @@ private:
     ::SRC_STATE_tag* src_ = nullptr;
     int srcRate_ = 0;
     int quietFrames_ = 1 << 20;
+    int latencySamples_ = 0;
     std::deque<double> refEnergies_;  // the last tail's worth of reference frames
     std::deque<double> ratios_;       // cleaned over reference, frames with a loud reference
     double prior_ = 1.0;

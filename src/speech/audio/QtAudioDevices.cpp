@@ -171,6 +171,9 @@ public:
             buffer_.open(QIODevice::ReadOnly);
             sink_->start(&buffer_);
             working_ = sink_->error() == QAudio::NoError;
+            // What the sink pulls now is heard only after its buffer has
+            // played: the echo canceller holds its reference back as long.
+            if (working_) EchoCanceller::shared().setPlaybackLatency(int(format.durationForBytes(sink_->bufferSize()) / 1000));
         });
     }
 

@@ -83,3 +83,20 @@ TEST(EchoCanceller, WithTheGateOffOnlyTheFilterWorks) {
     EXPECT_LT(rmsDbfs(b.data() + 16000 * 3, 16000 * 2), level - 6.0);
     EXPECT_LT(rmsDbfs(a.data() + 16000 * 3, 16000 * 2), rmsDbfs(b.data() + 16000 * 3, 16000 * 2) - 10.0);
 }
+
+TEST(EchoCanceller, PlaybackLatencyKeepsALateEchoWithinTheFilter) {
+    // The device's buffer adds 250 ms before the room's 30 ms: beyond the
+    // filter's tail unless the reference is held back as long.
+    const size_t n = 16000 * 5;
+    const auto ref = bursts(n, 1);
+    const auto mic = delayed(ref, 16 * 280, 0.3, 30.0, 2);
+    EchoTuning plain;
+    plain.gate = false;
+    plain.suppressResidual = false;
+    EchoCanceller told(plain), untold(plain);
+    told.setPlaybackLatency(250);
+    const auto a = run(told, ref, mic), b = run(untold, ref, mic);
+    const double level = rmsDbfs(mic.data() + 16000 * 3, 16000 * 2);
+    EXPECT_LT(rmsDbfs(a.data() + 16000 * 3, 16000 * 2), level - 6.0);
+    EXPECT_GT(rmsDbfs(b.data() + 16000 * 3, 16000 * 2), level - 3.0);
+}
