@@ -4,29 +4,60 @@
 #include <speex/speex_preprocess.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <QtGlobal>
 #include <samplerate.h>
 
 namespace tavrel {
 
 namespace {
 constexpr size_t kMaxReference = EchoCanceller::kRate * 4;
+constexpr double kLoudReference = 1e4;  // about -50 dBFS
+constexpr size_t kHistoryFrames = 300;  // 3 s
+constexpr size_t kNoiseFrames = 150;
+constexpr double kDefaultNoise = 300;   // about -65 dBFS, until the background is heard
+
+double energy(const int16_t* s, size_t n) {
+    double e = 0;
+    for (size_t i = 0; i < n; ++i) e += double(s[i]) * s[i];
+    return e / double(n);
+}
+double db(double power) { return 10.0 * std::log10(std::max(power, 1e-3)); }
+}  // namespace
+
+EchoCanceller::EchoCanceller(const EchoTuning& tuning) : tuning_(tuning), outPending_(size_t(kFrame), 0) { build(); }
+
+EchoCanceller::~EchoCanceller() {
+    if (src_) src_delete(src_);
+    destroy();
 }
 
-EchoCanceller::EchoCanceller() {
-    echo_ = speex_echo_state_init(kFrame, kTail);
+void EchoCanceller::build() {
+    const int tail = std::max(kFrame, tuning_.tailMs * kRate / 1000);
+    echo_ = speex_echo_state_init(kFrame, tail);
     int rate = kRate;
     speex_echo_ctl(echo_, SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
     pre_ = speex_preprocess_state_init(kFrame, kRate);
     speex_preprocess_ctl(pre_, SPEEX_PREPROCESS_SET_ECHO_STATE, echo_);
-    int off = 0;
-    speex_preprocess_ctl(pre_, SPEEX_PREPROCESS_SET_DENOISE, &off);
+    // The preprocessor applies its gains only with denoising on; a noise
+    // suppression of 0 dB leaves the background alone (the recogniser
+    // expects a natural one) so that only the residual echo is suppressed.
+    int on = 1, off = 0, zero = 0;
+    speex_preprocess_ctl(pre_, SPEEX_PREPROCESS_SET_DENOISE, &on);
+    speex_preprocess_ctl(pre_, SPEEX_PREPROCESS_SET_NOISE_SUPPRESS, &zero);
     speex_preprocess_ctl(pre_, SPEEX_PREPROCESS_SET_AGC, &off);
+    speex_preprocess_ctl(pre_, SPEEX_PREPROCESS_SET_DEREVERB, &off);
+    int suppress = tuning_.echoSuppressDb, active = tuning_.echoSuppressActiveDb;
+    speex_preprocess_ctl(pre_, SPEEX_PREPROCESS_SET_ECHO_SUPPRESS, &suppress);
+    speex_preprocess_ctl(pre_, SPEEX_PREPROCESS_SET_ECHO_SUPPRESS_ACTIVE, &active);
 }
 
-EchoCanceller::~EchoCanceller() {
-    if (src_) src_delete(src_);
-    speex_preprocess_state_destroy(pre_);
-    speex_echo_state_destroy(echo_);
+void EchoCanceller::destroy() {
+    if (pre_) speex_preprocess_state_destroy(pre_);
+    if (echo_) speex_echo_state_destroy(echo_);
+    pre_ = nullptr;
+    echo_ = nullptr;
 }
 
 EchoCanceller& EchoCanceller::shared() {
@@ -66,6 +97,74 @@ void EchoCanceller::playback(const int16_t* samples, size_t count, int sampleRat
     while (reference_.size() > kMaxReference) reference_.pop_front();
 }
 
+double EchoCanceller::median(std::deque<double> values) {
+    if (values.empty()) return 0;
+    auto mid = values.begin() + long(values.size() / 2);
+    std::nth_element(values.begin(), mid, values.end());
+    return *mid;
+}
+
+void EchoCanceller::learnBackground(double frameEnergy) {
+    quietest_.push_back(frameEnergy);
+    if (quietest_.size() > kNoiseFrames) quietest_.pop_front();
+    std::vector<double> q(quietest_.begin(), quietest_.end());
+    auto at = q.begin() + long(q.size() / 10);
+    std::nth_element(q.begin(), at, q.end());
+    noiseFloor_ = std::max(*at, 1.0);
+}
+
+void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* out) {
+    speex_echo_cancellation(echo_, mic, ref, out);
+    if (tuning_.suppressResidual) speex_preprocess_run(pre_, out);
+    const double micE = energy(mic, kFrame);
+    const double outE = energy(out, kFrame);
+
+    // The echo of a reference frame arrives within the tail: the loudest
+    // reference frame of that window bounds what can come back now.
+    refEnergies_.push_back(energy(ref, kFrame));
+    const size_t window = size_t(std::max(1, tuning_.tailMs / 10));
+    while (refEnergies_.size() > window) refEnergies_.pop_front();
+    const double refE = *std::max_element(refEnergies_.begin(), refEnergies_.end());
+
+    double gain = 1.0;
+    const bool loudRef = refE > kLoudReference;
+    if (tuning_.gate && loudRef) {
+        // What is typically left of the echo, relative to the reference:
+        // the median over the last seconds with the assistant speaking. The
+        // user talks over it only now and then, so the median follows the
+        // residue, not the user; with no echo at all it is the background.
+        ratios_.push_back(outE / refE);
+        if (ratios_.size() > kHistoryFrames) ratios_.pop_front();
+        // Until the filter has heard enough of the assistant the residue is
+        // not known: a cautious guess (as loud as the reference) falls
+        // towards the measured median as the assistant speaks.
+        prior_ *= std::pow(10.0, -tuning_.learnDbPerSecond / 10.0 / 100.0);
+        const double expected = std::max(median(ratios_), prior_) * refE;
+        const bool user = outE > expected * std::pow(10.0, tuning_.gateMarginDb / 10.0);
+        if (user) hangover_ = tuning_.hangoverMs / 10;
+        else if (hangover_ > 0) --hangover_;
+        // Residue is brought down to the background level, never below it,
+        // so the recogniser's noise estimate does not jump when it opens.
+        if (!user && hangover_ == 0) gain = std::max(std::min(1.0, std::sqrt(noiseFloor_ / outE)), std::pow(10.0, -tuning_.gateDepthDb / 20.0));
+        static const bool trace = qEnvironmentVariableIsSet("TAVREL_AEC_TRACE");
+        if (trace)
+            std::fprintf(stderr, "aec ref %5.1f mic %5.1f out %5.1f exp %5.1f noise %5.1f %s gain %5.1f\n", db(refE), db(micE), db(outE), db(expected),
+                         db(noiseFloor_), user ? "USER" : "    ", db(gain * gain));
+    } else {
+        hangover_ = 0;
+    }
+    // A short ramp from the last frame's gain avoids clicks.
+    for (int i = 0; i < kFrame; ++i) {
+        const double g = gateGain_ + (gain - gateGain_) * double(i + 1) / kFrame;
+        out[i] = int16_t(std::lround(std::clamp(out[i] * g, -32768.0, 32767.0)));
+    }
+    gateGain_ = gain;
+    const double finalE = energy(out, kFrame);
+    // The background: a low percentile of the frames no echo can reach,
+    // so that residue never raises it.
+    if (!loudRef) learnBackground(finalE);
+}
+
 void EchoCanceller::process(int16_t* samples, size_t count) {
     std::lock_guard<std::mutex> g(lock_);
     micPending_.insert(micPending_.end(), samples, samples + count);
@@ -83,35 +182,52 @@ void EchoCanceller::process(int16_t* samples, size_t count) {
         }
         quietFrames_ = haveRef ? 0 : quietFrames_ + 1;
         if (quietFrames_ < kRate / kFrame * 2) {
-            speex_echo_cancellation(echo_, micPending_.data() + done, ref.data(), out.data());
-            if (suppressResidual_) speex_preprocess_run(pre_, out.data());
+            cleanFrame(micPending_.data() + done, ref.data(), out.data());
         } else {
             std::copy_n(micPending_.data() + done, kFrame, out.data());
+            learnBackground(energy(out.data(), kFrame));
         }
         outPending_.insert(outPending_.end(), out.begin(), out.end());
         done += kFrame;
     }
     micPending_.erase(micPending_.begin(), micPending_.begin() + long(done));
-    // Hand back as many cleaned samples as came in; the first call after a
-    // start is short by less than one frame, filled with silence.
-    for (size_t i = 0; i < count; ++i) {
-        if (i < outPending_.size()) {
-            samples[i] = outPending_[i];
-        } else {
-            samples[i] = 0;
-        }
-    }
-    outPending_.erase(outPending_.begin(), outPending_.begin() + long(std::min(count, outPending_.size())));
+    // Hand back as many cleaned samples as came in: the output runs one
+    // frame behind (primed with silence), so it never runs short and the
+    // stream has no gaps whatever the callers' block sizes.
+    std::copy_n(outPending_.begin(), count, samples);
+    outPending_.erase(outPending_.begin(), outPending_.begin() + long(count));
 }
 
 void EchoCanceller::reset() {
     std::lock_guard<std::mutex> g(lock_);
     speex_echo_state_reset(echo_);
+    destroy();
+    build();
     reference_.clear();
     micPending_.clear();
-    outPending_.clear();
+    outPending_.assign(size_t(kFrame), 0);
+    refEnergies_.clear();
+    ratios_.clear();
+    prior_ = 1.0;
+    quietest_.clear();
+    noiseFloor_ = kDefaultNoise;
+    hangover_ = 0;
     if (src_) src_reset(src_);
     quietFrames_ = 1 << 20;
+    gateGain_ = 1.0;
+}
+
+EchoTuning EchoCanceller::tuning() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return tuning_;
+}
+
+void EchoCanceller::setTuning(const EchoTuning& tuning) {
+    {
+        std::lock_guard<std::mutex> g(lock_);
+        tuning_ = tuning;
+    }
+    reset();
 }
 
 size_t EchoCanceller::pendingReference() const {

@@ -10,17 +10,32 @@ struct SRC_STATE_tag;
 
 namespace tavrel {
 
+// How hard the canceller works; the defaults are what the talk-over
+// measurements chose.
+struct EchoTuning {
+    int tailMs = 200;              // longest echo path the adaptive filter models
+    bool suppressResidual = true;  // spectral suppression of what the filter leaves
+    int echoSuppressDb = -40;      // ... while only the assistant speaks
+    int echoSuppressActiveDb = -15;  // ... while the user talks over it
+    bool gate = true;              // mutes frames that hold nothing but residue
+    double gateMarginDb = 6.0;
+    double gateDepthDb = 50.0;
+    double learnDbPerSecond = 8.0;
+    int hangoverMs = 150;          // the gate stays open this long after the user's last loud frame
+};
+
 // Removes the assistant's own voice from the microphone signal so that the
 // user can interrupt it: what the speaker plays is the reference, resampled
 // to the microphone's 16 kHz. Runs on the audio threads; internally locked.
 class EchoCanceller {
 public:
     static constexpr int kRate = 16000;
-    static constexpr int kFrame = 160;      // 10 ms
-    static constexpr int kTail = 16000 / 8;  // 125 ms of echo path
+    static constexpr int kFrame = 160;  // 10 ms
 
-    EchoCanceller();
+    explicit EchoCanceller(const EchoTuning& tuning = EchoTuning());
     ~EchoCanceller();
+    EchoCanceller(const EchoCanceller&) = delete;
+    EchoCanceller& operator=(const EchoCanceller&) = delete;
     static EchoCanceller& shared();
 
     // The speaker's samples at their own rate, as they are played.
@@ -29,13 +44,19 @@ public:
     // they pass untouched.
     void process(int16_t* samples, size_t count);
     void reset();
-    // Residual echo suppression after the linear filter: off by default, as
-    // it also eats the user's words when both talk at once.
-    void setSuppressResidual(bool on) { suppressResidual_ = on; }
+    EchoTuning tuning() const;
+    void setTuning(const EchoTuning& tuning);  // also resets
     size_t pendingReference() const;
 
 private:
+    void build();
+    void destroy();
+    static double median(std::deque<double> values);
+    void learnBackground(double frameEnergy);
+    void cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* out);
+
     mutable std::mutex lock_;
+    EchoTuning tuning_;
     SpeexEchoState_* echo_ = nullptr;
     SpeexPreprocessState_* pre_ = nullptr;
     std::deque<int16_t> reference_;
@@ -44,7 +65,13 @@ private:
     ::SRC_STATE_tag* src_ = nullptr;
     int srcRate_ = 0;
     int quietFrames_ = 1 << 20;
-    bool suppressResidual_ = false;
+    std::deque<double> refEnergies_;  // the last tail's worth of reference frames
+    std::deque<double> ratios_;       // cleaned over reference, frames with a loud reference
+    double prior_ = 1.0;
+    double noiseFloor_ = 300;           // the quietest recent cleaned frames
+    std::deque<double> quietest_;
+    double gateGain_ = 1.0;
+    int hangover_ = 0;
 };
 
 }  // namespace tavrel

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <random>
 
 #include "speech/audio/AudioUtil.h"
 #include "speech/audio/BufferAudioSource.h"
@@ -142,35 +143,139 @@ TEST(Recordings, OutOfGrammarSpeechAndNoiseGiveNoCommand) {
     EXPECT_TRUE(rec.recognize(std::vector<int16_t>(16000, 0)).results.isEmpty());
 }
 
-TEST(Recordings, EchoOfTheAssistantsOwnVoiceIsCancelled) {
-    // The assistant reads; its voice comes back into the microphone with a
-    // delay and the room's attenuation, and the user starts a command over it.
-    const auto own22 = [] {
-        auto k = std::make_shared<EspeakKit>();
-        k->newSession();
-        k->newReader();
-        return k->renderText("Here is the next item in your list. It was posted yesterday by your friend, and it has three comments.");
-    }();
-    const auto own16 = resample(own22, ttskit::kSampleRate, 16000);
-    const auto command = speak("my options", 1, 40);
-    std::vector<int16_t> mic(own16.size() + 16000, 0);
-    mixInto(mic, own16, 480, 0.3);  // 30 ms echo path
-    mixInto(mic, command, 16000 * 3, 1.0);
-    EchoCanceller aec;
-    std::vector<int16_t> cleaned = mic;
-    const size_t block = 320;
-    for (size_t pos = 0; pos < cleaned.size(); pos += block) {
-        const size_t n = std::min(block, cleaned.size() - pos);
-        const size_t from = pos * 22050 / 16000;
-        if (from < own22.size()) aec.playback(own22.data() + from, std::min(own22.size() - from, n * 22050 / 16000), ttskit::kSampleRate);
-        aec.process(cleaned.data() + pos, n);
+namespace {
+// The assistant's voice as the microphone hears it back: a delayed,
+// attenuated, low-passed copy with a few weaker reflections, and the room's
+// background noise (deterministic).
+std::vector<int16_t> roomEcho(const std::vector<int16_t>& voice16, int delayMs, double gain, unsigned seed) {
+    std::vector<double> y(voice16.size() + 16000, 0.0);
+    const size_t d = size_t(delayMs) * 16;
+    const struct {
+        size_t at;
+        double gain;
+    } paths[] = {{d, gain}, {d + 7 * 16, gain * 0.35}, {d + 19 * 16, -gain * 0.2}, {d + 41 * 16, gain * 0.1}};
+    for (const auto& p : paths)
+        for (size_t i = 0; i < voice16.size(); ++i) y[i + p.at] += p.gain * voice16[i];
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, 32.8);  // -60 dBFS
+    std::vector<int16_t> out(y.size());
+    double lowPassed = 0;
+    for (size_t i = 0; i < y.size(); ++i) {
+        lowPassed = 0.6 * lowPassed + 0.4 * y[i];
+        out[i] = int16_t(std::clamp(lowPassed + noise(rng), -32768.0, 32767.0));
     }
-    // Once the filter has converged the echo is far weaker, and the user's
-    // words are kept (their level barely changes).
-    const double echoBefore = rmsDbfs(mic.data() + 16000 * 2, 16000);
-    const double echoAfter = rmsDbfs(cleaned.data() + 16000 * 2, 16000);
-    EXPECT_LT(echoAfter, echoBefore - 10.0);
-    const double commandBefore = rmsDbfs(mic.data() + 16000 * 3, command.size());
-    const double commandAfter = rmsDbfs(cleaned.data() + 16000 * 3, command.size());
-    EXPECT_GT(commandAfter, commandBefore - 3.0);
+    return out;
+}
+
+// The microphone path while the assistant speaks: what the speaker plays
+// (22.05 kHz) is handed to the canceller as the microphone's samples of the
+// same moment arrive, 20 ms at a time.
+std::vector<int16_t> throughCanceller(EchoCanceller& aec, const std::vector<int16_t>& played22, std::vector<int16_t> mic) {
+    const size_t block = 320;
+    size_t played = 0;
+    for (size_t pos = 0; pos < mic.size(); pos += block) {
+        const size_t n = std::min(block, mic.size() - pos);
+        const size_t until = std::min(played22.size(), (pos + n) * size_t(ttskit::kSampleRate) / 16000);
+        if (until > played) aec.playback(played22.data() + played, until - played, ttskit::kSampleRate);
+        played = until;
+        aec.process(mic.data() + pos, n);
+    }
+    return mic;
+}
+
+struct TalkOver : ::testing::Test {
+    static constexpr double kQuietBefore = 1.0;  // the microphone is on before the assistant speaks
+    std::vector<int16_t> played22;               // what the speaker plays, from the start of the microphone
+    std::vector<int16_t> echo16;                 // as the microphone hears it: 30 ms, -8 dB
+    RecordingRecognizer rec;
+    void SetUp() override {
+        auto kit = std::make_shared<EspeakKit>();
+        kit->newSession();
+        kit->newReader();
+        const auto own = kit->renderText(
+            "Here is the next item in your list. It was posted yesterday by your friend Anna, and it has three "
+            "comments and a photo of the beach at sunset.");
+        played22.assign(size_t(kQuietBefore * ttskit::kSampleRate), 0);
+        played22.insert(played22.end(), own.begin(), own.end());
+        echo16 = roomEcho(resample(played22, ttskit::kSampleRate, 16000), 30, 0.4, 1);
+        ASSERT_TRUE(rec.ok()) << qPrintable(rec.error());
+        ASSERT_TRUE(rec.addGrammar("commands", fixture("commands.gram")));
+        ASSERT_TRUE(rec.addGrammar("digits", fixture("digits.gram")));
+        ASSERT_TRUE(rec.activate());
+    }
+    std::vector<int16_t> echoOf(int delayMs, double gain) const {
+        return roomEcho(resample(played22, ttskit::kSampleRate, 16000), delayMs, gain, unsigned(delayMs));
+    }
+    // A sure command (not one the listening engine would ask about).
+    static bool accepted(const RecordingRecognizer::Outcome& o) {
+        return !o.results.isEmpty() && !o.competing && o.results.first()->confidence >= 0.6f;
+    }
+};
+}  // namespace
+
+TEST_F(TalkOver, EchoIsCancelledAndTheUsersWordsKept) {
+    const auto command = speak("call tavrel", 4, 40);
+    const size_t at = size_t((kQuietBefore + 4.0) * 16000);
+    auto mic = echo16;
+    mixInto(mic, command, at, 1.0);
+    EchoCanceller aec;
+    const auto cleaned = throughCanceller(aec, played22, mic);
+    // Where only the assistant speaks its echo is far weaker (down to the
+    // background), and the user's words keep their level.
+    const size_t from = size_t((kQuietBefore + 1.0) * 16000), to = at;
+    const double echoBefore = rmsDbfs(mic.data() + from, to - from);
+    const double echoAfter = rmsDbfs(cleaned.data() + from, to - from);
+    EXPECT_LT(echoAfter, echoBefore - 25.0);
+    EXPECT_LT(echoAfter, -55.0);
+    EXPECT_GT(rmsDbfs(cleaned.data() + at, command.size()), rmsDbfs(command) - 3.0);
+}
+
+TEST_F(TalkOver, CommandSpokenOverTheAssistantsVoiceIsHeard) {
+    // Another voice (Allison; the assistant reads as Susan) interrupts while
+    // the reading goes on for seconds more, over several echo paths.
+    const struct Case {
+        const char* text;
+        int delayMs;
+        double gain;
+        double startS;  // after the assistant began
+    } cases[] = {
+        {"go home", 20, 0.3, 2.5}, {"next", 30, 0.4, 4.0}, {"help", 60, 0.5, 3.0}, {"call tavrel", 45, 0.3, 2.5},
+        {"back", 10, 0.2, 4.0},    {"yes", 30, 0.4, 2.5},  {"no", 60, 0.5, 4.0},
+    };
+    // The same commands with the assistant speaking but no echo reaching the
+    // microphone (a headset) show what the recogniser makes of them here.
+    const auto quiet = echoOf(30, 0.0);
+    int heard = 0, heardQuiet = 0, wrong = 0;
+    QStringList missed;
+    for (const auto& c : cases) {
+        const auto command = speak(c.text, 4, 40);
+        const size_t at = size_t((kQuietBefore + c.startS) * 16000);
+        for (const bool echo : {true, false}) {
+            auto mic = echo ? echoOf(c.delayMs, c.gain) : quiet;
+            mixInto(mic, command, at, 1.0);
+            EchoCanceller aec;
+            const auto o = rec.recognize(throughCanceller(aec, played22, mic));
+            const QString value = o.results.isEmpty() ? QString() : o.results.first()->semantic("value");
+            if (value == c.text) ++(echo ? heard : heardQuiet);
+            else if (accepted(o)) ++wrong;
+            if (value != c.text)
+                missed << QStringLiteral("%1%2 -> %3").arg(c.text, echo ? "" : " (no echo)", value.isEmpty() ? QStringLiteral("nothing") : value);
+        }
+    }
+    std::printf("talk-over: %d of %d heard over the voice, %d with no echo; missed: %s\n", heard, int(std::size(cases)), heardQuiet,
+                qPrintable(missed.join(", ")));
+    // Over the voice nearly as many are heard as with no echo at all, and a
+    // miss is a rejection, never another command taken for sure.
+    EXPECT_GE(heard, heardQuiet - 1) << qPrintable(missed.join(", "));
+    EXPECT_GE(heard, 4) << qPrintable(missed.join(", "));
+    EXPECT_EQ(wrong, 0) << qPrintable(missed.join(", "));
+}
+
+TEST_F(TalkOver, TheAssistantsVoiceAloneGivesNoCommand) {
+    for (const auto& [delayMs, gain] : {std::pair{30, 0.4}, std::pair{60, 0.5}}) {
+        EchoCanceller aec;
+        const auto o = rec.recognize(throughCanceller(aec, played22, echoOf(delayMs, gain)));
+        // Nothing, or at most an uncertain guess the listening engine asks about.
+        EXPECT_FALSE(accepted(o)) << delayMs << " ms: " << qPrintable(o.results.first()->result);
+    }
 }
