@@ -84,9 +84,9 @@ const int kSpeeds[] = {30, 40, 55};
 void BM_CommandAccuracy(benchmark::State& state) {
     const bool noisy = state.range(0) != 0;
     Setup& s = setup();
-    double right = 0, rightOrAsked = 0, total = 0, audioSeconds = 0, decodeMs = 0, worstMs = 0;
+    double right = 0, rightOrAsked = 0, total = 0, audioSeconds = 0, decodeMs = 0, cpuMs = 0, worstMs = 0;
     for (auto _ : state) {
-        right = rightOrAsked = total = audioSeconds = decodeMs = worstMs = 0;
+        right = rightOrAsked = total = audioSeconds = decodeMs = cpuMs = worstMs = 0;
         unsigned seed = 1;
         for (int voice : kVoices)
             for (int speed : kSpeeds)
@@ -98,6 +98,7 @@ void BM_CommandAccuracy(benchmark::State& state) {
                     ++total;
                     audioSeconds += double(audio.size()) / 16000.0;
                     decodeMs += o.decodeMs;
+                    cpuMs += o.cpuMs;
                     worstMs = std::max(worstMs, o.decodeMs);
                     if (o.results.isEmpty()) continue;
                     const bool ok = o.results.first()->semantic("value") == c.value;
@@ -107,7 +108,8 @@ void BM_CommandAccuracy(benchmark::State& state) {
     }
     state.counters["accuracy_pct"] = 100.0 * right / total;
     state.counters["right_or_confirmed_pct"] = 100.0 * rightOrAsked / total;
-    state.counters["rtf"] = decodeMs / 1000.0 / audioSeconds;
+    // Real-time factor: the decoder's processor time over the speech's length.
+    state.counters["rtf"] = cpuMs / 1000.0 / audioSeconds;
     state.counters["eos_to_result_ms_mean"] = decodeMs / total;
     state.counters["eos_to_result_ms_max"] = worstMs;
     state.counters["utterances"] = total;

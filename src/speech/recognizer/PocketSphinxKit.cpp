@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <random>
 
 #include "core/Log.h"
@@ -34,6 +35,14 @@ constexpr size_t kPreRoll = kRate;  // samples kept before speech: noise estimat
 
 std::mutex tuningLock;
 PocketSphinxTuning currentTuning;
+
+// Processor time of the calling thread: the decoder's cost whatever else
+// the machine is doing.
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 QString garbageWord(const QString& phone) { return QString::fromLatin1(GrammarNetwork::kGarbagePrefix) + phone.toLower(); }
 
@@ -232,6 +241,7 @@ int PocketSphinxKit::setEpdEndSilenceLength(int ms) {
     endSilenceMs_ = ms;
     cmd_ln_set_int32_r(config_, "-vad_postspeech", ms / 10);
     ps_reinit(ps_, config_);
+    searchDirty_ = true;  // the searches went with the old set-up
     for (const QString& p : modelPhones()) ps_add_word(ps_, garbageWord(p).toUtf8().constData(), p.toUtf8().constData(), FALSE);
     return Ok;
 }
@@ -613,6 +623,7 @@ PocketSphinxKit::Diagnostics PocketSphinxKit::lastDiagnostics() const {
 bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t speechStart, Result* result) {
     QElapsedTimer timer;
     timer.start();
+    const double cpuStart = threadCpuMs();
     std::lock_guard<std::recursive_mutex> g(decoderLock_);
     *result = Result{};
     result->signalToNoiseRatio = snrOf(whole);
@@ -662,7 +673,8 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
     }
     d.loopMs = double(pass.nsecsElapsed()) / 1e6;
     ps_set_search(ps_, kCombined);
-    result->cpuTimeMs = double(timer.elapsed());
+    result->cpuTimeMs = threadCpuMs() - cpuStart;
+    result->wallTimeMs = double(timer.nsecsElapsed()) / 1e6;
     d.words = words;
     d.best = best;
     d.loop = loop;
@@ -680,7 +692,9 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
             std::fprintf(stderr, "asr:   seg %d-%d %s %d\n", sg.first, sg.last, sg.filler ? "filler" : "word", sg.acoustic);
         std::fprintf(stderr, "asr:   fillers %d of %d, worst word %.2f\n", d.fillerFrames, d.speechRegionFrames, d.minWordMargin);
     }
-    if (best == std::numeric_limits<int>::min() || words.isEmpty() || !network_) return false;
+    // Without the loop's score there is nothing to judge the words by.
+    if (best == std::numeric_limits<int>::min() || loop == std::numeric_limits<int>::min() || words.isEmpty() || !network_)
+        return false;
 
     // Per-frame margin of a hypothesis over the free phone loop (decoder score units).
     auto margin = [&](int score) { return (double(score) - double(loop)) / std::max(1, frames); };

@@ -78,7 +78,8 @@ struct Hypothesis {
 };
 
 struct Result {
-    double cpuTimeMs = 0;
+    double cpuTimeMs = 0;   // processor time the decoding of the utterance took
+    double wallTimeMs = 0;  // from the end-of-speech decision to the result
     int speechStartMs = 0, speechEndMs = 0;
     // When live recognition judged the speech over (the end silence complete),
     // before decoding; unset for recordings. Lets callers time what follows.

@@ -61,10 +61,9 @@ bool RecordingRecognizer::activate(const QStringList& names) {
 RecordingRecognizer::Outcome RecordingRecognizer::recognize(const std::vector<int16_t>& samples) {
     Outcome o;
     asrkit::Result r;
-    QElapsedTimer t;
-    t.start();
     const bool got = kit_->decodeRecording(samples, &r, &o.speech);
-    o.decodeMs = r.cpuTimeMs;
+    o.decodeMs = r.wallTimeMs;
+    o.cpuMs = r.cpuTimeMs;
     o.snr = r.signalToNoiseRatio;
     if (got) o.results = ASREngine::resultsFromKit(r, &o.competing);
     return o;

@@ -31,7 +31,8 @@ public:
         bool competing = false;     // rejection advice "competing"
         RecognitionResultList results;  // what the wrapper hands on (empty: nothing)
         float snr = 0;
-        double decodeMs = 0;
+        double decodeMs = 0;  // end-of-speech decision to result (wall clock)
+        double cpuMs = 0;     // processor time of that decoding
     };
     // 16 kHz mono samples.
     Outcome recognize(const std::vector<int16_t>& samples16k);

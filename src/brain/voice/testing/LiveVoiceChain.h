@@ -131,7 +131,7 @@ public:
         QString command;  // cmd|sentence|index|subType
         SteadyTime receivedAt;
         SteadyTime speechEndDecidedAt;
-        double decodeMs = 0;  // the kit's decoding time for the utterance
+        double decodeMs = 0;  // from the end-of-speech decision to the kit's result
     };
     struct Turn {
         bool finished = false;  // the recogniser ended its turn in time
@@ -183,7 +183,7 @@ public:
             // The kit keeps this utterance's result until its next one ends.
             asrkit::Result r;
             kit->getResult(&r);
-            received_.push_back({command, at, r.speechEndDecidedAt, r.cpuTimeMs});
+            received_.push_back({command, at, r.speechEndDecidedAt, r.wallTimeMs});
         };
         vic = std::make_unique<VoiceInteractionController>(&brain, &audio, nullptr, std::move(asr), options_);
         vic->respondToSignal(VoiceSignalMicOn);
