@@ -32,6 +32,10 @@ constexpr const char* kCombined = "combined";
 constexpr const char* kLoop = "phoneloop";
 constexpr int kRate = 16000;
 constexpr size_t kPreRoll = kRate;  // samples kept before speech: noise estimate and context
+constexpr size_t kMaxSpeech = size_t(kRate) * 10;  // no command lasts longer
+// Beyond this many frames the lattice's n-best search can take minutes, and
+// such a long stretch is no command anyway: only the best path is read.
+constexpr int kMaxNbestFrames = 600;
 
 std::mutex tuningLock;
 PocketSphinxTuning currentTuning;
@@ -188,25 +192,74 @@ int PocketSphinxKit::newInstance() {
     // Decoder options for tuning runs: "-name value" pairs.
     const QStringList extra = qEnvironmentVariable("TAVREL_ASR_PSARGS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (int i = 0; i + 1 < extra.size(); i += 2) options[extra[i].toUtf8()] = extra[i + 1].toUtf8();
-    std::vector<QByteArray> argv;
-    for (auto it = options.cbegin(); it != options.cend(); ++it) {
-        argv.push_back(it.key());
-        argv.push_back(it.value());
-    }
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    config_ = cmd_ln_parse_r(nullptr, ps_args(), int(args.size()), args.data(), TRUE);
-    if (!config_) return fail(ErrEngine, "cannot configure the decoder");
-    ps_ = ps_init(config_);
-    if (!ps_) {
-        cmd_ln_free_r(config_);
-        config_ = nullptr;
+    auto configure = [](const QMap<QByteArray, QByteArray>& opts) {
+        std::vector<QByteArray> argv;
+        for (auto it = opts.cbegin(); it != opts.cend(); ++it) {
+            argv.push_back(it.key());
+            argv.push_back(it.value());
+        }
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        return cmd_ln_parse_r(nullptr, ps_args(), int(args.size()), args.data(), TRUE);
+    };
+    config_ = configure(options);
+    // The speech detector runs on a decoder of its own: closing its
+    // utterance takes a while, and the grammar search need not wait for it.
+    vadConfig_ = configure(options);
+    ps_ = config_ ? ps_init(config_) : nullptr;
+    vadPs_ = vadConfig_ ? ps_init(vadConfig_) : nullptr;
+    if (!ps_ || !vadPs_ || !addLoopWords(vadPs_) || !addLoopWords(ps_)) {
+        releaseDecoders();
         return fail(ErrEngine, "cannot load the acoustic model");
     }
-    for (const QString& p : modelPhones()) ps_add_word(ps_, garbageWord(p).toUtf8().constData(), p.toUtf8().constData(), FALSE);
     quit_ = false;
     worker_ = std::thread([this] { worker(); });
     return Ok;
+}
+
+void PocketSphinxKit::releaseDecoders() {
+    if (ps_) ps_free(ps_);
+    if (vadPs_) ps_free(vadPs_);
+    if (config_) cmd_ln_free_r(config_);
+    if (vadConfig_) cmd_ln_free_r(vadConfig_);
+    ps_ = vadPs_ = nullptr;
+    config_ = vadConfig_ = nullptr;
+}
+
+bool PocketSphinxKit::addLoopWords(ps_decoder_t* ps) {
+    // The phones as words, and the free phone loop made of them.
+    for (const QString& p : modelPhones())
+        if (ps_add_word(ps, garbageWord(p).toUtf8().constData(), p.toUtf8().constData(), FALSE) < 0) return false;
+    GrammarNetwork loop;
+    loop.setGarbageWords(garbageWords());
+    loop.setGarbageProb(tuning().loopPhone);
+    loop.addGarbageAlternative(1.0);
+    return setSearch(ps, kLoop, loop);
+}
+
+bool PocketSphinxKit::setSearch(ps_decoder_t* ps, const char* name, const GrammarNetwork& net) {
+    logmath_t* lmath = ps_get_logmath(ps);
+    const float lw = cmd_ln_float32_r(config_, "-lw");
+    fsg_model_t* fsg = fsg_model_init(name, lmath, lw, net.stateCount());
+    fsg->start_state = net.start();
+    fsg->final_state = net.final();
+    std::vector<int> wid(size_t(net.words().size()));
+    for (int i = 0; i < net.words().size(); ++i) wid[size_t(i)] = fsg_model_word_add(fsg, net.words()[i].toUtf8().constData());
+    for (int st = 0; st < net.stateCount(); ++st) {
+        for (const auto& a : net.arcs(st)) {
+            const int32 logp = int32(logmath_log(lmath, a.prob) * lw);
+            if (a.type == GrammarNetwork::Word)
+                fsg_model_trans_add(fsg, st, a.to, logp, wid[size_t(a.index)]);
+            else
+                fsg_model_null_trans_add(fsg, st, a.to, logp);
+        }
+    }
+    // The search follows empty arcs only through their closure.
+    glist_t nulls = fsg_model_null_trans_closure(fsg, nullptr);
+    glist_free(nulls);
+    const bool ok = ps_set_fsg(ps, name, fsg) == 0;
+    fsg_model_free(fsg);
+    return ok;
 }
 
 int PocketSphinxKit::deleteInstance() {
@@ -215,10 +268,7 @@ int PocketSphinxKit::deleteInstance() {
     wake_.notify_all();
     if (worker_.joinable()) worker_.join();
     std::lock_guard<std::recursive_mutex> g(decoderLock_);
-    ps_free(ps_);
-    ps_ = nullptr;
-    cmd_ln_free_r(config_);
-    config_ = nullptr;
+    releaseDecoders();
     grammars_.clear();
     active_.clear();
     network_.reset();
@@ -239,10 +289,8 @@ int PocketSphinxKit::setEpdEndSilenceLength(int ms) {
     // The decoder counts the silence after speech in 10 ms frames.
     std::lock_guard<std::recursive_mutex> g(decoderLock_);
     endSilenceMs_ = ms;
-    cmd_ln_set_int32_r(config_, "-vad_postspeech", ms / 10);
-    ps_reinit(ps_, config_);
-    searchDirty_ = true;  // the searches went with the old set-up
-    for (const QString& p : modelPhones()) ps_add_word(ps_, garbageWord(p).toUtf8().constData(), p.toUtf8().constData(), FALSE);
+    cmd_ln_set_int32_r(vadConfig_, "-vad_postspeech", ms / 10);
+    if (ps_reinit(vadPs_, vadConfig_) < 0 || !addLoopWords(vadPs_)) return fail(ErrEngine, "cannot set the end silence");
     return Ok;
 }
 
@@ -413,40 +461,8 @@ bool PocketSphinxKit::buildSearch(QString* error) {
     }
     if (active_.isEmpty() || t.garbageEntry > 0) network->addGarbageAlternative(active_.isEmpty() ? 1.0 : t.garbageEntry);
 
-    logmath_t* lmath = ps_get_logmath(ps_);
-    const float lw = cmd_ln_float32_r(config_, "-lw");
-    auto toFsg = [&](const char* name, const GrammarNetwork& net) {
-        fsg_model_t* fsg = fsg_model_init(name, lmath, lw, net.stateCount());
-        fsg->start_state = net.start();
-        fsg->final_state = net.final();
-        std::vector<int> wid(size_t(net.words().size()));
-        for (int i = 0; i < net.words().size(); ++i) wid[size_t(i)] = fsg_model_word_add(fsg, net.words()[i].toUtf8().constData());
-        for (int s = 0; s < net.stateCount(); ++s) {
-            for (const auto& a : net.arcs(s)) {
-                const int32 logp = int32(logmath_log(lmath, a.prob) * lw);
-                if (a.type == GrammarNetwork::Word)
-                    fsg_model_trans_add(fsg, s, a.to, logp, wid[size_t(a.index)]);
-                else
-                    fsg_model_null_trans_add(fsg, s, a.to, logp);
-            }
-        }
-        // The search follows empty arcs only through their closure.
-        glist_t nulls = fsg_model_null_trans_closure(fsg, nullptr);
-        glist_free(nulls);
-        const bool ok = ps_set_fsg(ps_, name, fsg) == 0;
-        fsg_model_free(fsg);
-        return ok;
-    };
-    if (!toFsg(kCombined, *network)) {
+    if (!setSearch(ps_, kCombined, *network)) {
         *error = QStringLiteral("the decoder refused the combined search");
-        return false;
-    }
-    GrammarNetwork loop;
-    loop.setGarbageWords(garbageWords());
-    loop.setGarbageProb(t.loopPhone);
-    loop.addGarbageAlternative(1.0);
-    if (!toFsg(kLoop, loop)) {
-        *error = QStringLiteral("the decoder refused the phone loop");
         return false;
     }
     network_ = std::move(network);
@@ -568,8 +584,8 @@ int PocketSphinxKit::decodeWith(const char* search, const std::vector<int16_t>& 
             sg.last -= base;
         }
     }
-    if (nbest) {
-        nbest->clear();
+    if (nbest) nbest->clear();
+    if (nbest && hyp && ps_get_n_frames(ps_) <= kMaxNbestFrames) {
         int n = 0;
         for (ps_nbest_t* nb = ps_nbest(ps_); nb && n < 50; nb = ps_nbest_next(nb), ++n) {
             int32 s = 0;
@@ -752,8 +768,8 @@ bool PocketSphinxKit::decodeRecording(const std::vector<int16_t>& samples, Resul
     // Find the speech as the live path does: the first stretch the voice
     // activity detection marks, ended by the end silence. Only the detector
     // matters here, so the cheap phone loop runs behind it.
-    ps_set_search(ps_, kLoop);
-    ps_start_utt(ps_);
+    ps_set_search(vadPs_, kLoop);
+    ps_start_utt(vadPs_);
     // A recording starts where a live microphone would already have been
     // listening: half a second of quiet before it.
     std::vector<int16_t> padded(size_t(kRate / 2), 0);
@@ -765,8 +781,8 @@ bool PocketSphinxKit::decodeRecording(const std::vector<int16_t>& samples, Resul
     bool in = false, done = false;
     for (size_t pos = 0; pos < padded.size() && !done; pos += chunk) {
         const size_t n = std::min(chunk, padded.size() - pos);
-        ps_process_raw(ps_, padded.data() + pos, n, TRUE, FALSE);
-        const bool now = ps_get_in_speech(ps_);
+        ps_process_raw(vadPs_, padded.data() + pos, n, TRUE, FALSE);
+        const bool now = ps_get_in_speech(vadPs_);
         if (now && !in) speechStart = pos;
         if (!now && in) {
             speechEnd = pos + n;
@@ -774,7 +790,7 @@ bool PocketSphinxKit::decodeRecording(const std::vector<int16_t>& samples, Resul
         }
         in = now;
     }
-    ps_end_utt(ps_);
+    ps_end_utt(vadPs_);
     if (!done) return false;
     if (speechFound) *speechFound = true;
     const size_t from = speechStart > kPreRoll ? speechStart - kPreRoll : 0;
@@ -787,11 +803,6 @@ void PocketSphinxKit::worker() {
     size_t speechAt = 0;  // where the detector marked the start of speech in utterance
     bool uttActive = false, inSpeech = false;
     auto endRecognition = [&](int reason) {
-        if (uttActive) {
-            std::lock_guard<std::recursive_mutex> g(decoderLock_);
-            ps_end_utt(ps_);
-        }
-        uttActive = false;
         inSpeech = false;
         utterance.clear();
         AudioHooks hooks;
@@ -803,6 +814,13 @@ void PocketSphinxKit::worker() {
         state_ = StateIdle;
         sendAudioEvent(AudioStopped);
         sendEvent(EventCompleted, reason);
+        // Closing the detector's utterance takes a while (the decoder
+        // finishes its pass); the result is on its way before that.
+        if (uttActive) {
+            std::lock_guard<std::recursive_mutex> g(decoderLock_);
+            ps_end_utt(vadPs_);
+        }
+        uttActive = false;
     };
     while (!quit_.load()) {
         std::vector<int16_t> chunk;
@@ -816,11 +834,11 @@ void PocketSphinxKit::worker() {
         }
         if (startRequested_.exchange(false)) {
             std::lock_guard<std::recursive_mutex> g(decoderLock_);
-            if (uttActive) ps_end_utt(ps_);
+            if (uttActive) ps_end_utt(vadPs_);
             // While listening only the speech detector's verdict is used;
             // the utterance is decoded once it has ended.
-            ps_set_search(ps_, kLoop);
-            ps_start_utt(ps_);
+            ps_set_search(vadPs_, kLoop);
+            ps_start_utt(vadPs_);
             uttActive = true;
             inSpeech = false;
             utterance.clear();
@@ -836,15 +854,18 @@ void PocketSphinxKit::worker() {
             const size_t step = kRate / 100;
             for (size_t pos = 0; pos < chunk.size() && !ended; pos += step) {
                 const size_t n = std::min(step, chunk.size() - pos);
-                ps_process_raw(ps_, chunk.data() + pos, n, TRUE, FALSE);
+                ps_process_raw(vadPs_, chunk.data() + pos, n, TRUE, FALSE);
                 utterance.insert(utterance.end(), chunk.begin() + long(pos), chunk.begin() + long(pos + n));
-                const bool now = ps_get_in_speech(ps_);
+                const bool now = ps_get_in_speech(vadPs_);
                 if (now && !inSpeech) {
                     started = true;
                     speechAt = utterance.size() - n;
                 }
                 if (!now && inSpeech) ended = true;
                 inSpeech = now;
+                // Endless "speech" (a steady noise the detector takes for a
+                // voice) is cut off rather than heard forever.
+                if (inSpeech && utterance.size() - speechAt > kMaxSpeech) ended = true;
                 // Only quiet before the speech is trimmed; at the speech's end
                 // the whole utterance is kept.
                 if (!inSpeech && !started && !ended && utterance.size() > kPreRoll * 2)
@@ -857,11 +878,6 @@ void PocketSphinxKit::worker() {
         }
         if (!ended) continue;
         const auto decidedAt = std::chrono::steady_clock::now();
-        {
-            std::lock_guard<std::recursive_mutex> g(decoderLock_);
-            ps_end_utt(ps_);
-        }
-        uttActive = false;
         Result r;
         std::vector<int16_t> audio;
         audio.swap(utterance);

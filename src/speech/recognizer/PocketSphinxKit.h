@@ -26,7 +26,7 @@ struct PocketSphinxTuning {
     double garbagePhone = 0.01;     // probability per phone inside that loop
     double loopPhone = 1.0;         // the same in the phone loop that confidence compares with
     double confidenceScale = 0.35;  // logistic slope over the per-frame score margin
-    double confidenceOffset = -6.6; // margin at which confidence is 0.5
+    double confidenceOffset = -6.2; // margin at which confidence is 0.5
     double acceptConfidence = 0.6;  // below this, or with a close rival, the advice is "competing"
     double maxFillerShare = 0.3;    // above this share of the speech left to fillers, confidence is at most 0.3
     int leadMs = 400;               // quiet decoded before the detected start of speech
@@ -109,6 +109,9 @@ private:
     bool ensurePronunciations(const QStringList& words, QString* error);
     std::shared_ptr<AbnfGrammar> loadGrammar(const QString& uri);
     bool buildSearch(QString* error);
+    bool setSearch(ps_decoder_s* ps, const char* name, const GrammarNetwork& net);
+    bool addLoopWords(ps_decoder_s* ps);
+    void releaseDecoders();
     void worker();
     void sendEvent(int event, int reason);
     void sendAudioEvent(int audioEvent);
@@ -123,8 +126,10 @@ private:
     float snrOf(const std::vector<int16_t>& audio) const;
     static void addNoiseFloor(int16_t* samples, size_t count);
 
-    ps_decoder_s* ps_ = nullptr;
+    ps_decoder_s* ps_ = nullptr;     // the grammar search and its reference phone loop
     cmd_ln_s* config_ = nullptr;
+    ps_decoder_s* vadPs_ = nullptr;  // the speech detector on the incoming audio
+    cmd_ln_s* vadConfig_ = nullptr;
     bool session_ = false;
     QString tempFolder_;
     int endSilenceMs_ = 800;
