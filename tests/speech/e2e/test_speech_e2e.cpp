@@ -183,20 +183,27 @@ std::vector<int16_t> throughCanceller(EchoCanceller& aec, const std::vector<int1
     return mic;
 }
 
+// The assistant reading a long sentence (as played, 22.05 kHz), after the
+// given quiet.
+std::vector<int16_t> assistantReading(double quietBefore) {
+    auto kit = std::make_shared<EspeakKit>();
+    kit->newSession();
+    kit->newReader();
+    const auto own = kit->renderText(
+        "Here is the next item in your list. It was posted yesterday by your friend Anna, and it has three "
+        "comments and a photo of the beach at sunset.");
+    std::vector<int16_t> played(size_t(quietBefore * ttskit::kSampleRate), 0);
+    played.insert(played.end(), own.begin(), own.end());
+    return played;
+}
+
 struct TalkOver : ::testing::Test {
     static constexpr double kQuietBefore = 1.0;  // the microphone is on before the assistant speaks
     std::vector<int16_t> played22;               // what the speaker plays, from the start of the microphone
     std::vector<int16_t> echo16;                 // as the microphone hears it: 30 ms, -8 dB
     RecordingRecognizer rec;
     void SetUp() override {
-        auto kit = std::make_shared<EspeakKit>();
-        kit->newSession();
-        kit->newReader();
-        const auto own = kit->renderText(
-            "Here is the next item in your list. It was posted yesterday by your friend Anna, and it has three "
-            "comments and a photo of the beach at sunset.");
-        played22.assign(size_t(kQuietBefore * ttskit::kSampleRate), 0);
-        played22.insert(played22.end(), own.begin(), own.end());
+        played22 = assistantReading(kQuietBefore);
         echo16 = roomEcho(resample(played22, ttskit::kSampleRate, 16000), 30, 0.4, 1);
         ASSERT_TRUE(rec.ok()) << qPrintable(rec.error());
         ASSERT_TRUE(rec.addGrammar("commands", fixture("commands.gram")));
