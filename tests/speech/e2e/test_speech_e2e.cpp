@@ -286,3 +286,20 @@ TEST_F(TalkOver, TheAssistantsVoiceAloneGivesNoCommand) {
         EXPECT_FALSE(accepted(o)) << delayMs << " ms: " << qPrintable(o.results.first()->result);
     }
 }
+
+TEST_F(Live, SteadyNoiseGivesNoCommandAndTheNextCommandIsHeard) {
+    // A fan or a hiss right after listening starts: whatever the detector
+    // makes of it, it is no command, and the recogniser is still listening
+    // when the user speaks.
+    std::vector<int16_t> hiss(16000 * 12, 0);
+    std::mt19937 rng(7);
+    std::normal_distribution<double> white(0.0, 33.0);  // about -60 dBFS
+    for (auto& s : hiss) s = int16_t(white(rng));
+    mic->queue(hiss);
+    auto command = speak("my options", 4, 40);
+    for (auto& s : command) s = int16_t(std::clamp(int(s) + int(white(rng)), -32768, 32767));
+    ASSERT_TRUE(say(command)) << "nothing heard after the noise";
+    ASSERT_EQ(listener.results.size() + listener.uncertain.size(), 1);
+    const auto r = listener.results.isEmpty() ? listener.uncertain.first() : listener.results.first();
+    EXPECT_EQ(r->semantic("value"), "my options");
+}
