@@ -89,7 +89,9 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     env("TAVREL_ASR_CONF_SCALE", t.confidenceScale);
     env("TAVREL_ASR_CONF_OFFSET", t.confidenceOffset);
     env("TAVREL_ASR_MAX_FILLER_SHARE", t.maxFillerShare);
-    double lead = t.leadMs, tail = t.tailMs;
+    double lead = t.leadMs, tail = t.tailMs, step = t.loopFrameStep;
+    env("TAVREL_ASR_LOOP_STEP", step);
+    t.loopFrameStep = int(step);
     env("TAVREL_ASR_LEAD_MS", lead);
     env("TAVREL_ASR_TAIL_MS", tail);
     t.leadMs = int(lead);
@@ -206,9 +208,14 @@ int PocketSphinxKit::newInstance() {
     // The speech detector runs on a decoder of its own: closing its
     // utterance takes a while, and the grammar search need not wait for it.
     vadConfig_ = configure(options);
+    // The phone loop that confidence compares with runs on a third decoder,
+    // beside the grammar search and on every n-th frame only.
+    options["-ds"] = QByteArray::number(std::max(1, tuning().loopFrameStep));
+    refConfig_ = configure(options);
     ps_ = config_ ? ps_init(config_) : nullptr;
     vadPs_ = vadConfig_ ? ps_init(vadConfig_) : nullptr;
-    if (!ps_ || !vadPs_ || !addLoopWords(vadPs_) || !addLoopWords(ps_)) {
+    refPs_ = refConfig_ ? ps_init(refConfig_) : nullptr;
+    if (!ps_ || !vadPs_ || !refPs_ || !addLoopWords(vadPs_) || !addLoopWords(ps_) || !addLoopWords(refPs_)) {
         releaseDecoders();
         return fail(ErrEngine, "cannot load the acoustic model");
     }
@@ -218,12 +225,12 @@ int PocketSphinxKit::newInstance() {
 }
 
 void PocketSphinxKit::releaseDecoders() {
-    if (ps_) ps_free(ps_);
-    if (vadPs_) ps_free(vadPs_);
-    if (config_) cmd_ln_free_r(config_);
-    if (vadConfig_) cmd_ln_free_r(vadConfig_);
-    ps_ = vadPs_ = nullptr;
-    config_ = vadConfig_ = nullptr;
+    for (ps_decoder_t* ps : {ps_, vadPs_, refPs_})
+        if (ps) ps_free(ps);
+    for (cmd_ln_t* c : {config_, vadConfig_, refConfig_})
+        if (c) cmd_ln_free_r(c);
+    ps_ = vadPs_ = refPs_ = nullptr;
+    config_ = vadConfig_ = refConfig_ = nullptr;
 }
 
 bool PocketSphinxKit::addLoopWords(ps_decoder_t* ps) {
@@ -549,19 +556,19 @@ float PocketSphinxKit::snrOf(const std::vector<int16_t>& audio) const {
     return float(std::clamp(10.0 * std::log10(std::max(speech, 1.0) / noise), 0.0, 60.0));
 }
 
-int PocketSphinxKit::decodeWith(const char* search, const std::vector<int16_t>& audio, QStringList* words,
+int PocketSphinxKit::decodeWith(ps_decoder_t* ps, const char* search, const std::vector<int16_t>& audio, QStringList* words,
                                 QList<QPair<QString, int>>* nbest, int* frames, std::vector<Segment>* segments) {
-    ps_set_search(ps_, search);
-    ps_start_utt(ps_);
-    ps_process_raw(ps_, audio.data(), audio.size(), FALSE, TRUE);
-    ps_end_utt(ps_);
+    ps_set_search(ps, search);
+    ps_start_utt(ps);
+    ps_process_raw(ps, audio.data(), audio.size(), FALSE, TRUE);
+    ps_end_utt(ps);
     int32 score = 0;
-    const char* hyp = ps_get_hyp(ps_, &score);
-    if (frames) *frames = ps_get_n_frames(ps_);
+    const char* hyp = ps_get_hyp(ps, &score);
+    if (frames) *frames = ps_get_n_frames(ps);
     if (words) words->clear();
     if (segments) segments->clear();
     if (hyp && (words || segments)) {
-        for (ps_seg_t* seg = ps_seg_iter(ps_); seg; seg = ps_seg_next(seg)) {
+        for (ps_seg_t* seg = ps_seg_iter(ps); seg; seg = ps_seg_next(seg)) {
             const char* sw = ps_seg_word(seg);
             const QString w = sw ? baseWord(sw) : QString();
             if (words && !isFiller(w)) *words << w;
@@ -578,16 +585,16 @@ int PocketSphinxKit::decodeWith(const char* search, const std::vector<int16_t>& 
     // The decoder numbers frames from its first utterance on; count them
     // from this utterance's start.
     if (segments && !segments->empty()) {
-        const int base = segments->back().last - (ps_get_n_frames(ps_) - 1);
+        const int base = segments->back().last - (ps_get_n_frames(ps) - 1);
         for (Segment& sg : *segments) {
             sg.first -= base;
             sg.last -= base;
         }
     }
     if (nbest) nbest->clear();
-    if (nbest && hyp && ps_get_n_frames(ps_) <= kMaxNbestFrames) {
+    if (nbest && hyp && ps_get_n_frames(ps) <= kMaxNbestFrames) {
         int n = 0;
-        for (ps_nbest_t* nb = ps_nbest(ps_); nb && n < 50; nb = ps_nbest_next(nb), ++n) {
+        for (ps_nbest_t* nb = ps_nbest(ps); nb && n < 50; nb = ps_nbest_next(nb), ++n) {
             int32 s = 0;
             const char* h = ps_nbest_hyp(nb, &s);
             if (!h) continue;
@@ -657,14 +664,32 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
     QStringList words;
     QList<QPair<QString, int>> nbest;
     int frames = 0;
+    std::vector<Segment> bestSegments, loopSegments;
+    // The phone loop runs on its own decoder while the grammars are searched.
+    int loopRaw = std::numeric_limits<int>::min(), loopFrames = 0;
+    double loopCpuMs = 0;
+    std::thread reference([&] {
+        QElapsedTimer pass;
+        pass.start();
+        const double cpu = threadCpuMs();
+        loopRaw = decodeWith(refPs_, kLoop, audio, nullptr, nullptr, &loopFrames, &loopSegments);
+        loopCpuMs = threadCpuMs() - cpu;
+        d.loopMs = double(pass.nsecsElapsed()) / 1e6;
+    });
     QElapsedTimer pass;
     pass.start();
-    std::vector<Segment> bestSegments, loopSegments;
-    const int best = decodeWith(kCombined, audio, &words, &nbest, &frames, &bestSegments);
+    const int best = decodeWith(ps_, kCombined, audio, &words, &nbest, &frames, &bestSegments);
     d.combinedMs = double(pass.nsecsElapsed()) / 1e6;
-    pass.restart();
-    int loopFrames = 0;
-    const int loop = decodeWith(kLoop, audio, nullptr, nullptr, &loopFrames, &loopSegments);
+    reference.join();
+    // The loop may have looked at every n-th frame only: its score and its
+    // frames are brought to the grammar search's frames.
+    const int step = std::max(1, (frames + std::max(1, loopFrames) - 1) / std::max(1, loopFrames));
+    const bool loopFound = loopRaw != std::numeric_limits<int>::min();
+    const double loop = loopFound ? double(loopRaw) * frames / std::max(1, loopFrames) : 0.0;
+    for (Segment& ls : loopSegments) {
+        ls.first *= step;
+        ls.last = ls.last * step + step - 1;
+    }
     {
         // How the words fit, one by one, against the phone loop over the
         // same frames; and how much of the speech the best path leaves to
@@ -687,13 +712,11 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
         }
         d.speechRegionFrames = std::max(0, speechLast - speechFirst);
     }
-    d.loopMs = double(pass.nsecsElapsed()) / 1e6;
-    ps_set_search(ps_, kCombined);
-    result->cpuTimeMs = threadCpuMs() - cpuStart;
+    result->cpuTimeMs = threadCpuMs() - cpuStart + loopCpuMs;
     result->wallTimeMs = double(timer.nsecsElapsed()) / 1e6;
     d.words = words;
     d.best = best;
-    d.loop = loop;
+    d.loop = int(loop);
     d.frames = frames;
     {
         std::lock_guard<std::mutex> lg(lock_);
@@ -701,15 +724,15 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
     }
     static const bool debug = qEnvironmentVariableIsSet("TAVREL_ASR_DEBUG");
     if (debug) {
-        std::fprintf(stderr, "asr: words [%s] best %d loop %d frames %d/%d margin %.2f\n", qPrintable(words.join(' ')), best, loop,
-                     frames, loopFrames, double(best - loop) / std::max(1, frames));
+        std::fprintf(stderr, "asr: words [%s] best %d loop %.0f frames %d/%d margin %.2f\n", qPrintable(words.join(' ')), best, loop,
+                     frames, loopFrames, (best - loop) / std::max(1, frames));
         for (const auto& e : nbest) std::fprintf(stderr, "asr:   alt [%s] %d\n", qPrintable(e.first), e.second);
         for (const Segment& sg : bestSegments)
             std::fprintf(stderr, "asr:   seg %d-%d %s %d\n", sg.first, sg.last, sg.filler ? "filler" : "word", sg.acoustic);
         std::fprintf(stderr, "asr:   fillers %d of %d, worst word %.2f\n", d.fillerFrames, d.speechRegionFrames, d.minWordMargin);
     }
     // Without the loop's score there is nothing to judge the words by.
-    if (best == std::numeric_limits<int>::min() || loop == std::numeric_limits<int>::min() || words.isEmpty() || !network_)
+    if (best == std::numeric_limits<int>::min() || !loopFound || words.isEmpty() || !network_)
         return false;
 
     // Per-frame margin of a hypothesis over the free phone loop (decoder score units).

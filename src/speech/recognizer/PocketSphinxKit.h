@@ -26,11 +26,12 @@ struct PocketSphinxTuning {
     double garbagePhone = 0.01;     // probability per phone inside that loop
     double loopPhone = 1.0;         // the same in the phone loop that confidence compares with
     double confidenceScale = 0.35;  // logistic slope over the per-frame score margin
-    double confidenceOffset = -6.2; // margin at which confidence is 0.5
+    double confidenceOffset = 0.1;  // margin at which confidence is 0.5
     double acceptConfidence = 0.6;  // below this, or with a close rival, the advice is "competing"
     double maxFillerShare = 0.3;    // above this share of the speech left to fillers, confidence is at most 0.3
     int leadMs = 400;               // quiet decoded before the detected start of speech
     int tailMs = 300;               // of the end silence, the part decoded
+    int loopFrameStep = 2;          // the reference phone loop looks at every n-th frame
 };
 
 // The recogniser kit on PocketSphinx (en-us model, 16 kHz). A worker thread
@@ -121,15 +122,17 @@ private:
         int acoustic = 0;
         bool filler = false;
     };
-    int decodeWith(const char* search, const std::vector<int16_t>& audio, QStringList* words,
+    int decodeWith(ps_decoder_s* ps, const char* search, const std::vector<int16_t>& audio, QStringList* words,
                    QList<QPair<QString, int>>* nbest, int* frames, std::vector<Segment>* segments = nullptr);
     float snrOf(const std::vector<int16_t>& audio) const;
     static void addNoiseFloor(int16_t* samples, size_t count);
 
-    ps_decoder_s* ps_ = nullptr;     // the grammar search and its reference phone loop
+    ps_decoder_s* ps_ = nullptr;     // the grammar search
     cmd_ln_s* config_ = nullptr;
     ps_decoder_s* vadPs_ = nullptr;  // the speech detector on the incoming audio
     cmd_ln_s* vadConfig_ = nullptr;
+    ps_decoder_s* refPs_ = nullptr;  // the reference phone loop, beside the grammar search
+    cmd_ln_s* refConfig_ = nullptr;
     bool session_ = false;
     QString tempFolder_;
     int endSilenceMs_ = 800;
