@@ -11,8 +11,7 @@
 #include "UtteranceCsv.h"
 #include "speech/audio/AudioUtil.h"
 #include "speech/recognizer/RecordingRecognizer.h"
-#include "speech/synthesizer/EspeakKit.h"
-#include "speech/synthesizer/TTSEngine.h"
+#include "speech/synthesizer/testing/SynthesizedSpeaker.h"
 
 using namespace tavrel;
 
@@ -29,20 +28,10 @@ QString fixture(const char* name) {
     return QString::fromUtf8(f.readAll());
 }
 
-std::vector<int16_t> speak(EspeakKit& kit, const QString& text, int voice, int speed) {
-    int handle = 0;
-    kit.newVoice(TTSEngine::AvailableVoices(voice), &handle);
-    kit.setVoice(handle);
-    kit.setSpeed(speed);
-    return resample(kit.renderText(text.toUtf8()), ttskit::kSampleRate, 16000);
-}
-
 struct Setup {
     RecordingRecognizer rec;
-    EspeakKit tts;
+    SynthesizedSpeaker speaker;
     Setup() {
-        tts.newSession();
-        tts.newReader();
         rec.addGrammar("commands", fixture("commands.gram"));
         rec.addGrammar("digits", fixture("digits.gram"));
         rec.activate();
@@ -91,7 +80,7 @@ void BM_CommandAccuracy(benchmark::State& state) {
         for (int voice : kVoices)
             for (int speed : kSpeeds)
                 for (const auto& c : kCommands) {
-                    auto audio = speak(s.tts, c.text, voice, speed);
+                    auto audio = s.speaker.say(c.text, voice, speed);
                     if (noisy) addNoise(audio, 20.0, seed++);
                     const auto o = s.rec.recognize(audio);
                     record(c.text, c.value, voice, speed, noisy, o, s.rec.kit().lastDiagnostics());
@@ -123,7 +112,7 @@ void BM_FalseAccepts(benchmark::State& state) {
         for (int voice : kVoices)
             for (int speed : kSpeeds)
                 for (const auto& p : kOutOfGrammar) {
-                    const auto o = s.rec.recognize(speak(s.tts, p, voice, speed));
+                    const auto o = s.rec.recognize(s.speaker.say(p, voice, speed));
                     record(p, QString(), voice, speed, false, o, s.rec.kit().lastDiagnostics());
                     ++total;
                     if (o.results.isEmpty()) continue;

@@ -8,8 +8,7 @@
 #include "UtteranceCsv.h"
 #include "speech/audio/AudioUtil.h"
 #include "speech/recognizer/RecordingRecognizer.h"
-#include "speech/synthesizer/EspeakKit.h"
-#include "speech/synthesizer/TTSEngine.h"
+#include "speech/synthesizer/testing/SynthesizedSpeaker.h"
 
 using namespace tavrel;
 
@@ -53,9 +52,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     rec.activate();
-    EspeakKit tts;
-    tts.newSession();
-    tts.newReader();
+    SynthesizedSpeaker speaker;
     if (header) writeUtteranceCsvHeader(stdout);
     unsigned seed = 1000;
     int index = -1;
@@ -65,11 +62,7 @@ int main(int argc, char** argv) {
                 for (const auto& p : kPhrases) {
                     ++seed;
                     if (++index % shards != shard) continue;
-                    int handle = 0;
-                    tts.newVoice(TTSEngine::AvailableVoices(voice), &handle);
-                    tts.setVoice(handle);
-                    tts.setSpeed(speed);
-                    auto audio = resample(tts.renderText(p.text), ttskit::kSampleRate, 16000);
+                    auto audio = speaker.say(QString::fromUtf8(p.text), voice, speed);
                     if (noisy) addNoise(audio, 20.0, seed);
                     const auto o = rec.recognize(audio);
                     writeUtteranceCsv(stdout, QString::fromUtf8(p.text), QString::fromUtf8(p.value), voice, speed, noisy, o,

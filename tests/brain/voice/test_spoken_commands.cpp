@@ -7,8 +7,7 @@
 #include "core/Plist.h"
 #include "speech/audio/AudioUtil.h"
 #include "speech/recognizer/RecordingRecognizer.h"
-#include "speech/synthesizer/EspeakKit.h"
-#include "speech/synthesizer/TTSEngine.h"
+#include "speech/synthesizer/testing/SynthesizedSpeaker.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +17,8 @@ using namespace tavrel;
 namespace {
 
 std::vector<int16_t> speak(const QString& text) {
-    static auto kit = [] {
-        auto k = std::make_shared<EspeakKit>();
-        k->newSession();
-        k->newReader();
-        int handle = 0;
-        k->newVoice(TTSEngine::AvailableVoices(4), &handle);
-        k->setVoice(handle);
-        k->setSpeed(40);
-        return k;
-    }();
-    return resample(kit->renderText(text.toUtf8()), ttskit::kSampleRate, 16000);
+    static SynthesizedSpeaker speaker;
+    return speaker.say(text, 4, 40);
 }
 
 class SpokenCommands : public ::testing::Test {

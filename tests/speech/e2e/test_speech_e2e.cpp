@@ -14,6 +14,7 @@
 #include "speech/recognizer/RecordingRecognizer.h"
 #include "speech/synthesizer/EspeakKit.h"
 #include "speech/synthesizer/TTSEngine.h"
+#include "speech/synthesizer/testing/SynthesizedSpeaker.h"
 #include "support/TestSupport.h"
 
 using namespace tavrel;
@@ -28,17 +29,8 @@ QString fixture(const QString& name) {
 }
 
 std::vector<int16_t> speak(const QString& text, int voice, int speed) {
-    static auto kit = [] {
-        auto k = std::make_shared<EspeakKit>();
-        k->newSession();
-        k->newReader();
-        return k;
-    }();
-    int handle = 0;
-    kit->newVoice(TTSEngine::AvailableVoices(voice), &handle);
-    kit->setVoice(handle);
-    kit->setSpeed(speed);
-    return resample(kit->renderText(text.toUtf8()), ttskit::kSampleRate, 16000);
+    static SynthesizedSpeaker speaker;
+    return speaker.say(text, voice, speed);
 }
 
 struct Listener : ASREngineDelegate {

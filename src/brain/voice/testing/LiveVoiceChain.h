@@ -24,8 +24,7 @@
 #include "speech/audio/AudioUtil.h"
 #include "speech/audio/BufferAudioSource.h"
 #include "speech/recognizer/PocketSphinxKit.h"
-#include "speech/synthesizer/EspeakKit.h"
-#include "speech/synthesizer/TTSEngine.h"
+#include "speech/synthesizer/testing/SynthesizedSpeaker.h"
 
 namespace tavrel::fakes {
 
@@ -47,26 +46,6 @@ inline bool runEventLoopUntil(const std::function<bool()>& done, int ms) {
     loop.exec();
     return done();
 }
-
-// eSpeak NG speech resampled to the microphone's 16 kHz.
-class SynthesizedSpeaker {
-public:
-    SynthesizedSpeaker() {
-        kit_.newSession();
-        kit_.newReader();
-    }
-    // voice: an index of TTSEngine::AvailableVoices; speed: the kit's speed.
-    std::vector<int16_t> say(const QString& text, int voice = 4, int speed = 40) {
-        int handle = 0;
-        kit_.newVoice(TTSEngine::AvailableVoices(voice), &handle);
-        kit_.setVoice(handle);
-        kit_.setSpeed(speed);
-        return resample(kit_.renderText(text.toUtf8()), ttskit::kSampleRate, AudioInputSource::kSampleRate);
-    }
-
-private:
-    EspeakKit kit_;
-};
 
 // The coordinator's own port, noting each command ("cmd|sentence|index|subType")
 // and when it arrived before passing it on.
