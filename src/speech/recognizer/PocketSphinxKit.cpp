@@ -215,7 +215,7 @@ int PocketSphinxKit::newInstance() {
     ps_ = config_ ? ps_init(config_) : nullptr;
     vadPs_ = vadConfig_ ? ps_init(vadConfig_) : nullptr;
     refPs_ = refConfig_ ? ps_init(refConfig_) : nullptr;
-    if (!ps_ || !vadPs_ || !refPs_ || !addLoopWords(vadPs_) || !addLoopWords(ps_) || !addLoopWords(refPs_)) {
+    if (!ps_ || !vadPs_ || !refPs_ || !addLoopWords(vadPs_) || !addPhoneWords(ps_) || !addLoopWords(refPs_)) {
         releaseDecoders();
         return fail(ErrEngine, "cannot load the acoustic model");
     }
@@ -233,10 +233,16 @@ void PocketSphinxKit::releaseDecoders() {
     config_ = vadConfig_ = refConfig_ = nullptr;
 }
 
-bool PocketSphinxKit::addLoopWords(ps_decoder_t* ps) {
-    // The phones as words, and the free phone loop made of them.
+bool PocketSphinxKit::addPhoneWords(ps_decoder_t* ps) {
+    // The phones as words, for the out-of-grammar loops.
     for (const QString& p : modelPhones())
         if (ps_add_word(ps, garbageWord(p).toUtf8().constData(), p.toUtf8().constData(), FALSE) < 0) return false;
+    return true;
+}
+
+bool PocketSphinxKit::addLoopWords(ps_decoder_t* ps) {
+    // The phones as words, and the free phone loop made of them.
+    if (!addPhoneWords(ps)) return false;
     GrammarNetwork loop;
     loop.setGarbageWords(garbageWords());
     loop.setGarbageProb(tuning().loopPhone);
@@ -659,8 +665,6 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
                                          size_t(std::max(0, t.tailMs)) * kRate / 1000);
     const std::vector<int16_t> audio(whole.begin() + long(from), whole.begin() + long(to));
     Diagnostics d;
-    const size_t silence = size_t(endSilenceMs_) * kRate / 1000;
-    d.speechFrames = int((whole.size() - std::min(whole.size(), speechStart + silence)) / (kRate / 100));
     QStringList words;
     QList<QPair<QString, int>> nbest;
     int frames = 0;

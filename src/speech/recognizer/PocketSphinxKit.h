@@ -35,11 +35,11 @@ struct PocketSphinxTuning {
 };
 
 // The recogniser kit on PocketSphinx (en-us model, 16 kHz). A worker thread
-// takes the pushed audio, finds speech and its end (800 ms of silence) with
-// PocketSphinx's voice activity detection, then decodes the utterance over
-// one search made of every active grammar plus a free phone loop: speech
-// that fits no grammar better than the loop gives no result. Confidence
-// compares the result's score with the phone loop's over the same audio.
+// feeds the pushed audio to a speech detector (a decoder of its own) that
+// finds speech and its end (800 ms of silence). The speech, with a little
+// quiet around it, is then searched against the active grammars, which
+// always gives the closest command, while a free phone loop runs over the
+// same audio on a third decoder: confidence compares the two scores.
 class PocketSphinxKit : public RecognizerKit {
 public:
     PocketSphinxKit();
@@ -93,7 +93,7 @@ public:
     struct Diagnostics {
         QStringList words;  // best path of the search
         int best = 0, loop = 0;
-        int frames = 0, speechFrames = 0;
+        int frames = 0;
         int fillerFrames = 0, speechRegionFrames = 0;  // inside the detected speech
         double minWordMargin = 0;                      // worst word against the phone loop, per frame
         double combinedMs = 0, loopMs = 0;
@@ -111,6 +111,7 @@ private:
     std::shared_ptr<AbnfGrammar> loadGrammar(const QString& uri);
     bool buildSearch(QString* error);
     bool setSearch(ps_decoder_s* ps, const char* name, const GrammarNetwork& net);
+    bool addPhoneWords(ps_decoder_s* ps);
     bool addLoopWords(ps_decoder_s* ps);
     void releaseDecoders();
     void worker();
