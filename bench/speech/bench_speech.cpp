@@ -130,8 +130,48 @@ void BM_FalseAccepts(benchmark::State& state) {
     state.counters["utterances"] = total;
 }
 
+// What a decoded recording came to, to compare one decoding with another.
+QString outcomeKey(const RecordingRecognizer::Outcome& o) {
+    if (o.results.isEmpty()) return QStringLiteral("-");
+    return QStringLiteral("%1 %2 %3")
+        .arg(o.results.first()->result)
+        .arg(double(o.results.first()->confidence), 0, 'f', 4)
+        .arg(int(o.competing));
+}
+
+// The same recordings decoded twice in one order and once in the reverse
+// order: how many results (words, confidence, advice) change. Every
+// utterance should be heard on its own, whatever came before it.
+void BM_Repeatability(benchmark::State& state) {
+    Setup& s = setup();
+    std::vector<std::vector<int16_t>> set;
+    unsigned seed = 100;
+    for (int voice : kVoices)
+        for (const auto& c : kCommands) {
+            auto audio = s.speaker.say(c.text, voice, 40);
+            if (set.size() % 2) addNoise(audio, 20.0, seed++);
+            set.push_back(std::move(audio));
+        }
+    double repeatChanged = 0, orderChanged = 0;
+    for (auto _ : state) {
+        QStringList first, again, reversed;
+        for (const auto& a : set) first << outcomeKey(s.rec.recognize(a));
+        for (const auto& a : set) again << outcomeKey(s.rec.recognize(a));
+        for (auto it = set.rbegin(); it != set.rend(); ++it) reversed.prepend(outcomeKey(s.rec.recognize(*it)));
+        repeatChanged = orderChanged = 0;
+        for (qsizetype i = 0; i < first.size(); ++i) {
+            repeatChanged += first[i] != again[i];
+            orderChanged += first[i] != reversed[i];
+        }
+    }
+    state.counters["changed_on_repeat"] = repeatChanged;
+    state.counters["changed_in_reverse_order"] = orderChanged;
+    state.counters["utterances"] = double(set.size());
+}
+
 }  // namespace
 
+BENCHMARK(BM_Repeatability)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_CommandAccuracy)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FalseAccepts)->Iterations(1)->Unit(benchmark::kSecond);
 

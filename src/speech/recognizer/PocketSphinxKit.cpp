@@ -36,6 +36,32 @@ constexpr size_t kMaxSpeech = size_t(kRate) * 10;  // no command lasts longer
 // Beyond this many frames the lattice's n-best search can take minutes, and
 // such a long stretch is no command anyway: only the best path is read.
 constexpr int kMaxNbestFrames = 600;
+constexpr unsigned kNoiseFloorSeed = 12345;
+constexpr size_t kSettle = kRate;  // background a fresh detector hears before a recording
+
+// A stretch of the recording's own background, as long as asked: its
+// quietest tenth of 10 ms frames, in order, repeated as needed. Digital
+// silence stays silence (the noise floor is added later).
+std::vector<int16_t> roomTone(const std::vector<int16_t>& samples, size_t length) {
+    const size_t frame = kRate / 100;
+    std::vector<std::pair<double, size_t>> powers;
+    for (size_t i = 0; i + frame <= samples.size(); i += frame) {
+        double e = 0;
+        for (size_t j = 0; j < frame; ++j) e += double(samples[i + j]) * samples[i + j];
+        powers.push_back({e, i});
+    }
+    if (powers.empty()) return std::vector<int16_t>(length, 0);
+    const size_t quiet = std::max<size_t>(1, powers.size() / 10);
+    std::partial_sort(powers.begin(), powers.begin() + long(quiet), powers.end());
+    std::sort(powers.begin(), powers.begin() + long(quiet), [](const auto& a, const auto& b) { return a.second < b.second; });
+    std::vector<int16_t> out;
+    out.reserve(length);
+    for (size_t k = 0; out.size() < length; k = (k + 1) % quiet) {
+        const size_t at = powers[k].second, n = std::min(frame, length - out.size());
+        out.insert(out.end(), samples.begin() + long(at), samples.begin() + long(at + n));
+    }
+    return out;
+}
 
 std::mutex tuningLock;
 PocketSphinxTuning currentTuning;
@@ -186,7 +212,11 @@ int PocketSphinxKit::newInstance() {
                                          {"-vad_threshold", "3.0"},
                                          {"-vad_postspeech", postspeech},
                                          {"-vad_prespeech", "20"},
-                                         {"-dither", "yes"},
+                                         // No dither: its generator is seeded from the clock
+                                         // and shared by every decoder in the process, so the
+                                         // same audio scored differently from run to run. The
+                                         // noise floor added to the audio does its work.
+                                         {"-dither", "no"},
                                          {"-bestpath", "no"},
                                          // Pauses between a command's words are common; a
                                          // likelier silence lets the words keep their own sounds.
@@ -204,10 +234,15 @@ int PocketSphinxKit::newInstance() {
         for (auto& a : argv) args.push_back(a.data());
         return cmd_ln_parse_r(nullptr, ps_args(), int(args.size()), args.data(), TRUE);
     };
-    config_ = configure(options);
     // The speech detector runs on a decoder of its own: closing its
     // utterance takes a while, and the grammar search need not wait for it.
     vadConfig_ = configure(options);
+    // The searches decode exactly the stretch the detector chose. Their own
+    // silence removal would drop frames by a noise estimate carried over
+    // from earlier utterances (none at all for the first), so the same
+    // speech came out longer or shorter depending on what came before.
+    if (!options.contains("-remove_silence")) options["-remove_silence"] = "no";
+    config_ = configure(options);
     // The phone loop that confidence compares with runs on a third decoder,
     // beside the grammar search and on every n-th frame only.
     options["-ds"] = QByteArray::number(std::max(1, tuning().loopFrameStep));
@@ -230,6 +265,7 @@ void PocketSphinxKit::releaseDecoders() {
     for (cmd_ln_t* c : {config_, vadConfig_, refConfig_})
         if (c) cmd_ln_free_r(c);
     ps_ = vadPs_ = refPs_ = nullptr;
+    detectorHeard_ = false;
     config_ = vadConfig_ = refConfig_ = nullptr;
 }
 
@@ -303,6 +339,7 @@ int PocketSphinxKit::setEpdEndSilenceLength(int ms) {
     std::lock_guard<std::recursive_mutex> g(decoderLock_);
     endSilenceMs_ = ms;
     cmd_ln_set_int32_r(vadConfig_, "-vad_postspeech", ms / 10);
+    detectorHeard_ = false;
     if (ps_reinit(vadPs_, vadConfig_) < 0 || !addLoopWords(vadPs_)) return fail(ErrEngine, "cannot set the end silence");
     return Ok;
 }
@@ -492,6 +529,7 @@ int PocketSphinxKit::recog() {
         std::lock_guard<std::mutex> g(lock_);
         audio_.clear();
         result_ = Result{};
+        noiseRng_.seed(kNoiseFloorSeed);
     }
     stopRequested_ = false;
     state_ = StateRecognizing;
@@ -537,9 +575,10 @@ void PocketSphinxKit::addNoiseFloor(int16_t* samples, size_t count) {
     // A microphone never gives pure digital silence; stretches of exact
     // zeros (files, muted inputs) throw the speech detector and the
     // cepstral mean off, so a faint noise floor (about -70 dBFS) is added.
-    static thread_local std::mt19937 rng(12345);
+    // Its generator starts afresh with every utterance, so the same audio
+    // always gets the same floor.
     std::normal_distribution<double> d(0.0, 10.0);
-    for (size_t i = 0; i < count; ++i) samples[i] = int16_t(std::clamp(double(samples[i]) + d(rng), -32768.0, 32767.0));
+    for (size_t i = 0; i < count; ++i) samples[i] = int16_t(std::clamp(double(samples[i]) + d(noiseRng_), -32768.0, 32767.0));
 }
 
 float PocketSphinxKit::snrOf(const std::vector<int16_t>& audio) const {
@@ -565,6 +604,10 @@ float PocketSphinxKit::snrOf(const std::vector<int16_t>& audio) const {
 int PocketSphinxKit::decodeWith(ps_decoder_t* ps, const char* search, const std::vector<int16_t>& audio, QStringList* words,
                                 QList<QPair<QString, int>>* nbest, int* frames, std::vector<Segment>* segments) {
     ps_set_search(ps, search);
+    // Each utterance is decoded on its own: the front end's noise estimate
+    // is learnt afresh from the quiet decoded before the speech, so a result
+    // never depends on what was heard before it.
+    ps_start_stream(ps);
     ps_start_utt(ps);
     ps_process_raw(ps, audio.data(), audio.size(), FALSE, TRUE);
     ps_end_utt(ps);
@@ -794,21 +837,35 @@ bool PocketSphinxKit::decodeRecording(const std::vector<int16_t>& samples, Resul
     std::lock_guard<std::recursive_mutex> g(decoderLock_);
     // Find the speech as the live path does: the first stretch the voice
     // activity detection marks, ended by the end silence. Only the detector
-    // matters here, so the cheap phone loop runs behind it.
+    // matters here, so the cheap phone loop runs behind it. Its noise
+    // estimate carries on from recording to recording, as the live
+    // microphone's does from utterance to utterance.
     ps_set_search(vadPs_, kLoop);
     ps_start_utt(vadPs_);
     // A recording starts where a live microphone would already have been
-    // listening: half a second of quiet before it.
-    std::vector<int16_t> padded(size_t(kRate / 2), 0);
+    // listening: half a second of quiet before it. A detector that has
+    // heard nothing yet first hears a second of the recording's own
+    // background, as a live one hears the room before the user speaks:
+    // without it, it marks speech from its very first frames, and the first
+    // recording's result was capped as mostly filler.
+    const size_t settle = detectorHeard_ ? 0 : kSettle;
+    detectorHeard_ = true;
+    std::vector<int16_t> padded = roomTone(samples, settle);
+    padded.insert(padded.end(), size_t(kRate / 2), 0);
     padded.insert(padded.end(), samples.begin(), samples.end());
     padded.insert(padded.end(), size_t(kRate) * size_t(endSilenceMs_ + 400) / 1000, 0);
-    addNoiseFloor(padded.data(), padded.size());
+    {
+        std::lock_guard<std::mutex> lg(lock_);
+        noiseRng_.seed(kNoiseFloorSeed);
+        addNoiseFloor(padded.data(), padded.size());
+    }
     const size_t chunk = kRate / 50;
     size_t speechStart = 0, speechEnd = 0;
     bool in = false, done = false;
     for (size_t pos = 0; pos < padded.size() && !done; pos += chunk) {
         const size_t n = std::min(chunk, padded.size() - pos);
         ps_process_raw(vadPs_, padded.data() + pos, n, TRUE, FALSE);
+        if (pos + n <= settle) continue;
         const bool now = ps_get_in_speech(vadPs_);
         if (now && !in) speechStart = pos;
         if (!now && in) {
@@ -820,7 +877,7 @@ bool PocketSphinxKit::decodeRecording(const std::vector<int16_t>& samples, Resul
     ps_end_utt(vadPs_);
     if (!done) return false;
     if (speechFound) *speechFound = true;
-    const size_t from = speechStart > kPreRoll ? speechStart - kPreRoll : 0;
+    const size_t from = std::max(settle, speechStart > kPreRoll ? speechStart - kPreRoll : 0);
     std::vector<int16_t> utterance(padded.begin() + long(from), padded.begin() + long(speechEnd));
     return finishUtterance(utterance, speechStart - from, result);
 }
@@ -866,6 +923,7 @@ void PocketSphinxKit::worker() {
             // the utterance is decoded once it has ended.
             ps_set_search(vadPs_, kLoop);
             ps_start_utt(vadPs_);
+            detectorHeard_ = true;
             uttActive = true;
             inSpeech = false;
             utterance.clear();

@@ -5,6 +5,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "speech/recognizer/AbnfGrammar.h"
@@ -126,7 +127,7 @@ private:
     int decodeWith(ps_decoder_s* ps, const char* search, const std::vector<int16_t>& audio, QStringList* words,
                    QList<QPair<QString, int>>* nbest, int* frames, std::vector<Segment>* segments = nullptr);
     float snrOf(const std::vector<int16_t>& audio) const;
-    static void addNoiseFloor(int16_t* samples, size_t count);
+    void addNoiseFloor(int16_t* samples, size_t count);  // under lock_
 
     ps_decoder_s* ps_ = nullptr;     // the grammar search
     cmd_ln_s* config_ = nullptr;
@@ -139,6 +140,7 @@ private:
     int endSilenceMs_ = 800;
     int numHypos_ = 3;
     bool epd_ = true;
+    bool detectorHeard_ = false;  // the speech detector has heard audio since it was made
 
     std::recursive_mutex decoderLock_;
     QMap<QString, Grammar> grammars_;  // by recognition-object name
@@ -149,6 +151,7 @@ private:
     mutable std::mutex lock_;
     std::condition_variable wake_;
     std::deque<int16_t> audio_;
+    std::mt19937 noiseRng_;  // the noise floor's; reseeded for every utterance
     EventCallback eventCallback_;
     AudioEventCallback audioEventCallback_;
     asrkit::AudioHooks hooks_;

@@ -135,6 +135,61 @@ TEST(Recordings, OutOfGrammarSpeechAndNoiseGiveNoCommand) {
     EXPECT_TRUE(rec.recognize(std::vector<int16_t>(16000, 0)).results.isEmpty());
 }
 
+TEST(Recordings, TheFirstRecordingIsHeardLikeAnyOtherAndEveryResultRepeats) {
+    // A freshly started recogniser hears its first recording as it hears any
+    // later one, in quiet and with background noise from the recording's
+    // very first sample; and the same recordings give the same scores from
+    // run to run.
+    struct Case {
+        const char* text;
+        int voice;
+        double snrDb;  // 0: clean
+        const char* value;
+    } cases[] = {{"my options", 4, 0, "my options"},
+                 {"go home", 1, 0, "go home"},
+                 {"call tavrel", 4, 20, "call tavrel"},
+                 {"yes", 36, 20, "yes"}};
+    std::vector<std::vector<int16_t>> audio;
+    auto key = [](const RecordingRecognizer::Outcome& o) {
+        if (o.results.isEmpty()) return QStringLiteral("nothing");
+        return QStringLiteral("%1 %2 %3").arg(o.results.first()->result).arg(double(o.results.first()->confidence)).arg(o.competing);
+    };
+    for (const auto& c : cases) {
+        audio.push_back(speak(c.text, c.voice, 40));
+        if (c.snrDb > 0) addNoise(audio.back(), c.snrDb, 3);
+        RecordingRecognizer rec;
+        ASSERT_TRUE(rec.ok()) << qPrintable(rec.error());
+        ASSERT_TRUE(rec.addGrammar("commands", fixture("commands.gram")));
+        ASSERT_TRUE(rec.addGrammar("digits", fixture("digits.gram")));
+        ASSERT_TRUE(rec.activate());
+        const auto o = rec.recognize(audio.back());
+        ASSERT_FALSE(o.results.isEmpty()) << c.text;
+        EXPECT_EQ(o.results.first()->semantic("value"), c.value) << c.text;
+        EXPECT_FALSE(o.competing) << c.text << " " << o.results.first()->confidence;
+        EXPECT_GE(o.results.first()->confidence, 0.6f) << c.text;
+    }
+    // One recogniser, the recordings in reverse order and then again: the
+    // detector's noise estimate carries on from one to the next (it does so
+    // live), so scores may move a little, but never the words or the advice.
+    // The same sequence on another recogniser gives exactly the same scores.
+    QStringList sequence[2];
+    for (QStringList& heard : sequence) {
+        RecordingRecognizer rec;
+        ASSERT_TRUE(rec.addGrammar("commands", fixture("commands.gram")));
+        ASSERT_TRUE(rec.addGrammar("digits", fixture("digits.gram")));
+        ASSERT_TRUE(rec.activate());
+        for (int pass = 0; pass < 2; ++pass)
+            for (int i = int(audio.size()) - 1; i >= 0; --i) {
+                const auto o = rec.recognize(audio[size_t(i)]);
+                ASSERT_FALSE(o.results.isEmpty()) << cases[i].text;
+                EXPECT_EQ(o.results.first()->semantic("value"), cases[i].value) << cases[i].text << " pass " << pass;
+                EXPECT_FALSE(o.competing) << cases[i].text << " pass " << pass;
+                heard << key(o);
+            }
+    }
+    EXPECT_EQ(sequence[0], sequence[1]);
+}
+
 namespace {
 // The assistant's voice as the microphone hears it back: a delayed,
 // attenuated, low-passed copy with a few weaker reflections, and the room's
