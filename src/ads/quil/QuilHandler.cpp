@@ -117,7 +117,7 @@ QuilEnvironment& QuilHandler::environment() {
     return *gEnvironment;
 }
 
-void QuilHandler::resetForTests() {
+void QuilHandler::finalizeClass() {
     hideAdDialog();
     gEnvironment.reset();
 }

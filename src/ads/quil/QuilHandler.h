@@ -60,7 +60,7 @@ public:
     // The advertisement being spoken or played (shared by every handler, so
     // the 9 s drop clears it whichever handler runs it); null when none.
     static QString theLastAd();
-    static void resetForTests();
+    static void finalizeClass();  // overlay gone, environment back to the defaults
 
     // QRBDelegate
     void finishedWithStatus(int status) override;

@@ -46,7 +46,10 @@ QRBFetcher::QRBFetcher(std::shared_ptr<QRBNetwork> network, QRBFetcherOptions op
 }
 
 QRBFetcher::~QRBFetcher() {
-    // The player's threads are joined before the fields they report to go.
+    // A connector blocked on a full player wakes, the network stops calling
+    // in, and the player's threads are joined before the fields they use go.
+    if (aqPlayer_) aqPlayer_->stop(false);
+    if (network_) network_->cancelAll();
     aqPlayer_.reset();
 }
 

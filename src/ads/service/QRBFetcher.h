@@ -38,6 +38,8 @@ public:
                                     QRBFetcher* fetcher) = 0;
     // The body of the last IP-location answer; empty until there is one.
     virtual QString currentLocation() const = 0;
+    // Stops what is in flight; no callback reaches the fetcher after this.
+    virtual void cancelAll() {}
 };
 
 // What the fetcher reads of the device and its surroundings.

@@ -55,7 +55,7 @@ struct QuilFixture : ::testing::Test {
         user = std::make_shared<User>();
     }
     void TearDown() override {
-        QuilHandler::resetForTests();
+        QuilHandler::finalizeClass();
         QRBService::reset();
         delete window;
     }
