@@ -8,7 +8,7 @@
 namespace tavrel {
 
 AdOverlay::AdOverlay(QWidget* window) : QWidget(window) {
-    setProperty("tag", kTag);
+    setProperty("tavrelTag", kTag);  // the interface kit's view tag
     setObjectName(QStringLiteral("advertisementOverlay"));
     setAccessibleName(QStringLiteral("Advertisement playing"));
     setAttribute(Qt::WA_NoMousePropagation);

@@ -261,7 +261,7 @@ void QuilHandler::hideAdDialog() {
     QWidget* window = environment().overlayWindow ? environment().overlayWindow() : nullptr;
     if (window)
         for (QWidget* w : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w->property("tag").toInt() == AdOverlay::kTag && qobject_cast<AdOverlay*>(w)) {
+            if (w->property("tavrelTag").toInt() == AdOverlay::kTag && qobject_cast<AdOverlay*>(w)) {
                 w->hide();
                 w->deleteLater();
             }

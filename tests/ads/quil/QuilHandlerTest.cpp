@@ -9,6 +9,7 @@
 #include "ads/service/QRBService.h"
 #include "data/models/ModelHooks.h"
 #include "data/net/NetHooks.h"
+#include "platform/audio/FakeAudioSession.h"
 #include "support/TestSupport.h"
 
 using namespace tavrel;
@@ -70,7 +71,7 @@ struct QuilFixture : ::testing::Test {
     int overlaysIn(QWidget* w) {
         int n = 0;
         for (QWidget* c : w->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (c->property("tag").toInt() == 555 && c->isVisible()) ++n;
+            if (c->property("tavrelTag").toInt() == 555 && c->isVisible()) ++n;
         return n;
     }
 
@@ -283,6 +284,8 @@ TEST_F(QuilFixture, OverlayGoesToTheFirstWindowWhileAnAlertIsActive) {
 }
 
 TEST_F(QuilFixture, LibraryInstallsItsHooksAndMakesAFreshAdapterPerSignIn) {
+    AudioManager::resetForTests();
+    AudioManager::setBackend(std::make_shared<FakeAudioSession>());
     {
         AdvertisingLibrary library;
         EXPECT_EQ(ModelHooks::advertising(), &library);
@@ -301,6 +304,7 @@ TEST_F(QuilFixture, LibraryInstallsItsHooksAndMakesAFreshAdapterPerSignIn) {
     EXPECT_EQ(NetHooks::adPlayback(), nullptr);
     // The library holds its adapter weakly: once the owner is gone, so is it.
     EXPECT_EQ(QRBService::fetcher().appDelegate(), nullptr);
+    AudioManager::resetForTests();
 }
 
 #include "QuilHandlerTest.moc"
