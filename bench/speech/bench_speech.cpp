@@ -130,18 +130,19 @@ void BM_FalseAccepts(benchmark::State& state) {
     state.counters["utterances"] = total;
 }
 
-// What a decoded recording came to, to compare one decoding with another.
-QString outcomeKey(const RecordingRecognizer::Outcome& o) {
+// What a decoded recording came to: the command and the advice, and with
+// the scores.
+QString outcomeKey(const RecordingRecognizer::Outcome& o, bool scores) {
     if (o.results.isEmpty()) return QStringLiteral("-");
-    return QStringLiteral("%1 %2 %3")
-        .arg(o.results.first()->result)
-        .arg(double(o.results.first()->confidence), 0, 'f', 4)
-        .arg(int(o.competing));
+    const QString heard = o.results.first()->semantic("value") + QLatin1Char(' ') + QString::number(int(o.competing));
+    return scores ? heard + QStringLiteral(" %1").arg(double(o.results.first()->confidence), 0, 'f', 4) : heard;
 }
 
-// The same recordings decoded twice in one order and once in the reverse
-// order: how many results (words, confidence, advice) change. Every
-// utterance should be heard on its own, whatever came before it.
+// The same recordings decoded by two fresh recognisers in one order, and by
+// the second once more in the reverse order: how many results change. Every
+// run must give the same scores; the speech detector's noise estimate
+// carries on from one recording to the next, as it does live, so the order
+// may move scores a little.
 void BM_Repeatability(benchmark::State& state) {
     Setup& s = setup();
     std::vector<std::vector<int16_t>> set;
@@ -152,20 +153,28 @@ void BM_Repeatability(benchmark::State& state) {
             if (set.size() % 2) addNoise(audio, 20.0, seed++);
             set.push_back(std::move(audio));
         }
-    double repeatChanged = 0, orderChanged = 0;
+    double repeatScores = 0, orderScores = 0, orderResults = 0;
     for (auto _ : state) {
-        QStringList first, again, reversed;
-        for (const auto& a : set) first << outcomeKey(s.rec.recognize(a));
-        for (const auto& a : set) again << outcomeKey(s.rec.recognize(a));
-        for (auto it = set.rbegin(); it != set.rend(); ++it) reversed.prepend(outcomeKey(s.rec.recognize(*it)));
-        repeatChanged = orderChanged = 0;
+        QList<RecordingRecognizer::Outcome> first, again, reversed;
+        for (auto* out : {&first, &again}) {
+            RecordingRecognizer rec;
+            rec.addGrammar("commands", fixture("commands.gram"));
+            rec.addGrammar("digits", fixture("digits.gram"));
+            rec.activate();
+            for (const auto& a : set) out->append(rec.recognize(a));
+            if (out == &again)
+                for (auto it = set.rbegin(); it != set.rend(); ++it) reversed.prepend(rec.recognize(*it));
+        }
+        repeatScores = orderScores = orderResults = 0;
         for (qsizetype i = 0; i < first.size(); ++i) {
-            repeatChanged += first[i] != again[i];
-            orderChanged += first[i] != reversed[i];
+            repeatScores += outcomeKey(first[i], true) != outcomeKey(again[i], true);
+            orderScores += outcomeKey(first[i], true) != outcomeKey(reversed[i], true);
+            orderResults += outcomeKey(first[i], false) != outcomeKey(reversed[i], false);
         }
     }
-    state.counters["changed_on_repeat"] = repeatChanged;
-    state.counters["changed_in_reverse_order"] = orderChanged;
+    state.counters["scores_changed_on_another_run"] = repeatScores;
+    state.counters["scores_changed_in_reverse_order"] = orderScores;
+    state.counters["results_changed_in_reverse_order"] = orderResults;
     state.counters["utterances"] = double(set.size());
 }
 
