@@ -42,7 +42,8 @@ int runSelfTest(const QString& screenshotPath) {
              Transcript::shared().lines().value(0));
         const QStringList answer = driver.say(QStringLiteral("what time is it"));
         const bool spoken = !answer.filter(QRegularExpression(QStringLiteral("^Tavrel: "))).isEmpty();
-        step(QStringLiteral("answer to \"what time is it\""), spoken, answer.join(QStringLiteral(" | ")));
+        step(QStringLiteral("answer to \"what time is it\""), spoken,
+             (spoken ? answer : Transcript::shared().lines()).join(QStringLiteral(" | ")));
         if (!screenshotPath.isEmpty())
             step(QStringLiteral("screenshot ") + screenshotPath, AppDriver::grab(app->window(), screenshotPath));
         // "help" opens the help dialog over the window; its OK button closes it.

@@ -218,11 +218,16 @@ void TavrelAlert::dismissWithClickedButtonIndex(int index, bool) {
         break;
     default: break;
     }
+    // Whoever is told may let the alert go.
+    QPointer<TavrelAlert> self(this);
+    const bool versionAlert = type_ != Plain;
     if (willDismiss) willDismiss(index);
+    if (!self) return;
     hide();
     if (didDismiss) didDismiss(index);
+    if (!self) return;
     emit dismissed(index);
-    if (type_ != Plain) deleteLater();
+    if (self && versionAlert) deleteLater();
 }
 
 }  // namespace tavrel

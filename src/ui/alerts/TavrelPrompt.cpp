@@ -46,7 +46,14 @@ TavrelPrompt::TavrelPrompt(const PromptDescription& d, PromptAlertDelegate* dele
     };
 }
 
-TavrelPrompt::~TavrelPrompt() { delete alert_.data(); }
+TavrelPrompt::~TavrelPrompt() {
+    if (!alert_) return;
+    // It may be telling its delegate right now.
+    alert_->willDismiss = nullptr;
+    alert_->didDismiss = nullptr;
+    alert_->hide();
+    alert_->deleteLater();
+}
 
 int TavrelPrompt::cancelButtonIndex() const { return alert_ ? alert_->cancelButtonIndex() : 0; }
 bool TavrelPrompt::hasSuperview() const { return alert_ && alert_->isVisible(); }

@@ -60,6 +60,9 @@ bool AppDriver::signIn(const QString& userName, const QString& password, bool re
 }
 
 QStringList AppDriver::say(const QString& command) {
+    // Someone speaking to the assistant waits until it listens again (the
+    // welcome, for one, holds listening while it is read).
+    waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; });
     const qsizetype before = Transcript::shared().lines().size();
     TavrelBrain::setIsNavigationMode(false);
     if (!ShellVoice::shared().submitTyped(command)) return {};

@@ -27,7 +27,8 @@ public:
     BrainViewProtocol* topView() override { return nullptr; }
     bool isTutorialOnScreen() override { return false; }
     BrainViewProtocol* tutorialView() override { return nullptr; }
-    bool topControllerIsTavrelViewController() override { return false; }
+    // The root screen stands for the dashboard, a skeleton-built screen.
+    bool topControllerIsTavrelViewController() override { return true; }
     bool topControllerModelIsItemModel() override { return false; }
     bool topViewIsHelpView() override { return false; }
     void titleTouch() override { popToRootViewControllerAnimated(true); }

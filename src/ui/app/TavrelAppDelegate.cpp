@@ -60,7 +60,14 @@ TavrelAppDelegate::~TavrelAppDelegate() {
     if (window_) window_->removeEventFilter(this);
     uninstallServices();
     // The window, the login screen and the navigation root, then the
-    // process-wide services, in that order.
+    // process-wide services, in that order. The screens' views belong to
+    // their controllers, so they leave the window before it goes.
+    for (QWidget* view : {loginController_ ? loginController_->view() : nullptr,
+                          navigationController_ ? navigationController_->view() : nullptr})
+        if (view && view->parentWidget() == window_) {
+            view->hide();
+            view->setParent(nullptr);
+        }
     delete window_.data();
     loginController_.reset();
     navigationController_.reset();

@@ -107,8 +107,9 @@ TEST_F(AlertTest, VersionAlertsActOnTheirOwn) {
     EXPECT_TRUE(opened.isEmpty());
     QPointer<TavrelAlert> again = TavrelAlert::versionAlert(4);
     again->show();
-    EXPECT_TRUE(test::waitFor([&] { return again.isNull(); }));  // suppressed and gone
-    EXPECT_TRUE(test::waitFor([&] { return v3.isNull(); }));     // a version alert frees itself
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(again.isNull());  // suppressed and gone
+    EXPECT_TRUE(v3.isNull());     // a version alert frees itself
     EXPECT_EQ(holds(), 0);
 
     // The server is incompatible: shown all the same; any button clears the

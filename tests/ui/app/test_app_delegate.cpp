@@ -10,6 +10,7 @@
 
 #include "brain/core/TavrelBrain.h"
 #include "brain/core/testing/BrainFakes.h"
+#include "data/models/ModelHooks.h"
 #include "data/session/TavrelCache.h"
 #include "data/session/TavrelSession.h"
 #include "platform/audio/AudioManager.h"

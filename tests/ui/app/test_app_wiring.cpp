@@ -15,6 +15,7 @@
 #include "data/models/ModelHooks.h"
 #include "data/models/TavrelModel.h"
 #include "data/net/NetHooks.h"
+#include "data/net/QtHttpClient.h"
 #include "data/session/TavrelCache.h"
 #include "data/session/TavrelSession.h"
 #include "platform/audio/AudioManager.h"
@@ -61,6 +62,7 @@ public:
         s.setOverride("server/httpPort", server.httpPort());
         s.setOverride("server/httpsPort", server.httpsPort());
         s.setOverride("tls/caFile", sample::SampleServer::defaultTlsDir() + "/ca.pem");
+        if (auto* client = dynamic_cast<QtHttpClient*>(HttpClient::shared())) client->reloadTrust();
     }
     ~ServerWorld() { DeploymentSettings::instance().clearOverrides(); }
     sample::SampleServer server;
