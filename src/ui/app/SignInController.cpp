@@ -29,7 +29,7 @@ SignInController::SignInController() : model_(std::make_unique<UserModel>()) {
                            if (signingIn_ && model_->signedInUser()) finished();
                        });
     center.addObserver(this, TavrelEngine::kLoginHasBeenFailed, model_->notificationObject(),
-                       [this](const Notification&) { failed(); });
+                       [this](const Notification& n) { failed(UserModel::loginFailureText(n.userInfo)); });
 }
 
 SignInController::~SignInController() {
@@ -127,9 +127,7 @@ void SignInController::showLoginWindow() {
     signingIn_ = false;
     const UserPtr remembered = model_->getUserCachedInformation();
     QString name = remembered ? remembered->userName() : QString();
-    if (name.isEmpty())
-        name = TavrelCache::loadSettingsInformation(QStringLiteral("logInfo"), QStringLiteral("0"), QString())
-                   .value(QStringLiteral("lastLoginUser"));
+    if (name.isEmpty()) name = TavrelCache::lastLoginUser();
     userName_->setText(name);
     password_->clear();
     remember_->setChecked(bool(remembered));
@@ -177,11 +175,11 @@ void SignInController::finished() {
         model_->clearSilentLoginIfConflict(user);
 }
 
-void SignInController::failed() {
+void SignInController::failed(const QString& reason) {
     if (!signingIn_) return;
     signingIn_ = false;
     password_->clear();
-    setBusy(false, QStringLiteral("Sign-in failed. Check your user name and password."));
+    setBusy(false, reason);
 }
 
 void SignInController::setBusy(bool busy, const QString& status) {

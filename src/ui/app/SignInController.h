@@ -42,7 +42,7 @@ private:
     void build();
     void submit();
     void finished();
-    void failed();
+    void failed(const QString& reason);
     void setBusy(bool busy, const QString& status);
 
     std::unique_ptr<UserModel> model_;

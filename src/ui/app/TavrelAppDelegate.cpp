@@ -40,8 +40,6 @@ namespace tavrel {
 namespace {
 
 const QString kLoginHold = QStringLiteral("Login");
-const QString kLogInfoOwner = QStringLiteral("logInfo");
-const QString kLastLoginUser = QStringLiteral("lastLoginUser");
 
 bool isTrueText(const QString& text) {
     const QString t = text.trimmed();
@@ -273,8 +271,7 @@ void TavrelAppDelegate::userDidFinishAuthentication() {
     if (login) login->hide();
     QWidget* nav = navigationController_->view();
     const QString name = TavrelSession::getUsername();
-    const QString last =
-        TavrelCache::loadSettingsInformation(kLogInfoOwner, QStringLiteral("0"), QString()).value(kLastLoginUser);
+    const QString last = TavrelCache::lastLoginUser();
     if (last.isEmpty() || last != name) {
         // Nothing of the previous user stays on screen.
         nav->hide();
@@ -301,7 +298,7 @@ void TavrelAppDelegate::userDidFinishAuthentication() {
     }
     TavrelBrain::aBlockingUIAlertWillBeHiddenBy(kLoginHold);
     startAdvertising();
-    TavrelCache::saveSettingsInformation({{kLastLoginUser, name}}, kLogInfoOwner, QStringLiteral("0"), QString());
+    TavrelCache::setLastLoginUser(name);
     emit signedIn();
 }
 

@@ -130,7 +130,7 @@ protected:
         app->userDidFinishAuthentication();
     }
     QString lastLoginUser() {
-        return TavrelCache::loadSettingsInformation("logInfo", "0", QString()).value("lastLoginUser");
+        return TavrelCache::lastLoginUser();
     }
     int index(const QString& entry) { return int(journal->list().indexOf(entry)); }
     bool welcomed() { return !journal->list().filter("kb.statement(3/welcome").isEmpty(); }
