@@ -71,8 +71,4 @@ void BrainSoundSettings::setSoundProperties(const QMap<QString, QString>& proper
     TavrelBrain::setSoundProperties(values);
 }
 
-void NoAdvertising::getAd(const QString& fetchingListDelay) {
-    log("Tavrel", QStringLiteral("an advertisement (%1) was asked for; none is shown yet").arg(fetchingListDelay));
-}
-
 }  // namespace tavrel

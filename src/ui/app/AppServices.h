@@ -86,13 +86,4 @@ public:
     void setSoundProperties(const QMap<QString, QString>& properties) override;
 };
 
-// The advertising side until the advertising library is in: no
-// advertisement is fetched or playing.
-class NoAdvertising : public AdvertisingHooks, public AdPlaybackHooks {
-public:
-    void getAd(const QString& fetchingListDelay) override;
-    void infoChanged() override {}
-    bool isAdPlaying() const override { return false; }
-};
-
 }  // namespace tavrel

@@ -8,6 +8,9 @@
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
+#include "ads/quil/AdvertisingLibrary.h"
+#include "ads/quil/QuilHandler.h"
+#include "ads/service/QRBService.h"
 #include "brain/core/BrainDefaults.h"
 #include "brain/core/DataBridges.h"
 #include "brain/core/TavrelBrain.h"
@@ -70,6 +73,9 @@ TavrelAppDelegate::~TavrelAppDelegate() {
     loginController_.reset();
     navigationController_.reset();
     if (!launched_) return;
+    // The advertising library's threads end while the services they call are up.
+    QRBService::reset();
+    QuilHandler::finalizeClass();
     TavrelSession::finalizeClass();
     TavrelBrain::finalizeClass();
     FaceBookAccount::finalizeClass();
@@ -88,7 +94,7 @@ QWidget* TavrelAppDelegate::makeWindow() {
     return window;
 }
 
-AdvertisingHooks* TavrelAppDelegate::advertising() const { return advertising_.get(); }
+AdvertisingLibrary* TavrelAppDelegate::advertising() const { return advertising_.get(); }
 
 void TavrelAppDelegate::installServices() {
     devices_ = options_.devices ? *options_.devices : SoundDevices::detect();
@@ -134,7 +140,8 @@ void TavrelAppDelegate::installServices() {
     NetHooks::setDeviceInfo(deviceInfo_.get());
     ModelHooks::setAlerts(modelAlerts_.get());
     ModelHooks::setSoundSettings(soundSettings_.get());
-    startAdvertising();
+    // The advertising library's hooks; it keeps the adapter of each sign-in.
+    advertising_ = std::make_unique<AdvertisingLibrary>();
     TavrelAlert::setHostWindow(window_);
     TavrelAlert::setShowDashboard([self] {
         if (self) self->showDashBoard();
@@ -150,10 +157,7 @@ void TavrelAppDelegate::installQuestions(BrainServices& services) {
     questions.language = std::make_shared<SentenceGeneratorLanguage>();
     questions.setStatus = [](const QString& text) { FaceBookAccount::setStatus(text); };
     questions.publishStream = [](const QString& text) { FaceBookAccount::publishStream(text); };
-    QPointer<TavrelAppDelegate> self(this);
-    questions.getAd = [self](const QString& kind) {
-        if (self && self->advertising_) self->advertising_->getAd(kind);
-    };
+    questions.getAd = [](const QString& kind) { QuilHandler::getAd(kind); };
     questions.username = [] { return TavrelSession::getUsername(); };
     // Null: the shared client, looked up when the first request goes.
     questions.httpClient = nullptr;
@@ -164,15 +168,6 @@ void TavrelAppDelegate::installQuestions(BrainServices& services) {
     installQuestionServices(services);
 }
 
-void TavrelAppDelegate::startAdvertising() {
-    // A fresh adapter for each sign-in, owned here; the one it replaces
-    // goes only after the hooks point at the new one.
-    auto adapter = std::make_shared<NoAdvertising>();
-    ModelHooks::setAdvertising(adapter.get());
-    NetHooks::setAdPlayback(adapter.get());
-    advertising_ = std::move(adapter);
-}
-
 void TavrelAppDelegate::uninstallServices() {
     if (NetHooks::coordinator() == coordinatorHooks_.get()) NetHooks::setCoordinator(nullptr);
     if (NetHooks::alerts() == alertHooks_.get()) NetHooks::setAlerts(nullptr);
@@ -180,10 +175,7 @@ void TavrelAppDelegate::uninstallServices() {
     if (deviceInfo_ && &NetHooks::deviceInfo() == deviceInfo_.get()) NetHooks::setDeviceInfo(nullptr);
     if (ModelHooks::alerts() == modelAlerts_.get()) ModelHooks::setAlerts(nullptr);
     if (ModelHooks::soundSettings() == soundSettings_.get()) ModelHooks::setSoundSettings(nullptr);
-    if (advertising_) {
-        if (ModelHooks::advertising() == advertising_.get()) ModelHooks::setAdvertising(nullptr);
-        if (NetHooks::adPlayback() == advertising_.get()) NetHooks::setAdPlayback(nullptr);
-    }
+    advertising_.reset();
     if (TavrelBrain::getMainNavController() == navigationController_.get()) TavrelBrain::setMainNavController(nullptr);
     if (TavrelAlert::hostWindow() == window_) TavrelAlert::setHostWindow(nullptr);
     TavrelAlert::setShowDashboard({});
@@ -297,7 +289,9 @@ void TavrelAppDelegate::userDidFinishAuthentication() {
         TavrelBrain::userDidFinishLogin(tutorialSeen || version.isEmpty());
     }
     TavrelBrain::aBlockingUIAlertWillBeHiddenBy(kLoginHold);
-    startAdvertising();
+    // A fresh advertising adapter for this user, owned by the library's
+    // object here and held weakly by the library itself.
+    if (advertising_) advertising_->userSignedIn();
     TavrelCache::setLastLoginUser(name);
     emit signedIn();
 }

@@ -13,12 +13,11 @@ namespace tavrel {
 
 struct BrainServices;
 class AppApplicationHost;
-class AdvertisingHooks;
+class AdvertisingLibrary;
 class BrainCoordinatorHooks;
 class BrainSoundSettings;
 class DeviceSettingsInfo;
 class KnowledgeBaseAnnouncements;
-class NoAdvertising;
 class TavrelAlertHooks;
 class TavrelDialogFactory;
 class TavrelModelAlertHooks;
@@ -64,8 +63,8 @@ public:
     bool isInBackground() const { return inBackground_; }
     bool speechAvailable() const { return devices_.output; }
     bool listeningAvailable() const { return devices_.input; }
-    // The advertising adapter of the current sign-in (owned here).
-    AdvertisingHooks* advertising() const;
+    // The advertising library, with the adapter of the current sign-in.
+    AdvertisingLibrary* advertising() const;
 
     static QWidget* makeWindow();
 
@@ -82,7 +81,6 @@ private:
     void uninstallServices();
     void putOnWindow(QWidget* view);
     void raiseDialog();
-    void startAdvertising();
 
     AppOptions options_;
     SoundDevices devices_;
@@ -96,7 +94,7 @@ private:
     std::unique_ptr<KnowledgeBaseAnnouncements> announcements_;
     std::unique_ptr<DeviceSettingsInfo> deviceInfo_;
     std::unique_ptr<BrainSoundSettings> soundSettings_;
-    std::shared_ptr<NoAdvertising> advertising_;
+    std::unique_ptr<AdvertisingLibrary> advertising_;
     bool launched_ = false;
     bool terminated_ = false;
     bool inBackground_ = false;

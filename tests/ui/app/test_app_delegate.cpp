@@ -10,6 +10,7 @@
 
 #include "brain/core/TavrelBrain.h"
 #include "brain/core/testing/BrainFakes.h"
+#include "ads/quil/AdvertisingLibrary.h"
 #include "data/models/ModelHooks.h"
 #include "data/session/TavrelCache.h"
 #include "data/session/TavrelSession.h"
@@ -185,8 +186,9 @@ TEST_F(AppDelegateTest, FirstLaunchSameUserAndAnotherUser) {
     EXPECT_TRUE(TavrelBrain::isUserLoggedIn());
     EXPECT_EQ(holds(), 0);
     EXPECT_EQ(lastLoginUser(), QStringLiteral("demo"));
-    AdvertisingHooks* firstAdapter = app->advertising();
-    ASSERT_TRUE(firstAdapter);
+    ASSERT_TRUE(app->advertising());
+    const std::weak_ptr<QuilHandler> firstAdapter = app->advertising()->handler();
+    ASSERT_FALSE(firstAdapter.expired());
 
     // The same user again (the server answered 401): the screens stay, the
     // top one is refreshed.
@@ -199,7 +201,8 @@ TEST_F(AppDelegateTest, FirstLaunchSameUserAndAnotherUser) {
     EXPECT_TRUE(TavrelBrain::isUserLoggedIn());
     EXPECT_EQ(holds(), 0);
     // A fresh advertising adapter at every sign-in, held by the application.
-    EXPECT_TRUE(app->advertising());
+    ASSERT_TRUE(app->advertising()->handler());
+    EXPECT_NE(firstAdapter.lock(), app->advertising()->handler());
     EXPECT_EQ(ModelHooks::advertising(), app->advertising());
 
     // Someone else: nothing of the previous user stays.

@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include "SampleServer.h"
+#include "ads/quil/AdvertisingLibrary.h"
 #include "brain/core/TavrelBrain.h"
 #include "brain/core/testing/BrainFakes.h"
 #include "core/Settings.h"
@@ -94,8 +95,9 @@ TEST(AppWiring, EverySeamHoldsTheApplicationsOwnImplementation) {
         ASSERT_TRUE(NetHooks::adPlayback());
         EXPECT_TRUE(is<BrainSoundSettings>(ModelHooks::soundSettings()));
         EXPECT_TRUE(is<TavrelModelAlertHooks>(ModelHooks::alerts()));
-        ASSERT_TRUE(ModelHooks::advertising());
+        ASSERT_TRUE(app.advertising());
         EXPECT_EQ(ModelHooks::advertising(), app.advertising());
+        EXPECT_EQ(NetHooks::adPlayback(), app.advertising());
 
         // The coordinator's seams.
         EXPECT_TRUE(is<RootNavigation>(TavrelBrain::getMainNavController()));
