@@ -39,10 +39,13 @@ QVariantMap DeploymentSettings::defaults() {
         // CA certificate (PEM) trusted for HTTPS in addition to the system's.
         {QStringLiteral("tls/caFile"), QString()},
         {QStringLiteral("support/contact"), QStringLiteral("support@tavrel.example")},
-        // Advertising service hosts and key.
-        {QStringLiteral("ads/host"), QStringLiteral("127.0.0.1:8080")},
-        {QStringLiteral("ads/mappingHost"), QStringLiteral("127.0.0.1:8080")},
-        {QStringLiteral("ads/ipLocationHost"), QStringLiteral("127.0.0.1:8080")},
+        // Advertising service hosts ("host:port", plain HTTP), the host whose
+        // reachability counts as the network's, and the key (loopback
+        // advertising stand-in, tools/ads-server, by default).
+        {QStringLiteral("ads/host"), QStringLiteral("127.0.0.1:8090")},
+        {QStringLiteral("ads/mappingHost"), QStringLiteral("127.0.0.1:8090")},
+        {QStringLiteral("ads/ipLocationHost"), QStringLiteral("127.0.0.1:8090")},
+        {QStringLiteral("ads/probeHost"), QStringLiteral("127.0.0.1:8090")},
         {QStringLiteral("ads/apiKey"), QString()},
         // Reverse geocoding ("findNearbyPlaceName" is appended).
         {QStringLiteral("geocoding/endpoint"), QStringLiteral("http://127.0.0.1:8080/geo/")},

@@ -33,6 +33,8 @@ struct HttpRequest {
     // Whether a dated response may be kept in the HTTP cache. Requests that
     // carry the session token or id are never stored.
     bool mayStoreInCache = true;
+    // Time-out of the whole transfer; 0 leaves the client's own.
+    int timeoutMs = 0;
 
     QByteArray header(const QByteArray& name) const;
 };

@@ -29,7 +29,7 @@ protected:
         req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, request().mayStoreInCache);
         // A redirect never carries the session token to another origin.
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-        req.setTransferTimeout(client_->transferTimeout());
+        req.setTransferTimeout(request().timeoutMs > 0 ? request().timeoutMs : client_->transferTimeout());
         if (url.scheme() == QLatin1String("https")) req.setSslConfiguration(client_->sslConfiguration());
         const QByteArray method = request().method.toLatin1();
         if (request().hasBody) {
