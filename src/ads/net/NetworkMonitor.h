@@ -25,6 +25,26 @@ signals:
     void reachabilityChanged();
 };
 
+// A monitor told its status by code (tests, or a host with no network watch).
+// setStatus() always reports, as a monitor does on every change it sees.
+class ManualNetworkMonitor : public NetworkMonitor {
+    Q_OBJECT
+public:
+    explicit ManualNetworkMonitor(NetworkStatus initial = NotReachable, QObject* parent = nullptr)
+        : NetworkMonitor(parent), status_(initial) {}
+    NetworkStatus currentReachabilityStatus() const override { return status_; }
+    void startNotifier() override { ++starts_; }
+    void setStatus(NetworkStatus s) {
+        status_ = s;
+        emit reachabilityChanged();
+    }
+    int starts() const { return starts_; }
+
+private:
+    NetworkStatus status_;
+    int starts_ = 0;
+};
+
 // The monitor on the system's network information (reachability and
 // transport medium); where the system offers none (as in a container), a
 // periodic TCP probe of the probe host ("host:port") instead, which counts a

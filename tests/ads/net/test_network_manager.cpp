@@ -15,18 +15,6 @@ using tavrel::sample::AdsSwitches;
 
 namespace {
 
-class FakeMonitor : public NetworkMonitor {
-public:
-    NetworkStatus currentReachabilityStatus() const override { return status; }
-    void startNotifier() override { ++starts; }
-    void set(NetworkStatus s) {
-        status = s;
-        emit reachabilityChanged();
-    }
-    NetworkStatus status = NotReachable;
-    int starts = 0;
-};
-
 struct StatusRecorder : NetworkManagerDelegate {
     QStringList calls;
     void WIFIConnectionAvailable() override { calls << QStringLiteral("wifi"); }
@@ -39,7 +27,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server.listen(0));
         DeploymentSettings::instance().setOverride(QStringLiteral("ads/ipLocationHost"), server.host());
-        auto m = std::make_unique<FakeMonitor>();
+        auto m = std::make_unique<ManualNetworkMonitor>();
         monitor = m.get();
         manager = std::make_unique<NetworkManager>(std::move(m));
         manager->setDelegate(&statuses);
@@ -54,7 +42,7 @@ protected:
     int lookups() const { return server.requestCount(QStringLiteral("/iplocation.php")); }
 
     AdsServer server;
-    FakeMonitor* monitor = nullptr;
+    ManualNetworkMonitor* monitor = nullptr;
     std::unique_ptr<NetworkManager> manager;
     StatusRecorder statuses;
     NotificationCenter::Token token = 0;
@@ -62,12 +50,12 @@ protected:
 };
 
 TEST_F(NetworkManagerTest, EveryChangeToANetworkStartsALookupAndLosingItNone) {
-    EXPECT_EQ(monitor->starts, 1);
+    EXPECT_EQ(monitor->starts(), 1);
     EXPECT_TRUE(manager->currentLocation().isNull());
     QSignalSpy ended(manager.get(), &NetworkManager::lookupEnded);
     server.setLocation(QStringLiteral("1.5:2.5:Lyon:ARA:FR"));
 
-    monitor->set(ReachableViaWiFi);
+    monitor->setStatus(ReachableViaWiFi);
     ASSERT_TRUE(tavrel::test::waitFor([&] { return ended.size() == 1; }));
     EXPECT_TRUE(ended.at(0).at(0).toBool());
     EXPECT_EQ(manager->currentLocation(), QStringLiteral("1.5:2.5:Lyon:ARA:FR"));
@@ -75,12 +63,12 @@ TEST_F(NetworkManagerTest, EveryChangeToANetworkStartsALookupAndLosingItNone) {
     EXPECT_EQ(announced, 1);
 
     server.setLocation(QStringLiteral("3:4:Nice:PAC:FR"));
-    monitor->set(ReachableViaWWAN);
+    monitor->setStatus(ReachableViaWWAN);
     ASSERT_TRUE(tavrel::test::waitFor([&] { return ended.size() == 2; }));
     EXPECT_EQ(manager->currentLocation(), QStringLiteral("3:4:Nice:PAC:FR"));
     EXPECT_EQ(announced, 2);
 
-    monitor->set(NotReachable);
+    monitor->setStatus(NotReachable);
     EXPECT_EQ(statuses.calls, QStringList({"wifi", "wwan", "lost"}));
     EXPECT_EQ(lookups(), 2);
     ASSERT_EQ(server.requests().size(), 2);
@@ -96,8 +84,8 @@ TEST_F(NetworkManagerTest, OfTwoQuickLookupsTheLaterAnswerWins) {
     server.setSwitches(sw);
     server.queueLocations({QStringLiteral("first:0:A:A:AA"), QStringLiteral("second:0:B:B:BB")});
 
-    monitor->set(ReachableViaWiFi);
-    monitor->set(ReachableViaWWAN);
+    monitor->setStatus(ReachableViaWiFi);
+    monitor->setStatus(ReachableViaWWAN);
     ASSERT_TRUE(tavrel::test::waitFor([&] { return ended.size() == 1; }));
     EXPECT_EQ(manager->currentLocation(), QStringLiteral("second:0:B:B:BB"));
     ASSERT_EQ(server.heldCount(), 1);
@@ -112,7 +100,7 @@ TEST_F(NetworkManagerTest, OfTwoQuickLookupsTheLaterAnswerWins) {
 TEST_F(NetworkManagerTest, ALookupThatTakesTooLongLeavesTheLocation) {
     QSignalSpy ended(manager.get(), &NetworkManager::lookupEnded);
     server.setLocation(QStringLiteral("known:0:K:K:KK"));
-    monitor->set(ReachableViaWiFi);
+    monitor->setStatus(ReachableViaWiFi);
     ASSERT_TRUE(tavrel::test::waitFor([&] { return ended.size() == 1; }));
 
     manager->setLookupTimeOut(0.2);
@@ -120,7 +108,7 @@ TEST_F(NetworkManagerTest, ALookupThatTakesTooLongLeavesTheLocation) {
     sw.hold = true;  // never answers by itself
     server.setSwitches(sw);
     server.setLocation(QStringLiteral("late:0:L:L:LL"));
-    monitor->set(ReachableViaWWAN);
+    monitor->setStatus(ReachableViaWWAN);
     ASSERT_TRUE(tavrel::test::waitFor([&] { return ended.size() == 2; }));
     EXPECT_FALSE(ended.at(1).at(0).toBool());
     EXPECT_EQ(manager->currentLocation(), QStringLiteral("known:0:K:K:KK"));
@@ -131,14 +119,14 @@ TEST_F(NetworkManagerTest, ALookupThatTakesTooLongLeavesTheLocation) {
         sw = AdsSwitches();
         sw.status = status;
         server.setSwitches(sw);
-        monitor->set(ReachableViaWiFi);
-        monitor->set(NotReachable);
+        monitor->setStatus(ReachableViaWiFi);
+        monitor->setStatus(NotReachable);
         ASSERT_TRUE(tavrel::test::waitFor([&] { return ended.size() == (status == 403 ? 3 : 4); }));
     }
     sw = AdsSwitches();
     sw.emptyBody = true;
     server.setSwitches(sw);
-    monitor->set(ReachableViaWiFi);
+    monitor->setStatus(ReachableViaWiFi);
     ASSERT_TRUE(tavrel::test::waitFor([&] { return ended.size() == 5; }));
     EXPECT_EQ(manager->currentLocation(), QStringLiteral("known:0:K:K:KK"));
     EXPECT_EQ(announced, 1);
@@ -148,7 +136,7 @@ TEST_F(NetworkManagerTest, AManagerThatGoesAwayEndsItsLookupsFirst) {
     AdsSwitches sw;
     sw.hold = true;
     server.setSwitches(sw);
-    monitor->set(ReachableViaWiFi);
+    monitor->setStatus(ReachableViaWiFi);
     ASSERT_TRUE(tavrel::test::waitFor([&] { return server.heldCount() == 1; }));
     manager.reset();  // waits for the lookup's worker; no callback reaches a dead manager
     server.releaseHeld();
