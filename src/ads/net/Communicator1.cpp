@@ -49,6 +49,8 @@ void Communicator1::sendRequest(CommunicatorDelegate* delegate, const QString& p
     request.timeoutMs = timeoutInterval > 0 ? timeoutInterval * 1000 : 0;
     // The advertising library's replies depend on the moment; never reuse one.
     request.mayStoreInCache = false;
+    // The query carries the API key and the user's profile.
+    request.mayLogQuery = false;
 
     std::shared_ptr<HttpFetch> fetch = HttpClient::shared()->createFetch(request);
     fetch->userData.insert(QLatin1String(kRequestIdKey), requestID);

@@ -6,6 +6,7 @@
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QSslCertificate>
 
 #include "core/Log.h"
@@ -87,7 +88,9 @@ private:
             err.description = netfailure::transportText(err.transport);
         }
         // Qt's own text names the whole URL: the session id stays out of the log.
-        log("Communicator", QStringLiteral("request failed: %1").arg(requesturl::redactedForLog(r->errorString().toLatin1())));
+        QString said = requesturl::redactedForLog(r->errorString().toLatin1());
+        if (!request().mayLogQuery) said.replace(QRegularExpression(QStringLiteral("\\?\\S*")), QStringLiteral("?..."));
+        log("Communicator", QStringLiteral("request failed: %1").arg(said));
         finishWithError(headers, err);
     }
 

@@ -93,6 +93,7 @@ TEST_F(FakeClientTest, EachFetchCarriesItsRequestAndLeavesTheListWithItsAnswer) 
     EXPECT_EQ(first.body, QByteArray("body"));
     EXPECT_EQ(first.timeoutMs, 60000);
     EXPECT_TRUE(first.headers.isEmpty());  // no session header
+    EXPECT_FALSE(first.mayLogQuery);
     EXPECT_FALSE(client.at(1)->request().hasBody);
     EXPECT_EQ(client.at(1)->request().timeoutMs, 5000);
     EXPECT_EQ(comm.fetchers().size(), 2);
@@ -159,13 +160,19 @@ TEST(Communicator1Live, TheMappingServiceAnswersThroughTheHttpClient) {
     EXPECT_TRUE(server.requests()[1].query.isEmpty());
     EXPECT_EQ(r.replies[1].data, QByteArray("7\n") + server.mappingTemplate().toUtf8() + "\n");
 
-    // A refused key reaches the delegate as the HTTP status.
-    params.insert(QStringLiteral("apikey"), QStringLiteral("wrong"));
+    // A refused key reaches the delegate as the HTTP status, and the query
+    // (the key and the profile) stays out of the log.
+    tavrel::test::LogCapture logs;
+    params.insert(QStringLiteral("apikey"), QStringLiteral("SECRET-MAPPING-KEY"));
     comm.sendRequest(&r, server.host() + QStringLiteral("/QuilMappingService.php"), true, QStringLiteral("GET"), params,
                      QByteArray(), QStringLiteral("MappingParams"), false, QStringLiteral("mine"), 60);
     ASSERT_TRUE(tavrel::test::waitFor([&] { return r.failures.size() == 1; }));
     EXPECT_EQ(r.failures[0].code, 403);
     EXPECT_EQ(r.failures[0].userData.toString(), QStringLiteral("mine"));
+    for (const QString& line : logs.lines()) {
+        EXPECT_FALSE(line.contains(QLatin1String("SECRET-MAPPING-KEY"))) << qPrintable(line);
+        EXPECT_FALSE(line.contains(QLatin1String("Sports"))) << qPrintable(line);
+    }
     EXPECT_TRUE(comm.fetchers().isEmpty());
 }
 
