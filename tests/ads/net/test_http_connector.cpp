@@ -102,6 +102,15 @@ TEST_F(HTTPConnectorTest, SendsOnePlainGetWithTheIcyHeaderAndTheQueryAsGiven) {
     EXPECT_EQ(r.queryValue(QStringLiteral("a")), QStringLiteral("1 2"));
     EXPECT_EQ(r.queryValue(QStringLiteral("b")), QStringLiteral("&"));
     EXPECT_EQ(d.events(), QStringList({"start:0", "chunk:37", "done"}));
+
+    // Nothing in the address can add to the request: spaces and line ends go escaped.
+    RecordingConnectorDelegate injected;
+    run(injected, url(QStringLiteral("/iplocation.php?x=a b\r\nX-Evil: 1\r\n\r\n&")));
+    ASSERT_EQ(server.requests().size(), 2);
+    const auto r2 = server.requests().last();
+    EXPECT_TRUE(r2.header("X-Evil").isNull());
+    EXPECT_EQ(r2.queryValue(QStringLiteral("x")), QStringLiteral("a b\r\nX-Evil: 1\r\n\r\n"));
+    EXPECT_EQ(injected.events().last(), QStringLiteral("done"));
 }
 
 TEST_F(HTTPConnectorTest, AStreamThatArrivesInPiecesIsHandedOverInWholeChunks) {
