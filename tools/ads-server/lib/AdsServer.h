@@ -64,6 +64,8 @@ class AdsServer : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* kDemoApiKey = "tavrel-ads-demo";
+    // The key the deployment settings give the assistant by default ("ads/apiKey").
+    static constexpr const char* kDeploymentDefaultApiKey = "731-Wq7eRt2YuIo9PaSd4FgHj6KlZx8CvBn3MqWe5RtYuP";
 
     // `audioDir` holds the audio advertisements (audio-1.mp3, ...); the
     // build's own folder when empty.
@@ -78,7 +80,7 @@ public:
     AdsSwitches& switches() { return switches_; }
     void setSwitches(const AdsSwitches& s) { switches_ = s; }
 
-    // Accepted API keys (the demo key by default).
+    // Accepted API keys (the demo key and the deployment's default key by default).
     void setApiKeys(const QStringList& keys) { apiKeys_ = keys; }
     // The IP-location answer; a queue of answers is used up first, one per request.
     void setLocation(const QString& location) { location_ = location; }
@@ -129,7 +131,7 @@ private:
     QTcpServer server_;
     QString error_;
     AdsSwitches switches_;
-    QStringList apiKeys_{QString::fromLatin1(kDemoApiKey)};
+    QStringList apiKeys_{QString::fromLatin1(kDemoApiKey), QString::fromLatin1(kDeploymentDefaultApiKey)};
     QString location_ = QStringLiteral("48.8566:2.3522:Paris:Ile-de-France:FR");
     QStringList locationQueue_;
     int audioPieceBytes_ = 4000;
