@@ -1,5 +1,6 @@
 #include "brain/voice/ListeningEngine.h"
 
+#include "brain/voice/VoiceConsole.h"
 #include "brain/voice/VoiceValues.h"
 #include "core/Log.h"
 #include "core/Plist.h"
@@ -222,6 +223,7 @@ void ListeningEngine::approveRecognition(const HeardResult& result) {
 
 void ListeningEngine::recognitionResult(const std::optional<HeardResult>& result) {
     if (doNotListen_ || !result || result->result.isEmpty()) return;
+    VoiceConsole::shared().heard(result->result, result->confidence);
     if (!isResultBelongToRecognitionMode(result->roName)) return;
     if (isFilteringMode_)
         executeFilter(*result);
@@ -232,6 +234,7 @@ void ListeningEngine::recognitionResult(const std::optional<HeardResult>& result
 void ListeningEngine::filterMultiRecognitionResults(const QList<HeardResult>& results) {
     if (doNotListen_ || results.isEmpty()) return;
     const HeardResult& top = results.first();
+    VoiceConsole::shared().heard(top.result, top.confidence);
     if (!isResultBelongToRecognitionMode(top.roName) || top.roName == kGarbage) return;
     const float c = top.confidence;
 

@@ -276,6 +276,11 @@ void TavrelAppDelegate::showLoginWindow() {
         name = TavrelCache::loadSettingsInformation(kLogInfoOwner, QStringLiteral("0")).value(kLastLoginUser);
     window_->showLogin(name, remembered ? remembered->password() : QString(), bool(remembered));
     emit loginShown();
+    // A returning user who asked to be signed in next time is, once at launch.
+    if (remembered && !remembered->password().isEmpty() && !silentLoginTried_) {
+        silentLoginTried_ = true;
+        signIn(remembered->userName(), remembered->password(), true);
+    }
 }
 
 void TavrelAppDelegate::signIn(const QString& userName, const QString& password, bool remember) {

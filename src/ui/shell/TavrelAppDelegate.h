@@ -98,6 +98,7 @@ private:
     std::unique_ptr<AlertHooks> alertHooks_;
     bool loginHold_ = false;
     bool signingIn_ = false;
+    bool silentLoginTried_ = false;
     bool launched_ = false;
     bool terminated_ = false;
     bool inBackground_ = false;

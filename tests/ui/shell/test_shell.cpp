@@ -218,13 +218,13 @@ TEST_F(ShellTest, RememberedSignInIsOfferedNextTimeAndA401BringsTheSignInBack) {
     EXPECT_EQ(window().passwordField()->text(), QStringLiteral("tavrel-demo"));
     EXPECT_TRUE(window().rememberBox()->isChecked());
 
-    // A restart offers them too.
+    // A restart signs the user in with them, silently.
     app.reset();
     TavrelAppDelegate::finalizeServices();
     launch();
     EXPECT_EQ(window().userNameField()->text(), QStringLiteral("demo"));
-    EXPECT_EQ(window().passwordField()->text(), QStringLiteral("tavrel-demo"));
-    signInAsDemo();
+    ASSERT_TRUE(driver->waitForList(4)) << window().listEntries().join(", ").toStdString();
+    EXPECT_TRUE(TavrelBrain::isUserLoggedIn());
 }
 
 TEST_F(ShellTest, ClosingTheWindowSavesTheMoodAndSaysGoodbye) {
