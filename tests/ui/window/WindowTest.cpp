@@ -41,6 +41,8 @@ struct WindowFixture : ::testing::Test {
         window.startWatching();
         window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
     void tap() { QTest::mouseClick(&window, Qt::LeftButton, {}, QPoint(160, 300)); }
     void type() { QTest::keyClicks(field, QStringLiteral("go")); }
