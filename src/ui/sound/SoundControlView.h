@@ -16,16 +16,12 @@
 #include <memory>
 
 #include "brain/core/SoundChangeListener.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/Navigation.h"
 #include "ui/sound/DrovoMPVolumeView.h"
 
 namespace tavrel {
 
-namespace kit {
-class BarItem;
-class Button;
-class ImageView;
-class NavigationController;
-}  // namespace kit
 
 class SoundControlView : public QWidget, public SoundChangeListener {
     Q_OBJECT

@@ -169,6 +169,8 @@ TEST_F(Lists, HeaderViewSitsAboveTheFirstSection) {
     EXPECT_LT(search->geometry().bottom(), table.headerViewForSection(0)->geometry().top());
 
     table.show();
+    QApplication::setActiveWindow(&table);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&table));
     QSignalSpy typed(search, &SearchBar::textChanged), searched(search, &SearchBar::searchButtonClicked),
         cancelled(search, &SearchBar::cancelButtonClicked);
     search->field()->setFocus();
