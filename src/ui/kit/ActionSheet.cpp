@@ -58,7 +58,7 @@ QString ActionSheet::buttonTitle(int index) const {
 void ActionSheet::layoutSheet(int hostHeight) {
     const int w = kScreenWidth;
     int y = kGap + 4;
-    if (title_->isVisible()) {
+    if (!title_->isHidden()) {
         const int th = title_->heightForWidth(w - 2 * kSide);
         title_->setGeometry(kSide, y, w - 2 * kSide, qMax(th, 20));
         y += qMax(th, 20) + kGap;

@@ -50,6 +50,19 @@ void Label::changeEvent(QEvent* e) {
     if (e->type() == QEvent::FontChange && !adjust_) basePoints_ = font().pointSizeF();
 }
 
+void Label::paintEvent(QPaintEvent* e) {
+    const QRect r = contentsRect();
+    if (wordWrap() || elide_ == Qt::ElideNone || text().contains(QLatin1Char('\n')) ||
+        fontMetrics().horizontalAdvance(text()) <= r.width()) {
+        QLabel::paintEvent(e);
+        return;
+    }
+    QPainter p(this);
+    p.setFont(font());
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, foregroundRole()));
+    p.drawText(r, int(alignment()) | Qt::TextSingleLine, fontMetrics().elidedText(text(), elide_, r.width()));
+}
+
 void Label::fit() {
     if (!adjust_ || width() <= 0) return;
     QFont f = font();

@@ -34,14 +34,18 @@ public:
     void setTextColor(const QColor& c);
     // Shrinks the font (down to minPoints) until the text fits the width.
     void setAdjustsFontSizeToFitWidth(bool on, qreal minPoints = 8);
+    // Cuts a single line that does not fit with an ellipsis (default: at the end).
+    void setElideMode(Qt::TextElideMode m) { elide_ = m; update(); }
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     void fit();
     bool adjust_ = false;
+    Qt::TextElideMode elide_ = Qt::ElideRight;
     qreal minPoints_ = 8;
     qreal basePoints_ = 0;
 };

@@ -322,7 +322,7 @@ void NavigationBar::resizeEvent(QResizeEvent* e) {
 void NavigationBar::relayout() {
     const int h = 30, y = (height() - h) / 2;
     int leftEdge = 5, rightEdge = width() - 5;
-    QWidget* leftW = left_ ? static_cast<QWidget*>(left_.data()) : (back_->isVisible() ? back_ : nullptr);
+    QWidget* leftW = left_ ? static_cast<QWidget*>(left_.data()) : (!back_->isHidden() ? back_ : nullptr);
     if (leftW) {
         const int w = left_ ? itemWidth(leftItem_, fontMetrics()) : back_->fontMetrics().horizontalAdvance(back_->text()) + 18;
         leftW->setGeometry(leftEdge, y, w, h);

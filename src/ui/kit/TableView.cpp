@@ -77,7 +77,7 @@ void TableViewCell::setBackgroundColor(const QColor& c) {
     update();
 }
 
-bool TableViewCell::isShowingDeleteButton() const { return delete_ && delete_->isVisible(); }
+bool TableViewCell::isShowingDeleteButton() const { return delete_ && !delete_->isHidden(); }
 
 void TableViewCell::prepareForReuse() {
     setSelected(false);
@@ -132,11 +132,11 @@ void TableViewCell::resizeEvent(QResizeEvent* e) {
 void TableViewCell::relayout() {
     const int h = height(), w = width();
     int left = 10, right = w - 10;
-    if (minus_ && minus_->isVisible()) {
+    if (minus_ && !minus_->isHidden()) {
         minus_->setGeometry(6, (h - 30) / 2, 30, 30);
         left = 40;
     }
-    if (delete_ && delete_->isVisible()) {
+    if (delete_ && !delete_->isHidden()) {
         delete_->setGeometry(right - 64, (h - 30) / 2, 64, 30);
         delete_->raise();
         right -= 70;
@@ -165,10 +165,13 @@ void TableViewCell::relayout() {
             detail_->setGeometry(tx, h / 2, cw - tx, h / 2 - 2);
             break;
         }
-        case Value1:
-            text_->setGeometry(tx, 0, (cw - tx) / 2, h);
-            detail_->setGeometry(tx + (cw - tx) / 2, 0, (cw - tx) / 2, h);
+        case Value1: {
+            const int want = text_->fontMetrics().horizontalAdvance(text_->text()) + 8;
+            const int tw = qMin(want, (cw - tx) * 2 / 3);
+            text_->setGeometry(tx, 0, tw, h);
+            detail_->setGeometry(tx + tw, 0, qMax(0, cw - tx - tw), h);
             break;
+        }
     }
 }
 
@@ -229,7 +232,7 @@ void TableViewCell::paintEvent(QPaintEvent*) {
         p.setPen(QColor(224, 224, 224));
         p.drawLine(QPointF(10, height() - 0.5), QPointF(width(), height() - 0.5));
     }
-    if (accessoryView_ || (delete_ && delete_->isVisible())) return;
+    if (accessoryView_ || isShowingDeleteButton()) return;
     const qreal cx = width() - 20, cy = height() / 2.0;
     QPen mark(selected_ ? QColor(Qt::white) : QColor(128, 128, 128), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     switch (accessory_) {
