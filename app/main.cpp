@@ -7,6 +7,7 @@
 #include "ui/shell/TavrelAppDelegate.h"
 
 int main(int argc, char** argv) {
+    tavrel::selfTestOffscreenWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrel"));
     QApplication::setOrganizationName(QStringLiteral("Tavrel"));
