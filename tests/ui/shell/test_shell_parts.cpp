@@ -117,7 +117,7 @@ TEST(TypedCommands, ReadAgainstTheShippedGrammarsAsTheRecogniserWould) {
         EXPECT_EQ(heard->roName, c.grammar) << c.typed;
         EXPECT_EQ(heard->semantic("baseType"), c.baseType) << c.typed;
         EXPECT_EQ(heard->semantic("type"), c.type) << c.typed;
-        if (c.value) EXPECT_EQ(heard->semantic("value"), c.value) << c.typed;
+        if (c.value) { EXPECT_EQ(heard->semantic("value"), c.value) << c.typed; }
     }
     // Digits typed read as the words a recogniser hears.
     const auto digits = interpretTypedWords("0415", grammars, {"number"});
