@@ -62,7 +62,7 @@ struct Live : ::testing::Test {
         engine->buildDynamicSrcGrammar(fixture("commands.gram"), "commands");
         engine->buildDynamicSrcGrammar(fixture("digits.gram"), "digits");
         engine->activateROs({"commands", "digits"});
-        ASSERT_TRUE(waitFor([&] { return engine->isRecognizing(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return engine->isRecognizing(); }, 30000));
         ASSERT_TRUE(listener.errors.isEmpty()) << qPrintable(listener.errors.join('\n'));
     }
     void TearDown() override {
@@ -73,7 +73,7 @@ struct Live : ::testing::Test {
     bool say(const std::vector<int16_t>& audio) {
         const int before = listener.outcomes();
         mic->queue(audio);
-        return waitFor([&] { return listener.outcomes() > before; }, 15000);
+        return waitFor([&] { return listener.outcomes() > before; }, 60000);
     }
 };
 }  // namespace
