@@ -236,11 +236,11 @@ void FaceBookAccount::fbDidLogout() {
 
 void FaceBookAccount::requestDidReceiveResponse(const SocialRequest& request, int httpStatus) {
     (void)request;
-    log(kLog, QStringLiteral("received response %1").arg(httpStatus));
+    logDebug(kLog, QStringLiteral("received response %1").arg(httpStatus));
 }
 
 void FaceBookAccount::requestDidLoad(const SocialRequest& request, const QVariant& result) {
-    log(kLog, QStringLiteral("SUCCESS %1").arg(QString::fromUtf8(QJsonDocument::fromVariant(result).toJson(QJsonDocument::Compact))));
+    logDebug(kLog, QStringLiteral("SUCCESS %1").arg(QString::fromUtf8(QJsonDocument::fromVariant(result).toJson(QJsonDocument::Compact))));
     enableAskQuestion();
     if (request.userData.toMap().value(kResultKey).toString() != kNoResult)
         showDialog(QStringLiteral("Facebook Stream published successfully"), QStringLiteral("FB Stream Published"), false);

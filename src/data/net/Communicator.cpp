@@ -167,7 +167,7 @@ void Communicator::onError(HttpFetch& fetch, const HttpError& error) {
     requestError.description = error.description;
     requestError.userInfo.insert(QStringLiteral("data"), error.data);
     const TavrelAlertMessage message = TavrelAlertMessage::initWithNSError(QStringLiteral("data"), requestError);
-    log("Communicator returned an error ------------>" + message.description());
+    logLine(LogLevel::Warning, "Communicator", "Communicator returned an error ------------>" + message.description());
     if (fetch.userData.value(QLatin1String(kRequestHasAlert)).toBool()) hideLoadingMessage();
 
     if (error.code == 401) {
@@ -200,7 +200,7 @@ bool Communicator::versionCheck(const QByteArray& body, const QString& contentTy
     const std::optional<QString> token = root.attributeIfPresent("active_token");
     if (token) netsession::setActiveToken(*token);
     if (rule) {
-        log(QStringLiteral("********** Version Missmatch **********"));
+        logLine(LogLevel::Warning, "Communicator", QStringLiteral("********** Version Missmatch **********"));
         if (*rule == QLatin1String("major")) {
             if (AlertHooks* alerts = NetHooks::alerts()) alerts->versionAlert(2);
             return false;
@@ -251,7 +251,7 @@ bool Communicator::termOfUseCheck(const QByteArray& body, const QString& content
     AlertHooks* alerts = NetHooks::alerts();
     if (!alerts) {
         // Nobody can ask the user; holding the reply would lose it.
-        log("Communicator", QStringLiteral("New terms of service, but no one to show them"));
+        logWarning("Communicator", QStringLiteral("New terms of service, but no one to show them"));
         return true;
     }
     TermsOfUseRequest t;

@@ -191,7 +191,7 @@ void TavrelAppDelegate::installQuestions(BrainServices& services) {
     questions.publishStream = [](const QString& text) { FaceBookAccount::publishStream(text); };
     // No advertising adapter in the shell yet.
     questions.getAd = [](const QString& kind) {
-        log("Tavrel", QStringLiteral("an advertisement (%1) was asked for; none is shown here").arg(kind));
+        logDebug("Tavrel", QStringLiteral("an advertisement (%1) was asked for; none is shown here").arg(kind));
     };
     questions.username = [] { return TavrelSession::getUsername(); };
     // Null: the shared client, looked up when the first request goes (a
