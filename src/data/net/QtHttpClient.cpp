@@ -6,13 +6,29 @@
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSslCertificate>
+#include <utility>
 
 #include "core/Log.h"
 #include "core/Settings.h"
 
 namespace tavrel {
 namespace {
+
+// Managers still alive when the application object goes. Deleted among its
+// post routines, while it still exists: their HTTP thread closes its cached
+// TLS connections on the way out, and Qt's TLS layer needs the application
+// object for that (otherwise a QObject::connect warning at every exit).
+QList<QPointer<QNetworkAccessManager>>& liveManagers() {
+    static QList<QPointer<QNetworkAccessManager>> managers;
+    return managers;
+}
+
+void releaseManagers() {
+    const auto managers = std::exchange(liveManagers(), {});
+    for (const auto& m : managers) delete m.data();
+}
 
 class QtHttpFetch : public HttpFetch {
 public:
@@ -98,6 +114,12 @@ QNetworkAccessManager* QtHttpClient::manager() {
     if (!manager_) {
         // Owned by the application object so that it goes before Qt does.
         manager_ = new QNetworkAccessManager(QCoreApplication::instance());
+        if (QCoreApplication::instance()) {
+            static const bool registered = (qAddPostRoutine(releaseManagers), true);
+            (void)registered;
+            liveManagers().removeAll(nullptr);
+            liveManagers().append(manager_);
+        }
         auto* cache = new QNetworkDiskCache(manager_);
         cache->setCacheDirectory(DeploymentSettings::documentsDir() + QStringLiteral("/HttpCache"));
         cache->setMaximumCacheSize(kCacheCapacity);
@@ -116,7 +138,7 @@ QSslConfiguration QtHttpClient::sslConfiguration() {
     if (!caFile.isEmpty()) {
         const QList<QSslCertificate> extra = QSslCertificate::fromPath(caFile, QSsl::Pem);
         if (extra.isEmpty())
-            log("Communicator", QStringLiteral("No CA certificate could be read from %1").arg(caFile));
+            logWarning("Communicator", QStringLiteral("No CA certificate could be read from %1").arg(caFile));
         conf.addCaCertificates(extra);
     }
     ssl_ = conf;
