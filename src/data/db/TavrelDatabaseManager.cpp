@@ -23,7 +23,7 @@ QString fixed6(double value) { return QString::asprintf("%f", value); }
 bool copyShipped(const QString& to) {
     const QString from = TavrelDatabaseManager::shippedDBPath();
     if (!QFile::copy(from, to)) {
-        log(QStringLiteral("Failed to copy the shipped database from %1 to %2").arg(from, to));
+        logLine(LogLevel::Warning, "Database", QStringLiteral("Failed to copy the shipped database from %1 to %2").arg(from, to));
         return false;
     }
     QFile(to).setPermissions(QFile(to).permissions() | QFile::ReadOwner | QFile::WriteOwner);
@@ -63,33 +63,92 @@ QString TavrelDatabaseManager::userPattern(const QString& userId) {
     return userId.isNull() ? kNoUser : escapeLike(userId);
 }
 
+namespace {
+
+// Why the file at `path` cannot be used as it is, or an empty text when it is
+// current and whole. A file with db_info whose pages are damaged (the header
+// intact) would otherwise lose every later read and write without a word.
+QString whyNotUsable(const QString& path, bool* current) {
+    *current = false;
+    if (QFileInfo(path).size() == 0) return QStringLiteral("the file is empty");
+    SqliteDatabase db;
+    if (!db.open(path)) return QStringLiteral("it cannot be opened");
+    SqliteStatement check =
+        db.prepare(QStringLiteral("SELECT count(1) FROM sqlite_master WHERE type='table' AND name='db_info'"));
+    if (!check) return db.errorMessage();
+    const int rc = check.step();
+    if (rc != SQLITE_ROW) return db.errorMessage();
+    if (check.int64(0) == 0) return QStringLiteral("it has no db_info table");
+    *current = true;
+    check = SqliteStatement();
+    SqliteStatement quick = db.prepare(QStringLiteral("PRAGMA quick_check"));
+    if (!quick) return db.errorMessage();
+    if (quick.step() != SQLITE_ROW) return db.errorMessage();
+    const QString first = quick.text(0);
+    return first == QLatin1String("ok") ? QString() : first;
+}
+
+// Copies the readable rows of one table of the attached old file, row by row,
+// so that a damaged page loses only the rows behind it. Returns the number of
+// rows carried over; `error` gets the reason it stopped early.
+int carryOver(SqliteDatabase& db, const QString& table, const QString& columns, QString* error) {
+    const int count = columns.count(QLatin1Char(',')) + 1;
+    QStringList marks;
+    for (int i = 0; i < count; ++i) marks << QStringLiteral("?");
+    SqliteStatement read = db.prepare(QStringLiteral("select %1 from old_db.%2").arg(columns, table));
+    SqliteStatement write = db.prepare(
+        QStringLiteral("insert or replace into main.%1 (%2) values(%3)").arg(table, columns, marks.join(QLatin1Char(','))));
+    if (!read || !write) {
+        *error = db.errorMessage();
+        return -1;
+    }
+    int rows = 0;
+    int rc;
+    while ((rc = read.step()) == SQLITE_ROW) {
+        write.reset();
+        for (int c = 0; c < count; ++c) {
+            switch (sqlite3_column_type(read.raw(), c)) {
+                case SQLITE_NULL: write.bindNull(c + 1); break;
+                case SQLITE_INTEGER: write.bind(c + 1, read.int64(c)); break;
+                case SQLITE_FLOAT: write.bind(c + 1, read.real(c)); break;
+                default: write.bind(c + 1, read.text(c)); break;
+            }
+        }
+        if (write.step() == SQLITE_DONE) ++rows;
+    }
+    if (rc != SQLITE_DONE) *error = db.errorMessage();
+    return rows;
+}
+
+}  // namespace
+
 void TavrelDatabaseManager::copyDatabaseIfNeeded() {
     const QString path = getDBPath();
     if (!QFileInfo::exists(path)) {
         copyShipped(path);
         return;
     }
-    {
-        SqliteDatabase db;
-        if (!db.open(path)) return;
-        SqliteStatement check =
-            db.prepare(QStringLiteral("SELECT count(1) FROM sqlite_master WHERE type='table' AND name='db_info'"));
-        if (check && check.next() && check.int64(0) != 0) {
-            log(QStringLiteral("****----**** db_info already exist"));
-            return;
-        }
-        log(QStringLiteral("******** DB NEEDS UPDTAE"));
+    bool current = false;
+    const QString why = whyNotUsable(path, &current);
+    if (why.isEmpty()) {
+        logLine(LogLevel::Debug, "Database", QStringLiteral("****----**** db_info already exist"));
+        return;
     }
+    if (!current) logLine(LogLevel::Debug, "Database", QStringLiteral("******** DB NEEDS UPDTAE"));
 
     // Never move the user's file aside without a fresh copy to put in its place.
     if (!QFileInfo::exists(shippedDBPath())) {
-        log(QStringLiteral("Failed to update the database: no shipped database at %1").arg(shippedDBPath()));
+        logLine(LogLevel::Warning, "Database", QStringLiteral("Failed to update the database: no shipped database at %1").arg(shippedDBPath()));
         return;
     }
     const QString backup = backupPath();
+    logWarning("Database", QStringLiteral("%1 %2 (%3); it is moved to %4 and replaced by the shipped copy")
+                               .arg(path, current ? QStringLiteral("failed its integrity check")
+                                                  : QStringLiteral("is not a current database"),
+                                    why, backup));
     QFile::remove(backup);
     if (!QFile::rename(path, backup)) {
-        log(QStringLiteral("Failed to move the old database to %1").arg(backup));
+        logLine(LogLevel::Warning, "Database", QStringLiteral("Failed to move the old database to %1").arg(backup));
         return;
     }
     if (!copyShipped(path)) return;
@@ -99,27 +158,49 @@ void TavrelDatabaseManager::copyDatabaseIfNeeded() {
     // The backup's path is bound, never spliced into the statement.
     SqliteStatement attach = db.prepare(QStringLiteral("attach database ? as old_db"));
     if (!attach) {
-        log(QStringLiteral("Failed to prepare attach  with error: %1").arg(db.errorMessage()));
+        logLine(LogLevel::Warning, "Database", QStringLiteral("Failed to prepare attach  with error: %1").arg(db.errorMessage()));
         return;
     }
     attach.bind(1, backup);
     const int rc = attach.step();
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        log(QStringLiteral("*********************NOT ATTACHED %1 %2")
+        logLine(LogLevel::Warning, "Database", QStringLiteral("*********************NOT ATTACHED %1 %2")
                 .arg(QString::fromUtf8(sqlite3_errstr(rc)), db.errorMessage()));
     }
     attach = SqliteStatement();
 
     // Named columns and "or replace": an older layout with other columns or
     // duplicate rows still hands over every setting it can.
-    SqliteStatement copy = db.prepare(QStringLiteral(
-        "insert or replace into main.setting_table (owner,id,name,value,user_id) "
-        "select owner,id,name,value,user_id from old_db.setting_table"));
-    if (!copy) {
-        log(QStringLiteral("Failed to prepare save settings with error: %1").arg(db.errorMessage()));
-        return;
+    db.exec(QStringLiteral("begin"));
+    QString error;
+    const int settings = carryOver(db, QStringLiteral("setting_table"), QStringLiteral("owner,id,name,value,user_id"), &error);
+    if (settings < 0)
+        logLine(LogLevel::Warning, "Database", QStringLiteral("Failed to prepare save settings with error: %1").arg(error));
+    else if (!error.isEmpty())
+        logLine(LogLevel::Warning, "Database", QStringLiteral("Failed to save settings with error: %1").arg(error));
+    QStringList carried;
+    if (settings > 0) carried << QStringLiteral("%1 settings").arg(settings);
+    // A damaged file of the current layout also hands over the user's own
+    // state that can still be read; an old layout keeps it in the backup.
+    if (current) {
+        const QList<QPair<QString, QString>> tables = {
+            {QStringLiteral("stored_skills"), QStringLiteral("id,version,username")},
+            {QStringLiteral("user_activities"), QStringLiteral("type,id,parent_id,last_activity_date,user_id,action")},
+            {QStringLiteral("emotion_state"),
+             QStringLiteral("state,pride,elation,joy,satisfaction,relief,hope,interest,surprise,sadness,fear,shame,"
+                            "guilt,envy,disgust,contempt,anger,date_time,user_id")},
+        };
+        for (const auto& [table, columns] : tables) {
+            QString tableError;
+            const int rows = carryOver(db, table, columns, &tableError);
+            if (rows > 0) carried << QStringLiteral("%1 %2 rows").arg(rows).arg(table);
+            if (!tableError.isEmpty())
+                logWarning("Database", QStringLiteral("%1 could not be read to the end: %2").arg(table, tableError));
+        }
     }
-    if (!copy.exec()) log(QStringLiteral("Failed to save settings with error: %1").arg(db.errorMessage()));
+    db.exec(QStringLiteral("commit"));
+    log("Database", carried.isEmpty() ? QStringLiteral("nothing could be carried over from the old file")
+                                      : QStringLiteral("carried over from the old file: %1").arg(carried.join(QStringLiteral(", "))));
 }
 
 bool TavrelDatabaseManager::getConnection(SqliteDatabase& db) const { return db.open(getDBPath()); }
@@ -171,7 +252,7 @@ void TavrelDatabaseManager::clearSettingsForType(const QString& owner, const QSt
 void TavrelDatabaseManager::saveSkill(const XmlElement& skill) {
     const QString id = skill.attribute("id");
     if (id.isEmpty()) {
-        log(QStringLiteral("Not caching a skill without an id"));
+        logLine(LogLevel::Warning, "Database", QStringLiteral("Not caching a skill without an id"));
         return;
     }
     QMap<QString, QString> values;
@@ -227,9 +308,9 @@ void TavrelDatabaseManager::storeSkillId(int skillId, const QString& version, co
     if (!st) return;
     st.bind(1, skillId).bind(2, version).bind(3, user);
     if (st.step() == SQLITE_DONE) {
-        log(QStringLiteral("Stored skill id:%1 version:%2 user:%3").arg(skillId).arg(version, user));
+        logLine(LogLevel::Debug, "Database", QStringLiteral("Stored skill id:%1 version:%2 user:%3").arg(skillId).arg(version, user));
     } else {
-        log(QStringLiteral("FAILED to store skill id:%1 version:%2 user:%3 error:%4")
+        logLine(LogLevel::Warning, "Database", QStringLiteral("FAILED to store skill id:%1 version:%2 user:%3 error:%4")
                 .arg(skillId)
                 .arg(version, user, db.errorMessage()));
     }
