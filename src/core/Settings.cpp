@@ -75,6 +75,10 @@ QVariantMap DeploymentSettings::defaults() {
 void DeploymentSettings::load(const QString& iniPath) {
     fileValues_.clear();
     loadedFrom_.clear();
+    {
+        QMutexLocker lock(&warnedMutex_);
+        warned_.clear();
+    }
     QString path = iniPath;
     if (path.isEmpty()) path = qEnvironmentVariable("TAVREL_SETTINGS");
     if (path.isEmpty()) {
@@ -90,10 +94,6 @@ void DeploymentSettings::load(const QString& iniPath) {
     QSettings ini(path, QSettings::IniFormat);
     for (const QString& key : ini.allKeys()) fileValues_.insert(key, ini.value(key));
     loadedFrom_ = path;
-    {
-        QMutexLocker lock(&warnedMutex_);
-        warned_.clear();
-    }
     // Said at start, not first when the value is needed.
     for (auto it = fileValues_.cbegin(); it != fileValues_.cend(); ++it) fits(it.key(), it.value(), path);
 }
