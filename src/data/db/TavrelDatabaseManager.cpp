@@ -65,59 +65,100 @@ QString TavrelDatabaseManager::userPattern(const QString& userId) {
 
 namespace {
 
-// Why the file at `path` cannot be used as it is, or an empty text when it is
-// current and whole. A file with db_info whose pages are damaged (the header
-// intact) would otherwise lose every later read and write without a word.
-QString whyNotUsable(const QString& path, bool* current) {
-    *current = false;
-    if (QFileInfo(path).size() == 0) return QStringLiteral("the file is empty");
+enum class FileState { Usable, CannotOpen, NotCurrent, Damaged };
+
+// Whether the file at `path` can be used as it is; `why` says why not. A file
+// with db_info whose pages are damaged (the header intact) would otherwise
+// lose every later read and write without a word.
+FileState checkFile(const QString& path, QString* why) {
     SqliteDatabase db;
-    if (!db.open(path)) return QStringLiteral("it cannot be opened");
+    if (!db.open(path)) return FileState::CannotOpen;
+    if (QFileInfo(path).size() == 0) {
+        *why = QStringLiteral("the file is empty");
+        return FileState::NotCurrent;
+    }
     SqliteStatement check =
         db.prepare(QStringLiteral("SELECT count(1) FROM sqlite_master WHERE type='table' AND name='db_info'"));
-    if (!check) return db.errorMessage();
-    const int rc = check.step();
-    if (rc != SQLITE_ROW) return db.errorMessage();
-    if (check.int64(0) == 0) return QStringLiteral("it has no db_info table");
-    *current = true;
+    if (!check || check.step() != SQLITE_ROW) {
+        *why = db.errorMessage();
+        return FileState::NotCurrent;
+    }
+    if (check.int64(0) == 0) {
+        *why = QStringLiteral("it has no db_info table");
+        return FileState::NotCurrent;
+    }
     check = SqliteStatement();
     SqliteStatement quick = db.prepare(QStringLiteral("PRAGMA quick_check"));
-    if (!quick) return db.errorMessage();
-    if (quick.step() != SQLITE_ROW) return db.errorMessage();
+    if (!quick || quick.step() != SQLITE_ROW) {
+        *why = db.errorMessage();
+        return FileState::Damaged;
+    }
     const QString first = quick.text(0);
-    return first == QLatin1String("ok") ? QString() : first;
+    if (first == QLatin1String("ok")) return FileState::Usable;
+    *why = first.simplified();
+    return FileState::Damaged;
 }
 
-// Copies the readable rows of one table of the attached old file, row by row,
-// so that a damaged page loses only the rows behind it. Returns the number of
-// rows carried over; `error` gets the reason it stopped early.
+// Copies the readable rows of one table of the attached old file, so that a
+// damaged page loses only the rows behind it. The rows are read first and
+// written afterwards in one transaction of their own: a read that meets a
+// damaged page spoils the transaction it runs in. Returns the number of rows
+// carried over (-1 when the table cannot be read at all); `error` gets the
+// reason it stopped early.
 int carryOver(SqliteDatabase& db, const QString& table, const QString& columns, QString* error) {
     const int count = columns.count(QLatin1Char(',')) + 1;
+    QList<QVariantList> rows;
+    {
+        SqliteStatement read = db.prepare(QStringLiteral("select %1 from old_db.%2").arg(columns, table));
+        if (!read) {
+            *error = db.errorMessage();
+            return -1;
+        }
+        int rc;
+        while ((rc = read.step()) == SQLITE_ROW) {
+            QVariantList row;
+            for (int c = 0; c < count; ++c) {
+                switch (sqlite3_column_type(read.raw(), c)) {
+                    case SQLITE_NULL: row << QVariant(); break;
+                    case SQLITE_INTEGER: row << read.int64(c); break;
+                    case SQLITE_FLOAT: row << read.real(c); break;
+                    default: row << read.text(c); break;
+                }
+            }
+            rows << row;
+        }
+        if (rc != SQLITE_DONE) *error = db.errorMessage();
+    }
+    if (rows.isEmpty()) return 0;
     QStringList marks;
     for (int i = 0; i < count; ++i) marks << QStringLiteral("?");
-    SqliteStatement read = db.prepare(QStringLiteral("select %1 from old_db.%2").arg(columns, table));
+    db.exec(QStringLiteral("begin"));
     SqliteStatement write = db.prepare(
         QStringLiteral("insert or replace into main.%1 (%2) values(%3)").arg(table, columns, marks.join(QLatin1Char(','))));
-    if (!read || !write) {
+    if (!write) {
         *error = db.errorMessage();
+        db.exec(QStringLiteral("rollback"));
         return -1;
     }
-    int rows = 0;
-    int rc;
-    while ((rc = read.step()) == SQLITE_ROW) {
+    int written = 0;
+    for (const QVariantList& row : rows) {
         write.reset();
         for (int c = 0; c < count; ++c) {
-            switch (sqlite3_column_type(read.raw(), c)) {
-                case SQLITE_NULL: write.bindNull(c + 1); break;
-                case SQLITE_INTEGER: write.bind(c + 1, read.int64(c)); break;
-                case SQLITE_FLOAT: write.bind(c + 1, read.real(c)); break;
-                default: write.bind(c + 1, read.text(c)); break;
-            }
+            const QVariant& v = row[c];
+            if (v.isNull()) write.bindNull(c + 1);
+            else if (v.typeId() == QMetaType::LongLong) write.bind(c + 1, v.toLongLong());
+            else if (v.typeId() == QMetaType::Double) write.bind(c + 1, v.toDouble());
+            else write.bind(c + 1, v.toString());
         }
-        if (write.step() == SQLITE_DONE) ++rows;
+        if (write.step() == SQLITE_DONE) ++written;
     }
-    if (rc != SQLITE_DONE) *error = db.errorMessage();
-    return rows;
+    write = SqliteStatement();
+    if (!db.exec(QStringLiteral("commit"))) {
+        *error = db.errorMessage();
+        db.exec(QStringLiteral("rollback"));
+        return 0;
+    }
+    return written;
 }
 
 }  // namespace
@@ -128,12 +169,14 @@ void TavrelDatabaseManager::copyDatabaseIfNeeded() {
         copyShipped(path);
         return;
     }
-    bool current = false;
-    const QString why = whyNotUsable(path, &current);
-    if (why.isEmpty()) {
+    QString why;
+    const FileState state = checkFile(path, &why);
+    if (state == FileState::CannotOpen) return;
+    if (state == FileState::Usable) {
         logLine(LogLevel::Debug, "Database", QStringLiteral("****----**** db_info already exist"));
         return;
     }
+    const bool current = state == FileState::Damaged;
     if (!current) logLine(LogLevel::Debug, "Database", QStringLiteral("******** DB NEEDS UPDTAE"));
 
     // Never move the user's file aside without a fresh copy to put in its place.
@@ -171,7 +214,6 @@ void TavrelDatabaseManager::copyDatabaseIfNeeded() {
 
     // Named columns and "or replace": an older layout with other columns or
     // duplicate rows still hands over every setting it can.
-    db.exec(QStringLiteral("begin"));
     QString error;
     const int settings = carryOver(db, QStringLiteral("setting_table"), QStringLiteral("owner,id,name,value,user_id"), &error);
     if (settings < 0)
@@ -198,7 +240,6 @@ void TavrelDatabaseManager::copyDatabaseIfNeeded() {
                 logWarning("Database", QStringLiteral("%1 could not be read to the end: %2").arg(table, tableError));
         }
     }
-    db.exec(QStringLiteral("commit"));
     log("Database", carried.isEmpty() ? QStringLiteral("nothing could be carried over from the old file")
                                       : QStringLiteral("carried over from the old file: %1").arg(carried.join(QStringLiteral(", "))));
 }

@@ -257,8 +257,8 @@ TEST(DatabaseFile, EmptiedRandomAndTruncatedFilesAreReplacedWithAReason) {
         const char* reason;
     } cases[] = {
         {"emptied", QByteArray(), "the file is empty"},
-        {"random", random, "is not a current database"},
-        {"truncated", shipped.left(shipped.size() / 2), "failed its integrity check"},
+        {"random", random, "not a database"},
+        {"truncated", shipped.left(shipped.size() / 2), "malformed"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
