@@ -274,7 +274,7 @@ void FaceBookAccount::requestDidFailWithError(const SocialRequest& request, cons
         const int code = error.userInfo.value(QStringLiteral("error")).toMap().value(QStringLiteral("code")).toInt();
         shown = error.httpStatus >= 400 ? netfailure::httpStatusText(error.httpStatus)
                                         : netfailure::transportText(netfailure::fromQtNetworkError(code));
-        log(kLog, QStringLiteral("request failed: status %1, transport error %2").arg(error.httpStatus).arg(code));
+        logWarning(kLog, QStringLiteral("request failed: status %1, transport error %2").arg(error.httpStatus).arg(code));
     }
     showDialog(QStringLiteral("Facebook error: %1").arg(shown), QStringLiteral("Facebook Error"), true);
     if (CoordinatorHooks* brain = NetHooks::coordinator()) brain->increaseEmotionParameter(emotion::kShame, 10);

@@ -42,7 +42,7 @@ bool plainHttpAllowedForCredentials() {
     static bool warned = false;
     if (allowed && !warned) {
         warned = true;
-        log("Communicator", QStringLiteral("server/allowPlainHttpAuth is on: the session token is sent over plain HTTP"));
+        logWarning("Communicator", QStringLiteral("server/allowPlainHttpAuth is on: the session token is sent over plain HTTP"));
     }
     return allowed;
 }

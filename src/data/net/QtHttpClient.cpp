@@ -103,7 +103,7 @@ private:
             err.description = netfailure::transportText(err.transport);
         }
         // Qt's own text names the whole URL: the session id stays out of the log.
-        log("Communicator", QStringLiteral("request failed: %1").arg(requesturl::redactedForLog(r->errorString().toLatin1())));
+        logWarning("Communicator", QStringLiteral("request failed: %1").arg(requesturl::redactedForLog(r->errorString().toLatin1())));
         finishWithError(headers, err);
     }
 
