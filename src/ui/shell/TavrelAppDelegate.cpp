@@ -5,6 +5,8 @@
 #include <QGuiApplication>
 #include <QPushButton>
 
+#include "ads/quil/AdvertisingLibrary.h"
+#include "ads/service/QRBService.h"
 #include "brain/core/DataBridges.h"
 #include "brain/core/TavrelBrain.h"
 #include "brain/core/UserActionsTracker.h"
@@ -177,6 +179,7 @@ void TavrelAppDelegate::installServices() {
     alertHooks_ = std::make_unique<ShellAlertHooks>(this);
     NetHooks::setCoordinator(coordinatorHooks_.get());
     NetHooks::setAlerts(alertHooks_.get());
+    advertising_ = std::make_unique<AdvertisingLibrary>();
     // Skills hold real models, which fetch their own lists.
     TavrelModel::registerKinds();
 }
@@ -187,10 +190,7 @@ void TavrelAppDelegate::installQuestions(BrainServices& services) {
     questions.language = std::make_shared<SentenceGeneratorLanguage>();
     questions.setStatus = [](const QString& text) { FaceBookAccount::setStatus(text); };
     questions.publishStream = [](const QString& text) { FaceBookAccount::publishStream(text); };
-    // No advertising adapter in the shell yet.
-    questions.getAd = [](const QString& kind) {
-        logDebug("Tavrel", QStringLiteral("an advertisement (%1) was asked for; none is shown here").arg(kind));
-    };
+    questions.getAd = [](const QString& kind) { QuilHandler::getAd(kind); };
     questions.username = [] { return TavrelSession::getUsername(); };
     // Null: the shared client, looked up when the first request goes (a
     // pointer kept from launch could outlive a replaced client).
@@ -310,6 +310,8 @@ void TavrelAppDelegate::userDidFinishAuthentication() {
         loginHold_ = false;
     }
     TavrelCache::setLastLoginUser(name);
+    // A fresh advertising adapter for this user; the library holds it weakly.
+    if (advertising_) advertising_->userSignedIn();
     level_ = Level::Skills;
     window_->setListStatus(QStringLiteral("Loading your skills..."));
     skillModel_->getList();
@@ -495,6 +497,9 @@ void TavrelAppDelegate::applicationWillTerminate() {
 namespace tavrel {
 
 void TavrelAppDelegate::finalizeServices() {
+    // The advertising library's threads end while the services they call are up.
+    QRBService::reset();
+    QuilHandler::finalizeClass();
     TavrelSession::finalizeClass();
     TavrelBrain::finalizeClass();
     // The voice controller and the rest of the coordinator go while Qt is still up.

@@ -14,6 +14,7 @@
 
 namespace tavrel {
 
+class AdvertisingLibrary;
 class ShellWindow;
 struct BrainServices;
 
@@ -96,6 +97,8 @@ private:
     std::unique_ptr<SkillModel> skillModel_;
     std::unique_ptr<CoordinatorHooks> coordinatorHooks_;
     std::unique_ptr<AlertHooks> alertHooks_;
+    // The advertising library's hooks and the signed-in user's adapter.
+    std::unique_ptr<AdvertisingLibrary> advertising_;
     bool loginHold_ = false;
     bool signingIn_ = false;
     bool launched_ = false;
