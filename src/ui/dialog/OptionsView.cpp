@@ -67,7 +67,7 @@ void OptionsPanel::hidePanel() { hide(); }
 
 void OptionsPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 130));
+    p.fillRect(rect(), QColor(0, 0, 0, 175));
 }
 
 // Touches on the panel stay on the panel: nothing beneath reacts.
