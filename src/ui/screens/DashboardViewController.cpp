@@ -266,14 +266,11 @@ bool DashboardViewController::initWithControllerSkeleton(const ControllerSkeleto
 
     skillActView_ = new SkillActivationView(this, main);
 
-    btnSkillAct_ = new QToolButton;
-    btnSkillAct_->setObjectName(QStringLiteral("skillsButton"));
-    btnSkillAct_->setFixedSize(30, 30);
-    btnSkillAct_->setIconSize(QSize(30, 30));
     skillsItem_ = new QAction(QIcon(QPixmap::fromImage(screens::artImage(QStringLiteral("SkillsIcon.png")))),
                               QStringLiteral("Skills"), this);
     connect(skillsItem_, &QAction::triggered, this, [this] { skillActView_->showHide(); });
-    badge_ = new QLabel;
+    badge_ = new QLabel(nav ? nav->toolbar() : container_.data());
+    if (nav) connect(nav, &TavrelNavigationController::toolbarRebuilt, this, [this] { placeBadge(); });
     badge_->setObjectName(QStringLiteral("newSkillsBadge"));
     badge_->setAlignment(Qt::AlignCenter);
     badge_->setStyleSheet(QStringLiteral("color: white; background: transparent; font-weight: bold; font-size: 10px;"));
@@ -330,14 +327,20 @@ void DashboardViewController::refreshNewSkillsNumber() {
     skillsItem_->setIcon(QIcon(QPixmap::fromImage(
         screens::artImage(count > 0 ? QStringLiteral("SkillsIcon_Circle.png") : QStringLiteral("SkillsIcon.png")))));
     skillsItem_->setText(count > 0 ? QStringLiteral("Skills, %1 new").arg(text) : QStringLiteral("Skills"));
-    if (nav_) {
-        if (QToolButton* b = nav_->toolbarButtonFor(skillsItem_)) {
-            badge_->setParent(b);
-            badge_->setGeometry(20, 2, 10, 10);
-            badge_->setVisible(count > 0);
-            badge_->raise();
-        }
+    placeBadge();
+}
+
+void DashboardViewController::placeBadge() {
+    if (!badge_ || !nav_) return;
+    QToolButton* b = nav_->toolbarButtonFor(skillsItem_);
+    const bool shown = b && b->isVisibleTo(nav_->toolbar()) && !badge_->text().isEmpty();
+    if (b) {
+        // The skills button is 30 x 30 in the middle of its toolbar button.
+        const QPoint icon = b->geometry().center() - QPoint(15, 15);
+        badge_->setGeometry(QRect(icon + QPoint(20, 2), QSize(10, 10)));
     }
+    badge_->setVisible(shown);
+    badge_->raise();
 }
 
 void DashboardViewController::markAllSkillsOld() {

@@ -110,7 +110,6 @@ public:
     void didHideView();
 
     SkillActivationView* skillActView() const { return skillActView_; }
-    QToolButton* skillsButton() const { return btnSkillAct_; }
     // The badge label on the skills button (hidden at 0).
     QLabel* badge() const { return badge_; }
     QAction* logoutButton() const { return logoutItem_; }
@@ -125,10 +124,10 @@ public:
 
 private:
     void checkTutorial();
+    void placeBadge();
 
     SkillActivationView* skillActView_ = nullptr;
-    QToolButton* btnSkillAct_ = nullptr;
-    QLabel* badge_ = nullptr;
+    QPointer<QLabel> badge_;
     QAction* skillsItem_ = nullptr;
     QAction* settingsItem_ = nullptr;
     QAction* logoutItem_ = nullptr;

@@ -366,7 +366,9 @@ void TavrelNavigationController::refreshBars() {
     // The toolbar is rebuilt from the screen's entries.
     while (QLayoutItem* item = toolbarLayout_->takeAt(0)) {
         if (QWidget* w = item->widget()) {
+            // Out of the toolbar at once; deleted once its own click is over.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;
@@ -383,7 +385,9 @@ void TavrelNavigationController::refreshBars() {
         b->setIconSize(QSize(30, 30));
         b->setToolButtonStyle(entry.action->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
         toolbarLayout_->addWidget(b);
+        b->show();
     }
+    toolbarLayout_->activate();
     toolbar_->setEnabled(top->toolbarEnabled());
     auto* effect = qobject_cast<QGraphicsOpacityEffect*>(toolbar_->graphicsEffect());
     if (!effect) {
@@ -391,6 +395,7 @@ void TavrelNavigationController::refreshBars() {
         toolbar_->setGraphicsEffect(effect);
     }
     effect->setOpacity(top->toolbarOpacity());
+    emit toolbarRebuilt();
 }
 
 void TavrelNavigationController::setSoundControl(QWidget* bar, QAction* item, QAction* microphone) {

@@ -104,6 +104,8 @@ public:
 
 signals:
     void topControllerChanged();
+    // The toolbar's buttons were made again (items placed over them follow).
+    void toolbarRebuilt();
     // A screen could not be built (the error dialog is up).
     void screenRefused(const QString& reason);
 

@@ -185,7 +185,7 @@ protected:
     std::shared_ptr<TavrelModel> model_;
     ControllerSkeletonPtr skeleton_;
     TavrelNavigationController* nav_ = nullptr;  // not owned
-    QWidget* container_ = nullptr;
+    QPointer<QWidget> container_;
     QStackedLayout* stack_ = nullptr;
     TavrelBaseView* mainView_ = nullptr;
     TavrelSecondaryView* currentView_ = nullptr;

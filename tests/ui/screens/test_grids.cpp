@@ -4,6 +4,7 @@
 #include <QTest>
 
 #include "FakeScreenController.h"
+#include "brain/core/TavrelBrain.h"
 #include "ui/screens/IconGridViews.h"
 #include <QLineEdit>
 
@@ -11,6 +12,18 @@ using namespace tavrel;
 using tavrel::test::FakeScreenController;
 
 namespace {
+
+// The grids report to the coordinator, which sets itself up on first use;
+// it goes before the process's own statics do.
+class CoordinatorReset : public ::testing::Environment {
+public:
+    void TearDown() override {
+        TavrelBrain::setServices({});
+        TavrelBrain::reset();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const coordinatorReset =
+    ::testing::AddGlobalTestEnvironment(new CoordinatorReset);
 
 const char* kSpaced = R"(<viewLayout type="spaced_grid">
     <componnent id="icon" refID="iconName"/><componnent id="title" refID="name"/></viewLayout>)";
