@@ -228,15 +228,24 @@ void TavrelNavigationController::pushNextControllerWithTavrelItem(const TavrelIt
         if (previous) model->setParentModel(previous->model());
         model->setActiveSkill(activeSkill_);
     }
-    if (previous) previous->viewWillDisappear();
-    stack_.append(next);
-    screens_->addWidget(next->view());
-    showTop();
+    pushViewController(next, true);
     if (!previous || previous->model() != model) {
         next->resetModel();
         next->loadData();
     }
     TavrelBrain::resetIdleTimer();
+}
+
+void TavrelNavigationController::pushViewController(TavrelViewController* controller, bool) {
+    if (!controller || stack_.contains(controller)) return;
+    if (TavrelViewController* previous = topViewController()) previous->viewWillDisappear();
+    if (!allControllers_.contains(controller)) {
+        allControllers_.append(controller);
+        watch(controller);
+    }
+    stack_.append(controller);
+    screens_->addWidget(controller->view());
+    showTop();
 }
 
 TavrelViewController* TavrelNavigationController::popViewController(bool) {

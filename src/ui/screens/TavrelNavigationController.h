@@ -48,6 +48,8 @@ public:
     // Skill flow.
     void activateSkill(const SkillPtr& skill);
     void pushNextControllerWithTavrelItem(const TavrelItemPtr& item, int index);
+    // The plain push of a configured controller (the flow pushes through it).
+    void pushViewController(TavrelViewController* controller, bool animated);
     // The popped controller (null at the root).
     TavrelViewController* popViewController(bool animated);
     QList<TavrelViewController*> popToRootViewControllerAnimated(bool animated);

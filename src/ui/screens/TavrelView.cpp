@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -86,6 +87,13 @@ void TavrelView::buildSearchBar() {
         searchTextChanged(text);
     });
     connect(searchField_, &QLineEdit::returnPressed, this, [this] { searchButtonClicked(); });
+    // The results of a local search, over the pages while the search is up.
+    searchResults_ = new QListWidget(this);
+    searchResults_->setObjectName(QStringLiteral("searchResults"));
+    searchResults_->setAccessibleName(QStringLiteral("Search results"));
+    searchResults_->hide();
+    connect(searchResults_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { selectSearchResult(searchResults_->row(item)); });
     connect(searchCancel_, &QPushButton::clicked, this, [this] { searchCancelClicked(); });
 }
 
@@ -93,6 +101,7 @@ void TavrelView::updatePagesGeometry() {
     const double top = layout_.hasSearch() ? screens::kSearchBarHeight : 0;
     const double bottomGap = layout_.hasSearch() ? 5 : 0;
     scrollView_->setGeometry(0, int(top), width(), int(height() - top - bottomGap));
+    if (searchResults_) searchResults_->setGeometry(0, int(top), width(), int(height() - top));
     pagesContainer_->resize(std::max(1, numPages_) * scrollView_->width(), scrollView_->height());
     for (auto it = pageViews_.cbegin(); it != pageViews_.cend(); ++it)
         if (QWidget* page = it.value())
@@ -199,7 +208,7 @@ void TavrelView::didSelectTavrelItemView(TavrelItemView* view) {
 
 void TavrelView::setEditing(bool editing, bool) { set_editing(editing); }
 
-bool TavrelView::hasSuperview() const { return parentWidget() != nullptr && window() != this; }
+bool TavrelView::hasSuperview() const { return parentWidget() != nullptr && isVisible(); }
 
 // ---------------------------------------------------------------- voice
 
@@ -355,6 +364,7 @@ void TavrelView::beginSearchDisplay() {
 void TavrelView::endSearchDisplay() {
     if (!searchActive_) return;
     searchActive_ = false;
+    if (searchResults_) searchResults_->hide();
     if (searchHold_) {
         searchHold_ = false;
         TavrelBrain::viewFinishedEditMode(this);
@@ -364,6 +374,19 @@ void TavrelView::endSearchDisplay() {
 void TavrelView::searchTextChanged(const QString& text) {
     filteredListContent_->removeAllObjects();
     if (layout_.searchScope() == kLocal) filterContentForSearchText(text);
+    showSearchResults();
+}
+
+void TavrelView::showSearchResults() {
+    if (!searchResults_) return;
+    searchResults_->clear();
+    const QString titleAttribute = layout_.attributeFor(QStringLiteral("title"));
+    for (const TavrelItemPtr& item : *filteredListContent_) {
+        auto* row = new QListWidgetItem(item->valueText(titleAttribute), searchResults_);
+        row->setSizeHint(QSize(width(), 55));
+    }
+    searchResults_->setVisible(searchActive_);
+    searchResults_->raise();
 }
 
 void TavrelView::filterContentForSearchText(const QString& text) {

@@ -13,6 +13,7 @@
 #include "ui/screens/TavrelItemView.h"
 
 class QLineEdit;
+class QListWidget;
 class QPushButton;
 
 namespace tavrel {
@@ -121,6 +122,7 @@ public:
     void searchCancelClicked();
     const TavrelIndexedDictionary& filteredListContent() const { return *filteredListContent_; }
     const TavrelIndexedDictionary& listOfContent() const { return *listOfContent_; }
+    QListWidget* searchResultsTable() const { return searchResults_; }
     // Choosing a search result selects its item at the screen's own position.
     void selectSearchResult(int row);
 
@@ -166,12 +168,14 @@ private:
     void buildSearchBar();
     void copyControllerItemsIntoSearchLists();
     void updatePagesGeometry();
+    void showSearchResults();
 
     QScrollArea* scrollView_ = nullptr;
     QWidget* pagesContainer_ = nullptr;
     QMap<int, QPointer<QWidget>> pageViews_;
     QLineEdit* searchField_ = nullptr;
     QPushButton* searchCancel_ = nullptr;
+    QListWidget* searchResults_ = nullptr;
     bool searchActive_ = false;
     bool searchHold_ = false;
     bool editing_ = false;

@@ -42,6 +42,16 @@ TavrelViewController::TavrelViewController(QObject* parent) : QObject(parent) {
     helpItem_ = makeBarAction(QStringLiteral("Help"), {}, this, [this] { showHelp(); });
     askItem_ = makeBarAction(QStringLiteral("Ask a question"), QStringLiteral("ask.png"), this,
                              [] { TavrelBrain::askQuestion(); });
+    // The ask-a-question item rests while a social-network post is under way.
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(askItem_, QStringLiteral("AskQuestionDisableNotification"), nullptr, [this](const Notification&) {
+        askItem_->setIcon(QIcon(QPixmap::fromImage(screens::artImage(QStringLiteral("clock.png")))));
+        askItem_->setEnabled(false);
+    });
+    center.addObserver(askItem_, QStringLiteral("AskQuestionEnableNotification"), nullptr, [this](const Notification&) {
+        askItem_->setIcon(QIcon(QPixmap::fromImage(screens::artImage(QStringLiteral("ask.png")))));
+        askItem_->setEnabled(true);
+    });
     tutorialItem_ = makeBarAction(QStringLiteral("Tutorial"), QStringLiteral("demo.png"), this, [this] {
         if (nav_) nav_->showTutorial();
     });
@@ -49,6 +59,7 @@ TavrelViewController::TavrelViewController(QObject* parent) : QObject(parent) {
 
 TavrelViewController::~TavrelViewController() {
     NotificationCenter::defaultCenter().removeObserver(this);
+    NotificationCenter::defaultCenter().removeObserver(askItem_);
     while (switchHolds_ > 0) {
         --switchHolds_;
         TavrelBrain::viewFinishedEditMode(this);

@@ -268,6 +268,12 @@ TEST_F(FlowTest, ToolbarRules) {
     EXPECT_FALSE(actions.contains(places->helpItem()));
     EXPECT_TRUE(places->toolbarAction(TavrelViewController::kAskQuestionTag));
     EXPECT_EQ(places->toolbarItems().at(0).tag, TavrelViewController::kFlexibleSpaceTag);
+    // No question while a social-network post is under way.
+    QAction* ask = places->toolbarAction(TavrelViewController::kAskQuestionTag);
+    NotificationCenter::defaultCenter().post("AskQuestionDisableNotification");
+    EXPECT_FALSE(ask->isEnabled());
+    NotificationCenter::defaultCenter().post("AskQuestionEnableNotification", this);
+    EXPECT_TRUE(ask->isEnabled());
 
     model("places")->setTavrelItemsEx(itemsNamed({"Lisbon"}, true));
     places->selectItemAtIndex(0);

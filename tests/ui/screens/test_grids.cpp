@@ -7,6 +7,7 @@
 #include "brain/core/TavrelBrain.h"
 #include "ui/screens/IconGridViews.h"
 #include <QLineEdit>
+#include <QListWidget>
 
 using namespace tavrel;
 using tavrel::test::FakeScreenController;
@@ -202,6 +203,8 @@ TEST(PagedView, ActionMenuNeedsItemsAndSearchRules) {
     f.grid.beginSearchDisplay();
     f.grid.searchTextChanged("abc");
     ASSERT_EQ(f.grid.filteredListContent().count(), 2);
+    ASSERT_EQ(f.grid.searchResultsTable()->count(), 2);
+    EXPECT_EQ(f.grid.searchResultsTable()->item(1)->text(), QString::fromUtf8("Àbc"));
     f.grid.searchTextChanged("");
     EXPECT_EQ(f.grid.filteredListContent().count(), 0);
     f.grid.searchTextChanged("abc");

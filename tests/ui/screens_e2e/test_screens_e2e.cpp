@@ -20,6 +20,7 @@
 #include "support/TestSupport.h"
 #include "ui/screens/DashboardViewController.h"
 #include "ui/screens/IconGridViews.h"
+#include "ui/screens/ScreenShots.h"
 #include "ui/screens/TavrelNavigationController.h"
 #include "ui/screens/TavrelViewController.h"
 #include "ui/screens/TutorialViewController.h"
@@ -174,4 +175,24 @@ TEST_F(ScreensEndToEnd, TheDashboardsSkillsLeadThroughTheirScreensByTouchAndVoic
     EXPECT_EQ(nav->topViewController(), dash);
     EXPECT_FALSE(nav->backButton()->isVisible());
     ASSERT_TRUE(test::waitFor([&] { return topLabels().size() == 3; }, 20000));
+}
+
+TEST_F(ScreensEndToEnd, EverySkillScreenPictureCanBeTaken) {
+    signIn();
+    nav.reset(TavrelNavigationController::initTavrelNavController());
+    nav->resize(320, 480);
+    nav->show();
+    QTemporaryDir pictures;
+    // TAVREL_SCREENS_PICTURES keeps the pictures for a look.
+    const QString dir = qEnvironmentVariableIsSet("TAVREL_SCREENS_PICTURES") ? qEnvironmentVariable("TAVREL_SCREENS_PICTURES")
+                                                                             : pictures.path();
+    const QStringList missing = screens::captureSkillScreens(
+        *nav, dir, [](const std::function<bool()>& done, int ms) { return test::waitFor(done, ms); });
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
+    for (const char* name : {"dashboard.png", "skill_panel.png", "skill_screen.png", "full_grid.png", "tutorial.png",
+                             "emotion_chart.png"}) {
+        QImage picture(QDir(dir).filePath(name));
+        EXPECT_FALSE(picture.isNull()) << name;
+    }
+    EXPECT_EQ(nav->topViewController(), nav->dashBoardViewController());
 }
