@@ -36,6 +36,9 @@ QVariantMap DeploymentSettings::defaults() {
         {QStringLiteral("server/host"), QStringLiteral("127.0.0.1")},
         {QStringLiteral("server/httpPort"), 8080},
         {QStringLiteral("server/httpsPort"), 8443},
+        // Requests carrying the session token go over HTTPS; only a server
+        // without HTTPS may allow them over plain HTTP.
+        {QStringLiteral("server/allowPlainHttpAuth"), false},
         // CA certificate (PEM) trusted for HTTPS in addition to the system's.
         {QStringLiteral("tls/caFile"), QString()},
         {QStringLiteral("support/contact"), QStringLiteral("support@tavrel.example")},

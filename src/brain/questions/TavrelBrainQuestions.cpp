@@ -41,6 +41,10 @@ struct QuestionState {
     // The prompts on screen, each holding one listening hold until it goes.
     std::shared_ptr<PromptAlert> questionPrompt;
     std::shared_ptr<PromptAlert> feedbackPrompt;
+    // Feedback sent and not yet received by the server: the next feedback
+    // prompt offers it again, so a report typed while the server is away is
+    // not lost.
+    QString unsentFeedback;
 };
 
 QuestionServices& services() {
@@ -158,6 +162,7 @@ void TavrelBrainQuestions::reset() {
     s.numberOfAskedQuestion = 0;
     s.questionPrompt.reset();
     s.feedbackPrompt.reset();
+    s.unsentFeedback = QString();
 }
 
 TavrelBrainQuestionsCore* TavrelBrainQuestions::getTheCore() { return &theCore(); }
@@ -165,6 +170,7 @@ QString TavrelBrainQuestions::getLastQuestion() { return state().lastQuestion; }
 int TavrelBrainQuestions::getNumberOfAskedQuestion() { return state().numberOfAskedQuestion; }
 PromptAlert* TavrelBrainQuestions::getFirstResponder() { return state().firstResponder.lock().get(); }
 Communicator* TavrelBrainQuestions::getCommunicator() { return &comm(); }
+QString TavrelBrainQuestions::getUnsentFeedback() { return state().unsentFeedback; }
 
 void TavrelBrainQuestions::finalizeClass() {
     state().lastQuestion = QString();
@@ -205,7 +211,7 @@ void TavrelBrainQuestions::getUserFeedback() {
     d.tag = kFeedbackAlertTag;
     d.textViewFrame = QRect(16, 43, 252, 65);
     d.textViewTag = kFeedbackTextViewTag;
-    d.text = QString();
+    d.text = s.unsentFeedback;
     if (osVersion() < kOldSystemVersion) d.translation = QPoint(0, 100);
     s.feedbackPrompt = showPrompt(d, 9, QString(""), QString(""));
 }
@@ -341,14 +347,19 @@ void TavrelBrainQuestions::feedbackDismissed(PromptAlert& alert, int buttonIndex
     const QString t = trimmed(alert.text());
     if (buttonIndex != alert.cancelButtonIndex() && !t.isEmpty()) {
         const QString desc = t + QStringLiteral("\n\nReported By: %1").arg(username());
+        // Kept until the server has it (a failure, or a session the server
+        // dropped, leaves it for the next prompt).
+        s.unsentFeedback = t;
         comm().sendRequest(&theCore(),
                            requesturl::joinPath({QStringLiteral("users"),
                                                  QString::fromLatin1(requesturl::kUserNamePlaceholder), QStringLiteral("bug")}),
                            QStringLiteral("POST"), {{QStringLiteral("desc"), desc}}, std::nullopt,
-                           QString::fromLatin1(kFeedbackRequestId), QStringLiteral("Thank You..."), false, true, true);
+                           QString::fromLatin1(kFeedbackRequestId), QStringLiteral("Thank You..."), false, true, true, t);
         if (services().traceAction) services().traceAction(0, 8);
         else UserActionsTracker::traceActionByType(0, 8);
     } else {
+        // Declined: a kept report is not offered again.
+        s.unsentFeedback = QString();
         readSentence(10, QStringLiteral("noting"), QString(""));
         TavrelBrain::increaseEmotionParameter(kSadness, 5);
     }
@@ -357,12 +368,14 @@ void TavrelBrainQuestions::feedbackDismissed(PromptAlert& alert, int buttonIndex
 
 // ---------------------------------------------------------------- requests
 
-void TavrelBrainQuestionsCore::finishedWithData(const QByteArray& data, const HttpHeaders&, const QVariant&,
+void TavrelBrainQuestionsCore::finishedWithData(const QByteArray& data, const HttpHeaders&, const QVariant& userData,
                                                 const QString& requestId) {
     if (requestId == QLatin1String(TavrelBrainQuestions::kAskQuestionRequestId)) {
         TavrelBrainQuestions::readReceiveAnswers(data);
         return;
     }
+    // The server has this report; a newer one typed meanwhile stays kept.
+    if (state().unsentFeedback == userData.toString()) state().unsentFeedback = QString();
     readSentence(11, QStringLiteral("noting"), QString(""));
     TavrelBrain::increaseEmotionParameter(kRelief, 20);
 }

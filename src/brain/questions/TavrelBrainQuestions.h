@@ -93,6 +93,8 @@ public:
     // The prompt on screen whose text view has the keyboard; null when none.
     static PromptAlert* getFirstResponder();
     static Communicator* getCommunicator();
+    // Feedback the server has not received yet (offered by the next prompt).
+    static QString getUnsentFeedback();
 
 private:
     friend class TavrelBrainQuestionsCore;

@@ -7,6 +7,7 @@
 #include "core/NotificationCenter.h"
 #include "core/Settings.h"
 #include "data/models/ModelHooks.h"
+#include "data/net/NetFailures.h"
 #include "data/net/NetHooks.h"
 #include "data/net/TavrelEngine.h"
 #include "data/session/TavrelSession.h"
@@ -107,9 +108,12 @@ void FaceBookAccount::publishStreamNoResult(const QString& text) {
 void FaceBookAccount::connectFBAccount() { fbAcc()->_login(); }
 
 void FaceBookAccount::disconnectFBAccount() {
-    invalidateFBAccount();
     FaceBookAccount* acc = fbAcc();
-    acc->storeToken(kInvalidToken);
+    // The client's logout normally reports back at once, and that report
+    // stores "invalid" already: the server gets the update once.
+    acc->invalidTokenStored_ = false;
+    invalidateFBAccount();
+    if (!acc->invalidTokenStored_) acc->storeToken(kInvalidToken);
     acc->dropService();
 }
 
@@ -263,7 +267,16 @@ void FaceBookAccount::requestDidFailWithError(const SocialRequest& request, cons
         _autherize();
         return;
     }
-    showDialog(QStringLiteral("Facebook error: %1").arg(message), QStringLiteral("Facebook Error"), true);
+    QString shown = message;
+    if (error.type() == QLatin1String("NetworkError")) {
+        // No answer of the network's own: plain words instead of the
+        // transport's text (which names the whole address).
+        const int code = error.userInfo.value(QStringLiteral("error")).toMap().value(QStringLiteral("code")).toInt();
+        shown = error.httpStatus >= 400 ? netfailure::httpStatusText(error.httpStatus)
+                                        : netfailure::transportText(netfailure::fromQtNetworkError(code));
+        log(kLog, QStringLiteral("request failed: status %1, transport error %2").arg(error.httpStatus).arg(code));
+    }
+    showDialog(QStringLiteral("Facebook error: %1").arg(shown), QStringLiteral("Facebook Error"), true);
     if (CoordinatorHooks* brain = NetHooks::coordinator()) brain->increaseEmotionParameter(emotion::kShame, 10);
     enableAskQuestion();
 }
@@ -271,6 +284,7 @@ void FaceBookAccount::requestDidFailWithError(const SocialRequest& request, cons
 // ---- helpers ---------------------------------------------------------------------------
 
 void FaceBookAccount::storeToken(const QString& token) {
+    invalidTokenStored_ = token == kInvalidToken;
     engine_->storeServiceInfo(kServiceName,
                               {{QStringLiteral("info_type"), kAccessTokenKey}, {QStringLiteral("info_value"), token}});
 }

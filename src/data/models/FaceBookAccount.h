@@ -102,6 +102,7 @@ private:
     QString pubMessage_;
     std::unique_ptr<SocialNetworkClient> facebook_;
     bool waitingAutherize_ = false;
+    bool invalidTokenStored_ = false;  // the last update sent to the server was "invalid"
     QStringList fbPermissions_;
     std::unique_ptr<TavrelEngine> engine_;
     std::shared_ptr<int> alive_ = std::make_shared<int>(0);

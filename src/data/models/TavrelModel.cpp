@@ -156,6 +156,7 @@ void TavrelModel::setTotalItems(int total) {
 
 void TavrelModel::setTavrelItemsEx(std::shared_ptr<TavrelIndexedDictionary> items) {
     tavrelItems_ = std::move(items);
+    listFailed_ = false;
     post(kModelDataChanged);
 }
 
@@ -172,6 +173,14 @@ void TavrelModel::resetModel() {
 }
 
 void TavrelModel::cancelRequests() { engine_->terminatePendingRequests(); }
+
+bool TavrelModel::isFetchingList() const { return engine_->comm().fetchCount(TavrelEngine::kGetItems) > 0; }
+
+bool TavrelModel::getListIfNeeded() {
+    if (!needsList() || isFetchingList()) return false;
+    getList();
+    return true;
+}
 
 // ---- reply callbacks -----------------------------------------------------------
 

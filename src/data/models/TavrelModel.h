@@ -51,6 +51,17 @@ public:
     void changeItemForID(const QString& itemID, TavrelItemPtr item) override;
     void setErrorItem(const QString& itemID, const QString& message) override;
     void didCancelTavrelItemRequest(const QString& itemID) override;
+    void listRequestFailed() override { listFailed_ = true; }
+
+    // Whether the last fetch of the list's first page failed (until a list
+    // arrives). A screen that shows the list fetches it again when it comes
+    // back, is refreshed or goes home: getListIfNeeded().
+    bool listFailed() const { return listFailed_; }
+    bool needsList() const { return hasBeenReset() || listFailed_; }
+    bool isFetchingList() const;
+    // Fetches the list when it never arrived or its last fetch failed, unless
+    // a fetch is on its way; answers whether it sent one.
+    bool getListIfNeeded();
 
     // Reading.
     std::shared_ptr<TavrelIndexedDictionary> tavrelItems() const override { return tavrelItems_; }
@@ -119,6 +130,7 @@ private:
     QString itemIdentifierId_;
     QString fetchingListDelay_;
     bool isDeletable_ = true;
+    bool listFailed_ = false;
 };
 
 // The items of one source.

@@ -59,6 +59,21 @@ void UserModel::clearSilentLoginIfConflict(const UserPtr& user) {
     if (user->silentLogin() == QLatin1String("true")) TavrelCache::saveClientUserInformation(*user);
 }
 
+QString UserModel::loginFailureText(const TavrelAlertMessage& message) {
+    if (message.isTransportFailure()) return message.message();
+    if (message.code() >= 400 && message.code() < 500)
+        return QStringLiteral("Sign-in failed. Check your user name and password.");
+    // The server answered but could not sign anyone in (a server error, or a
+    // reply that could not be read): the name and password may be right.
+    const QString why = message.message().trimmed();
+    return why.isEmpty() ? QStringLiteral("The server could not sign you in just now. Please try again later.")
+                         : QStringLiteral("The server could not sign you in just now: %1").arg(why);
+}
+
+QString UserModel::loginFailureText(const QVariantMap& userInfo) {
+    return loginFailureText(userInfo.value(kMessageKey).value<TavrelAlertMessage>());
+}
+
 void UserModel::passwordHasBeenReset(const TavrelAlertMessage& message) {
     NotificationCenter::defaultCenter().post(kModelDataChanged, notificationObject(),
                                              {{kMessageKey, QVariant::fromValue(message)}});

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QVariantMap>
 #include <memory>
 
 #include "data/models/TavrelModel.h"
@@ -32,6 +33,13 @@ public:
     // The remembered silent-login user of anyone, or null.
     UserPtr getUserCachedInformation() const;
     void updateUser(const UserPtr& user) { (void)user; }
+
+    // What the sign-in panel says about a failed sign-in (the message of
+    // "LOGIN_HAS_BEEN_FAILED"): a server that could not be reached says so and
+    // why; only a server that refused the sign-in asks to check the name and
+    // password.
+    static QString loginFailureText(const TavrelAlertMessage& message);
+    static QString loginFailureText(const QVariantMap& notificationUserInfo);
 
     // The signed-in user the last login or registration reply brought.
     UserPtr signedInUser() const { return signedInUser_; }

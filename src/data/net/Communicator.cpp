@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "core/Log.h"
+#include "core/Settings.h"
 #include "core/Xml.h"
 #include "data/net/NetHooks.h"
 #include "data/net/SessionBridge.h"
@@ -27,6 +28,27 @@ const QString kAcceptTermsRequestId = QStringLiteral("UpdateTermsOfUse");
 
 }  // namespace
 
+// Process-wide: one terms prompt at a time, whichever request layer's reply
+// asked for it.
+Communicator::TermsGate& Communicator::termsGate() {
+    static TermsGate gate;
+    return gate;
+}
+
+namespace {
+
+bool plainHttpAllowedForCredentials() {
+    const bool allowed = DeploymentSettings::instance().boolean(QStringLiteral("server/allowPlainHttpAuth"));
+    static bool warned = false;
+    if (allowed && !warned) {
+        warned = true;
+        log("Communicator", QStringLiteral("server/allowPlainHttpAuth is on: the session token is sent over plain HTTP"));
+    }
+    return allowed;
+}
+
+}  // namespace
+
 bool CommunicatorDelegate::failedWithError(const TavrelAlertMessage&, const QVariant&, const QString&) {
     return false;
 }
@@ -39,7 +61,18 @@ Communicator::~Communicator() {
     alive_.reset();
     // No callback may reach a request layer that is gone.
     for (auto& list : fetchers_)
-        for (auto& f : list) f->stop();
+        for (auto& f : list) {
+            f->stop();
+            // An acceptance that will never be answered holds nothing back.
+            if (isAcceptance(*f) && termsGate().accepting) {
+                termsGate().accepting = false;
+                termsGate().held.clear();
+            }
+        }
+}
+
+bool Communicator::isAcceptance(const HttpFetch& fetch) {
+    return fetch.userData.value(QLatin1String(kRequestIdKey)).toString() == kAcceptTermsRequestId;
 }
 
 std::shared_ptr<Communicator> Communicator::createDetached(HttpClient* client) {
@@ -79,16 +112,20 @@ void Communicator::sendRequest(CommunicatorDelegate* delegate, const QString& pa
     }
     delegate_ = delegate;
 
+    // The session token and id never travel in clear, whatever the request's
+    // own definition says, unless the deployment has a server without HTTPS.
+    const bool upgrade = authenticated && !plainHttpAllowedForCredentials();
     RequestUrlParts parts;
     parts.path = path;
     parts.params = params;
-    parts.secure = secure;
+    parts.secure = secure || upgrade;
     parts.authenticated = authenticated;
     parts.rest = rest;
 
     HttpRequest request;
     request.method = methodType;
     request.url = requesturl::build(parts, requesturl::currentContext());
+    if (upgrade && request.url.startsWith("http://")) request.url.replace(0, 7, "https://");
     if (authenticated) {
         // No token yet (nobody signed in): no header, as the server expects.
         const QString token = netsession::activeToken();
@@ -104,6 +141,7 @@ void Communicator::sendRequest(CommunicatorDelegate* delegate, const QString& pa
     std::shared_ptr<HttpFetch> fetch = client_->createFetch(request);
     fetch->userData.insert(QLatin1String(kRequestIdKey), requestID);
     fetch->userData.insert(QLatin1String(kRequestHasAlert), hasAlert);
+    if (authenticated) fetch->userData.insert(QLatin1String(kSentForUserKey), netsession::userName());
     if (userData.isValid()) fetch->userData.insert(QLatin1String(kOriginalUserData), userData);
     fetchers_[requestID].append(fetch);
     fetch->start(this, owner_.lock());
@@ -149,10 +187,14 @@ void Communicator::onSuccess(HttpFetch& fetch, const QByteArray& body) {
     removeFetch(fetch);
     if (fetch.userData.value(QLatin1String(kRequestHasAlert)).toBool()) hideLoadingMessage();
 
+    const bool acceptance = isAcceptance(fetch);
+    if (acceptance) acceptanceAnswered();
+
     const QString contentType = fetch.responseHeaders().value(QStringLiteral("Content-Type"));
     if (!versionCheck(body, contentType)) return;
     announcementCheck(body, contentType);
-    if (!termOfUseCheck(body, contentType, held)) return;
+    // The answer to an acceptance cannot sensibly ask for one.
+    if (!acceptance && !termOfUseCheck(body, contentType, held)) return;
 
     if (delegate_)
         delegate_->finishedWithData(body, fetch.responseHeaders(),
@@ -162,19 +204,43 @@ void Communicator::onSuccess(HttpFetch& fetch, const QByteArray& body) {
 
 void Communicator::onError(HttpFetch& fetch, const HttpError& error) {
     removeFetch(fetch);
+    // A failed acceptance still lets the held replies go; the next reply that
+    // asks for the terms asks again.
+    if (isAcceptance(fetch)) acceptanceAnswered();
     TavrelRequestError requestError;
     requestError.code = error.code;
     requestError.description = error.description;
     requestError.userInfo.insert(QStringLiteral("data"), error.data);
+    if (error.transport != TransportFailure::None)
+        requestError.userInfo.insert(QLatin1String(TavrelAlertMessage::kTransportFailureKey), true);
     const TavrelAlertMessage message = TavrelAlertMessage::initWithNSError(QStringLiteral("data"), requestError);
     log("Communicator returned an error ------------>" + message.description());
     if (fetch.userData.value(QLatin1String(kRequestHasAlert)).toBool()) hideLoadingMessage();
 
-    if (error.code == 401) {
-        if (AlertHooks* alerts = NetHooks::alerts()) alerts->showLoginWindow();
+    CoordinatorHooks* brain = NetHooks::coordinator();
+    if (fetch.userData.contains(QLatin1String(kSentForUserKey)) &&
+        fetch.userData.value(QLatin1String(kSentForUserKey)).toString() != netsession::userName()) {
+        // Its user has signed out (or another has signed in) since: nobody
+        // waits for it, and a message now would stand over the sign-in panel.
+        log("Communicator", QStringLiteral("A request of a user who has signed out since failed; not shown"));
         return;
     }
-    CoordinatorHooks* brain = NetHooks::coordinator();
+    if (error.code == 401 && error.transport == TransportFailure::None) {
+        if (AlertHooks* alerts = NetHooks::alerts()) alerts->showLoginWindow();
+        // Say why the sign-in panel came back ("Signed out", "Please sign in
+        // again."), in the dialog that stays above it.
+        if (brain && !message.message().trimmed().isEmpty()) {
+            DialogRequest d;
+            d.message = message.message();
+            d.spokenSentence = message.message();
+            d.title = message.title();
+            d.speakable = true;
+            d.autoDismiss = !brain->isNavigationMode();
+            d.buttonTitles = {QStringLiteral("OK")};
+            brain->presentDialog(d);
+        }
+        return;
+    }
     if (brain) brain->increaseEmotionParameter(emotion::kShame, 10);
     const QVariant userData = fetch.userData.value(QLatin1String(kOriginalUserData));
     const QString requestId = fetch.userData.value(QLatin1String(kRequestIdKey)).toString();
@@ -254,43 +320,79 @@ bool Communicator::termOfUseCheck(const QByteArray& body, const QString& content
         log("Communicator", QStringLiteral("New terms of service, but no one to show them"));
         return true;
     }
+    std::weak_ptr<int> alive = alive_;
+    auto deliver = [this, alive, fetch, body] {
+        if (!alive.expired()) deliverHeldReply(fetch, body);
+    };
+    TermsGate& gate = termsGate();
+    if (gate.prompting || gate.accepting) {
+        // The user is being asked already, or has agreed and the acceptance
+        // is on its way: this reply waits for that answer instead of asking
+        // a second time.
+        gate.held.push_back(std::move(deliver));
+        return false;
+    }
+    gate.prompting = true;
+    const int round = ++gate.round;
     TermsOfUseRequest t;
     t.title = QStringLiteral("Terms of Service");
     t.cancelButtonTitle = QStringLiteral("Exit");
     t.confirmButtonTitle = QStringLiteral("Agree");
     t.tag = kTermsOfUseTag;
-    std::weak_ptr<int> alive = alive_;
-    t.answered = [this, alive, fetch, body](int tag, int buttonIndex) {
-        if (alive.expired()) {
-            // The request layer that paused the reply is gone; the answer still counts.
-            if (tag == kTermsOfUseTag && buttonIndex == 0) {
-                if (AlertHooks* a = NetHooks::alerts()) a->terminateApplication();
-            }
-            return;
-        }
-        termsAnswered(tag, buttonIndex, fetch, body);
+    // A prompt that goes away unanswered must not leave later replies waiting.
+    auto unanswered = std::shared_ptr<void>(nullptr, [round](void*) {
+        TermsGate& g = termsGate();
+        if (!g.prompting || g.round != round) return;
+        g.prompting = false;
+        g.held.clear();
+    });
+    HttpClient* client = client_;
+    t.answered = [unanswered, deliver, client](int tag, int buttonIndex) {
+        if (tag != kTermsOfUseTag) return;
+        termsAnswered(buttonIndex, deliver, client);
     };
     alerts->showTermsOfUse(t);
     return false;
 }
 
-void Communicator::termsAnswered(int tag, int buttonIndex, const std::shared_ptr<HttpFetch>& fetch,
-                                 const QByteArray& body) {
-    if (tag != kTermsOfUseTag) return;
+void Communicator::deliverHeldReply(const std::shared_ptr<HttpFetch>& fetch, const QByteArray& body) {
+    if (delegate_)
+        delegate_->finishedWithData(body, fetch->responseHeaders(),
+                                    fetch->userData.value(QLatin1String(kOriginalUserData)),
+                                    fetch->userData.value(QLatin1String(kRequestIdKey)).toString());
+}
+
+void Communicator::termsAnswered(int buttonIndex, const std::function<void()>& deliver, HttpClient* client) {
+    TermsGate& gate = termsGate();
     if (buttonIndex == 1) {
-        if (delegate_)
-            delegate_->finishedWithData(body, fetch->responseHeaders(),
-                                        fetch->userData.value(QLatin1String(kOriginalUserData)),
-                                        fetch->userData.value(QLatin1String(kRequestIdKey)).toString());
-        auto accept = createDetached(client_);
+        // The agreed reply goes on at once (a sign-in reply names the user the
+        // acceptance is for), but whatever it starts may be answered before
+        // the server has the acceptance: until then a reply that asks for the
+        // terms again waits for the acceptance instead of asking the user.
+        gate.prompting = false;
+        gate.accepting = true;
+        deliver();
+        auto accept = createDetached(client);
         accept->sendRequest(nullptr,
                             QStringLiteral("/%1/%2/util/accept_terms_of_service")
                                 .arg(QStringLiteral("users"), QLatin1String(requesturl::kUserNamePlaceholder)),
                             QStringLiteral("GET"), {}, std::nullopt, kAcceptTermsRequestId, QString(), false, true,
                             true);
     } else if (buttonIndex == 0) {
+        gate.prompting = false;
+        gate.held.clear();
         if (AlertHooks* alerts = NetHooks::alerts()) alerts->terminateApplication();
     }
+}
+
+void Communicator::acceptanceAnswered() {
+    TermsGate& gate = termsGate();
+    if (!gate.accepting) return;
+    gate.accepting = false;
+    // Delivering may start requests whose replies ask again; those start a
+    // new round.
+    const std::vector<std::function<void()>> held = std::exchange(gate.held, {});
+    for (const auto& deliver : held) deliver();
 }
 
 void Communicator::stopAllFetchers() {

@@ -5,8 +5,10 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "data/net/HttpClient.h"
 #include "data/net/RequestUrl.h"
@@ -41,6 +43,8 @@ public:
     static constexpr const char* kRequestIdKey = "requestIdKey";
     static constexpr const char* kRequestHasAlert = "requestHasAlert";
     static constexpr const char* kOriginalUserData = "originalUserData";
+    // The signed-in user an authenticated request was sent for.
+    static constexpr const char* kSentForUserKey = "sentForUser";
     static constexpr int kTermsOfUseTag = 20100;
 
     explicit Communicator(HttpClient* client = nullptr);  // nullptr: the shared client
@@ -94,7 +98,17 @@ public:
 private:
     void hideLoadingMessage();
     void removeFetch(HttpFetch& fetch);
-    void termsAnswered(int tag, int buttonIndex, const std::shared_ptr<HttpFetch>& fetch, const QByteArray& body);
+    struct TermsGate {
+        bool prompting = false;  // a terms prompt is up
+        bool accepting = false;  // the user agreed; the acceptance is on its way
+        int round = 0;           // counts the prompts shown
+        std::vector<std::function<void()>> held;  // replies that wait for the answer
+    };
+    static TermsGate& termsGate();
+    static void termsAnswered(int buttonIndex, const std::function<void()>& deliver, HttpClient* client);
+    static void acceptanceAnswered();
+    static bool isAcceptance(const HttpFetch& fetch);
+    void deliverHeldReply(const std::shared_ptr<HttpFetch>& fetch, const QByteArray& body);
     void waitWhileAdPlays();
 
     HttpClient* client_;

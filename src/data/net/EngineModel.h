@@ -40,6 +40,9 @@ public:
     virtual void changeItemForID(const QString&, TavrelItemPtr) {}
     virtual void setErrorItem(const QString&, const QString&) {}
     virtual void didCancelTavrelItemRequest(const QString&) {}
+    // A first-page list request failed (no answer, a refusal, or a reply
+    // that is no list); the model keeps what it had.
+    virtual void listRequestFailed() {}
 
     // A sign-in or registration reply: the model's list becomes this user.
     virtual void setUserAsTavrelItems(std::shared_ptr<User>) {}

@@ -6,6 +6,8 @@
 #include <QVariantMap>
 #include <memory>
 
+#include "data/net/NetFailures.h"
+
 namespace tavrel {
 
 // Response headers in the order the server sent them. Lookups ignore case,
@@ -38,11 +40,14 @@ struct HttpRequest {
 };
 
 // A failed fetch: `code` is the HTTP status when there was one, else the
-// transport error's code; `data` is the reply body, if any.
+// transport error's code; `description` says what happened in plain words
+// (netfailure); `data` is the reply body, if any.
 struct HttpError {
     int code = 0;
     QString description;
     QByteArray data;
+    // None when the server answered with the HTTP status in `code`.
+    TransportFailure transport = TransportFailure::None;
 };
 
 class HttpFetch;

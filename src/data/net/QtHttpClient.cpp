@@ -10,6 +10,7 @@
 
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "data/net/RequestUrl.h"
 
 namespace tavrel {
 namespace {
@@ -75,9 +76,18 @@ private:
             return;
         }
         HttpError err;
-        err.code = httpStatus >= 400 ? httpStatus : int(r->error());
-        err.description = r->errorString();
         err.data = body;
+        if (httpStatus >= 400) {
+            err.code = httpStatus;
+            err.description = netfailure::httpStatusText(httpStatus);
+        } else {
+            err.code = int(r->error());
+            err.transport = netfailure::fromQtNetworkError(err.code);
+            if (err.transport == TransportFailure::None) err.transport = TransportFailure::Other;
+            err.description = netfailure::transportText(err.transport);
+        }
+        // Qt's own text names the whole URL: the session id stays out of the log.
+        log("Communicator", QStringLiteral("request failed: %1").arg(requesturl::redactedForLog(r->errorString().toLatin1())));
         finishWithError(headers, err);
     }
 
@@ -106,7 +116,11 @@ QNetworkAccessManager* QtHttpClient::manager() {
     return manager_;
 }
 
-void QtHttpClient::reloadTrust() { sslReady_ = false; }
+void QtHttpClient::reloadTrust() {
+    sslReady_ = false;
+    // Connections kept open were set up under the old trust.
+    if (manager_) manager_->clearConnectionCache();
+}
 
 QSslConfiguration QtHttpClient::sslConfiguration() {
     if (sslReady_) return ssl_;

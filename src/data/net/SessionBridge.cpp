@@ -24,7 +24,8 @@ void cacheResource(const QString& path, const QByteArray& bytes) { TavrelCache::
 
 void setUserForTesting(const QString& name, const QString& sessionId) {
     if (name.isEmpty()) {
-        TavrelSession::setUser(nullptr);
+        // Setting no user keeps the one there: signing out removes it.
+        TavrelSession::removeAttributeForKey(TavrelSession::kUserEntityContext);
         return;
     }
     auto user = std::make_shared<User>();

@@ -304,6 +304,11 @@ void TavrelEngine::handleList(const XmlDocument& doc, const QString& requestId, 
         return;
     }
     const XmlElement items = doc.root().firstChild("tavrelItems");
+    if (!items) {
+        // Well-formed but no list (a web page, say): not an empty list.
+        fail(QStringLiteral("Oops. failed to fetch list"), userData, requestId);
+        return;
+    }
     const std::vector<XmlElement> elements = items.children("tavrelItem");
     auto list = TavrelIndexedDictionary::arrayWithCapacity(qsizetype(elements.size()));
     for (const XmlElement& e : elements) {
@@ -375,6 +380,7 @@ void TavrelEngine::handleItem(const XmlDocument& doc, const QString& requestId, 
 bool TavrelEngine::failedWithError(const TavrelAlertMessage& error, const QVariant& userData,
                                    const QString& requestId) {
     EngineModel* model = tavrelModel_;
+    if (requestId == kGetItems && model) model->listRequestFailed();
     if (requestId == kGetItem) {
         log(QStringLiteral("FAiled in item %1").arg(userData.toString()));
         if (model) model->setErrorItem(userData.toString(), error.message());
@@ -385,7 +391,10 @@ bool TavrelEngine::failedWithError(const TavrelAlertMessage& error, const QVaria
         NotificationCenter::defaultCenter().post(kModelRequestFailed, model ? model->notificationObject() : nullptr,
                                                  {{QStringLiteral("message"), QVariant::fromValue(error)}});
     } else if (requestId == kLoginUser) {
-        NotificationCenter::defaultCenter().post(kLoginHasBeenFailed, model ? model->notificationObject() : nullptr);
+        // Why it failed, so the sign-in panel can tell a server that could not
+        // be reached from one that refused the name and password.
+        NotificationCenter::defaultCenter().post(kLoginHasBeenFailed, model ? model->notificationObject() : nullptr,
+                                                 {{QStringLiteral("message"), QVariant::fromValue(error)}});
         showDialog(error.message(), error.title());
     } else {
         showDialog(error.message(), error.title());

@@ -38,7 +38,7 @@ public:
     // Notifications the engine posts.
     static const QString kCaptchaNotification;         // "CaptchaNotification", user info {"result": Captcha}
     static const QString kModelRequestFailed;          // "ModelRequestFailedNotification", {"message": TavrelAlertMessage}
-    static const QString kLoginHasBeenFailed;          // "LOGIN_HAS_BEEN_FAILED"
+    static const QString kLoginHasBeenFailed;          // "LOGIN_HAS_BEEN_FAILED", {"message": TavrelAlertMessage}
 
     explicit TavrelEngine(HttpClient* client = nullptr);
     ~TavrelEngine() override;

@@ -32,7 +32,9 @@ TavrelAlertMessage TavrelAlertMessage::initWithNSError(const QString& dataKey, c
     if (body.metaType().id() == QMetaType::QByteArray) bytes = body.toByteArray();
     else if (body.metaType().id() == QMetaType::QString) bytes = body.toString().toUtf8();
     const XmlDocument doc = XmlDocument::parse(bytes);
-    if (!doc.isNull()) {
+    // A web page (a proxy's or a server's error page) is no message of the
+    // server's: its text would be markup and page furniture.
+    if (!doc.isNull() && doc.root().name().compare(QLatin1String("html"), Qt::CaseInsensitive) != 0) {
         const XmlElement root = doc.root();
         m.type_ = getAlertMessageType(root.attribute("type"));
         m.title_ = root.attribute("title");

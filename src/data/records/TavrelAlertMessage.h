@@ -47,6 +47,12 @@ public:
     // For console logs.
     QString description() const;
 
+    // Set in userInfo when the request never reached the server (refused,
+    // silent, name not found, no secure connection...): its message then says
+    // the server could not be reached, and why.
+    static constexpr const char* kTransportFailureKey = "transportFailure";
+    bool isTransportFailure() const { return userInfo_.value(QLatin1String(kTransportFailureKey)).toBool(); }
+
 private:
     int code_ = 0;
     QString title_;

@@ -63,6 +63,25 @@ SettingsMap TavrelCache::loadSettingsInformation(const QString& owner, const QSt
 
 void TavrelCache::addExtraSettingsInformation(const SettingsMap&, const QString&, const QString&) {}
 
+// ---- Last signed-in user -----------------------------------------------------
+
+namespace {
+const QString kLogInfoOwner = QStringLiteral("logInfo");
+const QString kLogInfoId = QStringLiteral("0");
+const QString kLastLoginUserKey = QStringLiteral("lastLoginUser");
+}  // namespace
+
+QString TavrelCache::lastLoginUser() {
+    return loadSettingsInformation(kLogInfoOwner, kLogInfoId, QString()).value(kLastLoginUserKey);
+}
+
+void TavrelCache::setLastLoginUser(const QString& userName) {
+    // One row for the device: earlier rows (also ones kept per user) go first,
+    // or reading for no user could find any of them.
+    clearSettingsInformation(kLogInfoOwner, kLogInfoId, QString());
+    saveSettingsInformation({{kLastLoginUserKey, userName}}, kLogInfoOwner, kLogInfoId, QString());
+}
+
 // ---- Remembered silent login ------------------------------------------------
 
 void TavrelCache::saveClientUserInformation(const User& user) {

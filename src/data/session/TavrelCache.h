@@ -34,6 +34,12 @@ public:
     // Has no effect: a skill's own values are not stored.
     static void addExtraSettingsInformation(const SettingsMap& values, const QString& owner, const QString& id);
 
+    // The user name of the last successful sign-in on this device (owner
+    // "logInfo", ID "0", key "lastLoginUser"), kept for no user in particular
+    // so that whoever signed in last is the one offered.
+    static QString lastLoginUser();
+    static void setLastLoginUser(const QString& userName);
+
     // Remembered silent login: the user's name and enciphered password under
     // the user's own name. A user without a password is not remembered.
     static void saveClientUserInformation(const User& user);

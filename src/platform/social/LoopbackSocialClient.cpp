@@ -37,7 +37,7 @@ QByteArray formBody(const QMap<QString, QString>& params) {
 
 // The network's error object, or one of the same shape for a failure that
 // brought none.
-SocialError errorFrom(int status, const QByteArray& body, const QString& transportMessage) {
+SocialError errorFrom(int status, const QByteArray& body, const QString& transportMessage, int transportCode) {
     SocialError e;
     e.httpStatus = status;
     const QJsonDocument doc = QJsonDocument::fromJson(body);
@@ -46,7 +46,9 @@ SocialError errorFrom(int status, const QByteArray& body, const QString& transpo
     } else {
         e.userInfo.insert(QStringLiteral("error"),
                           QVariantMap{{QStringLiteral("type"), QStringLiteral("NetworkError")},
-                                      {QStringLiteral("message"), transportMessage}});
+                                      {QStringLiteral("message"), transportMessage},
+                                      // Qt Network's error code, for whoever words it for the user.
+                                      {QStringLiteral("code"), transportCode}});
     }
     return e;
 }
@@ -304,7 +306,7 @@ void LoopbackSocialClient::requestWithGraphPath(const SocialRequest& request, So
             delegate->requestDidLoad(request, QJsonDocument::fromJson(data).toVariant());
             return;
         }
-        delegate->requestDidFailWithError(request, errorFrom(status, data, reply->errorString()));
+        delegate->requestDidFailWithError(request, errorFrom(status, data, reply->errorString(), int(reply->error())));
     });
 }
 

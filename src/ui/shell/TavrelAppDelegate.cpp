@@ -34,8 +34,6 @@ namespace tavrel {
 namespace {
 
 const QString kLoginHold = QStringLiteral("Login");
-const QString kLogInfoOwner = QStringLiteral("logInfo");
-const QString kLastLoginUser = QStringLiteral("lastLoginUser");
 
 // The application delegate and platform services as the coordinator sees them.
 class ShellApplicationHost : public ApplicationHost {
@@ -248,11 +246,11 @@ void TavrelAppDelegate::observeModels() {
                            if (signingIn_ && userModel_->signedInUser()) userDidFinishAuthentication();
                        });
     center.addObserver(this, TavrelEngine::kLoginHasBeenFailed, userModel_->notificationObject(),
-                       [this](const Notification&) {
+                       [this](const Notification& n) {
                            signingIn_ = false;
                            if (!window_) return;
                            window_->setLoginEnabled(true);
-                           window_->setLoginStatus(QStringLiteral("Sign-in failed. Check your user name and password."));
+                           window_->setLoginStatus(UserModel::loginFailureText(n.userInfo));
                            emit loginFailed();
                        });
     center.addObserver(this, TavrelBaseModel::kModelDataChanged, skillModel_->notificationObject(),
@@ -272,8 +270,7 @@ void TavrelAppDelegate::showLoginWindow() {
     signingIn_ = false;
     const UserPtr remembered = userModel_ ? userModel_->getUserCachedInformation() : nullptr;
     QString name = remembered ? remembered->userName() : QString();
-    if (name.isEmpty())
-        name = TavrelCache::loadSettingsInformation(kLogInfoOwner, QStringLiteral("0")).value(kLastLoginUser);
+    if (name.isEmpty()) name = TavrelCache::lastLoginUser();
     window_->showLogin(name, remembered ? remembered->password() : QString(), bool(remembered));
     emit loginShown();
 }
@@ -294,7 +291,7 @@ void TavrelAppDelegate::userDidFinishAuthentication() {
     signingIn_ = false;
     if (UserPtr user = userModel_->signedInUser()) userModel_->clearSilentLoginIfConflict(user);
     const QString name = TavrelSession::getUsername();
-    const QString last = TavrelCache::loadSettingsInformation(kLogInfoOwner, QStringLiteral("0")).value(kLastLoginUser);
+    const QString last = TavrelCache::lastLoginUser();
     if (last != name || lastUser_ != name) {
         // Nothing of the previous user stays on screen.
         skill_.reset();
@@ -312,7 +309,7 @@ void TavrelAppDelegate::userDidFinishAuthentication() {
         TavrelBrain::aBlockingUIAlertWillBeHiddenBy(kLoginHold);
         loginHold_ = false;
     }
-    TavrelCache::saveSettingsInformation({{kLastLoginUser, name}}, kLogInfoOwner, QStringLiteral("0"));
+    TavrelCache::setLastLoginUser(name);
     level_ = Level::Skills;
     window_->setListStatus(QStringLiteral("Loading your skills..."));
     skillModel_->getList();
@@ -388,6 +385,9 @@ void TavrelAppDelegate::openSource(const TavrelItemPtr& source) {
 void TavrelAppDelegate::watchListModel(const std::shared_ptr<TavrelModel>& model) {
     NotificationCenter& center = NotificationCenter::defaultCenter();
     if (listModel_) center.removeObserver(this, TavrelBaseModel::kModelDataChanged, listModel_->notificationObject());
+    // The screen left behind stops its requests (and takes their loading
+    // message down); they report nothing.
+    if (listModel_) listModel_->cancelRequests();
     listModel_ = model;
     center.addObserver(this, TavrelBaseModel::kModelDataChanged, model->notificationObject(),
                        [this, raw = model.get()](const Notification&) {
@@ -443,12 +443,17 @@ void TavrelAppDelegate::goBack() {
 
 void TavrelAppDelegate::goHome() {
     if (!window_ || !window_->isHomeShown()) return;
-    if (listModel_) NotificationCenter::defaultCenter().removeObserver(this, TavrelBaseModel::kModelDataChanged,
-                                                                      listModel_->notificationObject());
+    if (listModel_) {
+        NotificationCenter::defaultCenter().removeObserver(this, TavrelBaseModel::kModelDataChanged,
+                                                           listModel_->notificationObject());
+        listModel_->cancelRequests();
+    }
     listModel_.reset();
     skill_.reset();
     source_.reset();
     showSkills();
+    // A skills list that failed is fetched again.
+    if (skillModel_->getListIfNeeded()) window_->setListStatus(QStringLiteral("Loading your skills..."));
 }
 
 void TavrelAppDelegate::popViewControllerAnimated(bool) { goBack(); }

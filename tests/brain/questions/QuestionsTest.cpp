@@ -274,7 +274,7 @@ TEST_F(Questions, UnknownQuestionsGoToTheServer) {
     EXPECT_EQ(param(r, "preferences"), "mood,happy,timeOfDay,2");
     EXPECT_EQ(param(r, "question"), "What is love?");
     EXPECT_EQ(param(r, "sessionId"), "S1");
-    EXPECT_TRUE(r.url.startsWith("http://"));
+    EXPECT_TRUE(r.url.startsWith("https://"));  // it carries the session
     EXPECT_EQ(net.http.last().userData.value("requestIdKey").toString(), "ASK_QUESTION_REQUEST_ID");
     ASSERT_EQ(net.coordinator.dialogs.size(), 1);
     EXPECT_EQ(net.coordinator.dialogs[0].request.message, "Thinking ...");

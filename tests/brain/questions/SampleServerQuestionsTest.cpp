@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLocale>
+#include <QTcpServer>
 
 #include "brain/core/QtPrinters.h"
 #include "SampleServer.h"
@@ -43,6 +44,7 @@ protected:
         settings.setOverride("server/host", "127.0.0.1");
         settings.setOverride("server/httpPort", server.httpPort());
         settings.setOverride("server/httpsPort", server.httpsPort());
+        settings.setOverride("tls/caFile", sample::SampleServer::caFile());
         HttpClient::setShared(nullptr);
 
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
@@ -143,4 +145,38 @@ TEST_F(QuestionsAgainstTheSampleServer, FeedbackTheServerRecords) {
     ASSERT_TRUE(waitFor([this] { return world.journal->contains("emotion.increase(4,20)"); }));
     EXPECT_EQ(server.feedback(), QStringList({"Loving the places skill\n\nReported By: demo"}));
     EXPECT_TRUE(world.journal->contains("vic.readUnInterrupted(S[11/noting//3],nil,0,NO,NO)"));
+}
+
+TEST_F(QuestionsAgainstTheSampleServer, FeedbackTypedWhileTheServerIsDownIsOfferedAgain) {
+    // The server is down: nothing listens where it was.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    DeploymentSettings::instance().setOverride("server/httpsPort", probe.serverPort());
+    probe.close();
+    TavrelBrainQuestions::getUserFeedback();
+    prompts->last().type("The news skill is great");
+    prompts->last().touch(FakePrompt::kOther);
+    ASSERT_TRUE(waitFor([] { return TavrelBrainQuestions::getCommunicator()->fetchCount() == 0; }));
+    EXPECT_EQ(TavrelBrainQuestions::getUnsentFeedback(), "The news skill is great");
+    EXPECT_TRUE(server.feedback().isEmpty());
+
+    // The next prompt offers it again; sent once the server is back.
+    DeploymentSettings::instance().setOverride("server/httpsPort", server.httpsPort());
+    TavrelBrainQuestions::getUserFeedback();
+    EXPECT_EQ(prompts->last().description.text, "The news skill is great");
+    prompts->last().touch(FakePrompt::kOther);
+    ASSERT_TRUE(waitFor([this] { return !server.feedback().isEmpty(); }));
+    EXPECT_EQ(server.feedback(), QStringList({"The news skill is great\n\nReported By: demo"}));
+    ASSERT_TRUE(waitFor([] { return TavrelBrainQuestions::getUnsentFeedback().isEmpty(); }));
+
+    // Declining a kept report forgets it.
+    DeploymentSettings::instance().setOverride("server/httpsPort", probe.serverPort());
+    TavrelBrainQuestions::getUserFeedback();
+    prompts->last().type("Lost on purpose");
+    prompts->last().touch(FakePrompt::kOther);
+    ASSERT_TRUE(waitFor([] { return TavrelBrainQuestions::getCommunicator()->fetchCount() == 0; }));
+    TavrelBrainQuestions::getUserFeedback();
+    EXPECT_EQ(prompts->last().description.text, "Lost on purpose");
+    prompts->last().touch(FakePrompt::kCancel);
+    EXPECT_TRUE(TavrelBrainQuestions::getUnsentFeedback().isEmpty());
 }

@@ -185,6 +185,60 @@ TEST_F(FaceBookAccountTest, DisconnectingLogsOutAndStoresInvalid) {
     EXPECT_EQ(events, QStringList{"enable"});
 }
 
+TEST_F(FaceBookAccountTest, LoggingOutUpdatesTheServerOnceAndAFailureThenIsOnlyLogged) {
+    validSession();
+    storeServiceToken(QStringLiteral("live"));
+    test::LogCapture logs;
+    // The coordinator's logout: disconnect, then the session's user goes and
+    // the sign-in panel comes; the server is down.
+    FaceBookAccount::disconnectFBAccount();
+    EXPECT_EQ(storedTokens(), QStringList{QStringLiteral("invalid")});
+    ASSERT_EQ(http().running().size(), 1u);
+    TavrelSession::removeUserAttributes();
+    http().last().fail(1, {}, QStringLiteral("Could not reach the server: it refused the connection."));
+    EXPECT_TRUE(dialogs().isEmpty()) << dialogs().join(" | ").toStdString();
+    EXPECT_TRUE(net.coordinator.emotions.isEmpty());
+    EXPECT_TRUE(logs.contains(QStringLiteral("signed out since"))) << logs.lines().join("\n").toStdString();
+
+    // A logout the client does not report back still tells the server.
+    FaceBookAccount::finalizeClass();
+    client = nullptr;
+    signIn(false);
+    FaceBookAccount::setClientFactory([this] {
+        auto c = std::make_unique<fakes::FakeSocialClient>();
+        c->reportsLogout = false;
+        client = c.get();
+        return c;
+    });
+    const std::size_t before = http().fetches.size();
+    FaceBookAccount::disconnectFBAccount();
+    EXPECT_EQ(http().fetches.size(), before + 1);
+}
+
+TEST_F(FaceBookAccountTest, ANetworkThatCannotBeReachedIsToldInPlainWords) {
+    validSession();
+    const QList<std::tuple<int, int, QString>> cases{
+        {0, 1 /* connection refused */, "Could not reach the server: it refused the connection."},
+        {0, 6 /* TLS handshake */, "Could not reach the server: a secure connection could not be set up"},
+        {502, 403, "The server could not answer just now (error 502)."},
+    };
+    for (const auto& [status, code, says] : cases) {
+        SCOPED_TRACE(says.toStdString());
+        net.coordinator.dialogs.clear();
+        FaceBookAccount::publishStream(QStringLiteral("x"));
+        const auto call = client->requests.last();
+        SocialError e;
+        e.httpStatus = status;
+        e.userInfo.insert(QStringLiteral("error"),
+                          QVariantMap{{QStringLiteral("type"), QStringLiteral("NetworkError")},
+                                      {QStringLiteral("message"), QStringLiteral("SSL handshake failed: Error transferring http://x/?a=b")},
+                                      {QStringLiteral("code"), code}});
+        call.delegate->requestDidFailWithError(call.request, e);
+        ASSERT_EQ(dialogs().size(), 1);
+        EXPECT_TRUE(dialogs()[0].startsWith(QStringLiteral("Facebook error: ") + says)) << dialogs()[0].toStdString();
+    }
+}
+
 TEST_F(FaceBookAccountTest, ARefusedTokenRetriesTheFailedPostAfterANewLogin) {
     storeServiceToken(QStringLiteral("invalid"));
     FaceBookAccount::fbAcc()->setStatusText(QStringLiteral("an old status"));

@@ -92,10 +92,16 @@ TEST_F(ListModelTest, FirstPageWithoutASourceUsesMinusOne) {
     EXPECT_TRUE(s.has("search_query"));
     EXPECT_EQ(s.param("search_query"), QString());
     EXPECT_FALSE(s.has("item_info"));
-    EXPECT_FALSE(s.secure);
+    // The skill is not "secure", but the list carries the session: HTTPS all
+    // the same, unless the deployment's server has none.
+    EXPECT_TRUE(s.secure);
     // The advertisement is asked for before the list.
     EXPECT_EQ(hooks.advertising.adRequests, QStringList{QStringLiteral("long")});
     EXPECT_EQ(sentWhenAdAsked, 0);
+    DeploymentSettings::instance().setOverride(QStringLiteral("server/allowPlainHttpAuth"), true);
+    model.getList();
+    EXPECT_FALSE(lastSent().secure);
+    DeploymentSettings::instance().setOverride(QStringLiteral("server/allowPlainHttpAuth"), false);
 }
 
 TEST_F(ListModelTest, NextPageSendsTheOffsetAndTheLastId) {

@@ -87,7 +87,8 @@ TEST_F(CommunicatorTest, BuildsTheRequestWithTokenSessionAndFixedFields) {
                      "getTavrelItemsByQueryPath", {}, false, true, true, QVariant("7"));
     ASSERT_EQ(fakes.http.fetches.size(), 1u);
     const HttpRequest& r = fakes.http.last().request();
-    EXPECT_EQ(r.url, QByteArray("http://srv.test:8080/Pelmora/rest/users/a%20b/skills?sessionId=S1&offset=0&TZ=2&"
+    // Carrying the session, it goes over HTTPS though its definition is not secure.
+    EXPECT_EQ(r.url, QByteArray("https://srv.test:8443/Pelmora/rest/users/a%20b/skills?sessionId=S1&offset=0&TZ=2&"
                                 "long=0.000000&lat=0.000000&client_version=2.0&platform=TestPhone&os=12.1&"));
     EXPECT_EQ(r.method, QStringLiteral("GET"));
     EXPECT_EQ(r.header("at"), QByteArray("TOK1"));
@@ -110,11 +111,39 @@ TEST_F(CommunicatorTest, BuildsTheRequestWithTokenSessionAndFixedFields) {
     EXPECT_TRUE(r2.mayStoreInCache);
     EXPECT_FALSE(fakes.http.last().userData.contains("originalUserData"));
 
-    // An absolute path keeps its placeholder, gets no session id, but the token header.
+    // An absolute path keeps its placeholder, gets no session id, but the token
+    // header, and so HTTPS.
     comm.sendRequest(&delegate, "http://geo.test/find/###USER_NAME###", "GET", {}, std::nullopt, "geo", {}, false, true,
                      false);
-    EXPECT_TRUE(fakes.http.last().request().url.startsWith("http://geo.test/find/###USER_NAME###?TZ=2&"));
+    EXPECT_TRUE(fakes.http.last().request().url.startsWith("https://geo.test/find/###USER_NAME###?TZ=2&"));
     EXPECT_EQ(fakes.http.last().request().header("at"), QByteArray("TOK1"));
+}
+
+TEST_F(CommunicatorTest, OnlyADeploymentWithoutHttpsSendsTheSessionInClear) {
+    struct Case {
+        const char* name;
+        bool allowPlain;
+        QString path;
+        bool secure;
+        bool authenticated;
+        const char* scheme;
+    };
+    const QList<Case> cases{
+        {"credentials, plain definition", false, "/x", false, true, "https://srv.test:8443/"},
+        {"credentials, secure definition", false, "/x", true, true, "https://srv.test:8443/"},
+        {"no credentials keep plain HTTP", false, "/x", false, false, "http://srv.test:8080/"},
+        {"absolute with credentials", false, "http://geo.test/a", false, true, "https://geo.test/a?"},
+        {"absolute without credentials", false, "http://geo.test/a", false, false, "http://geo.test/a?"},
+        {"allowed: credentials in clear", true, "/x", false, true, "http://srv.test:8080/"},
+        {"allowed: secure stays secure", true, "/x", true, true, "https://srv.test:8443/"},
+        {"allowed: absolute in clear", true, "http://geo.test/a", false, true, "http://geo.test/a?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DeploymentSettings::instance().setOverride("server/allowPlainHttpAuth", c.allowPlain);
+        comm.sendRequest(&delegate, c.path, "GET", {}, std::nullopt, "req", {}, c.secure, c.authenticated, false);
+        EXPECT_TRUE(fakes.http.last().request().url.startsWith(c.scheme)) << fakes.http.last().request().url.toStdString();
+    }
 }
 
 TEST_F(CommunicatorTest, LoadingMessageHoldsListeningUntilTheReply) {
@@ -253,15 +282,66 @@ TEST_F(CommunicatorTest, NewTermsHoldTheReplyUntilAgree) {
     EXPECT_EQ(delegate.replies[0].contentType, QStringLiteral("text/xml; charset=utf-8"));
     ASSERT_EQ(fakes.http.fetches.size(), before + 1);
     const HttpRequest& accept = fakes.http.last().request();
-    EXPECT_TRUE(accept.url.startsWith("http://srv.test:8080/Pelmora/rest/users/a%20b/util/accept_terms_of_service?"
+    EXPECT_TRUE(accept.url.startsWith("https://srv.test:8443/Pelmora/rest/users/a%20b/util/accept_terms_of_service?"
                                       "sessionId=S1&TZ=2&"));
     EXPECT_EQ(accept.header("at"), QByteArray("TOK1"));
     EXPECT_EQ(fakes.http.last().userData.value("requestIdKey").toString(), QStringLiteral("UpdateTermsOfUse"));
-    // Its reply reaches no one, and the detached request layer goes with it.
+    // Its own reply reaches no one, and the detached request layer goes with it.
     std::weak_ptr<HttpFetch> acceptFetch = fakes.http.fetches.back();
+    fakes.http.last().succeedXml("<Tavrel newTerms=\"true\"/>");
+    EXPECT_EQ(delegate.replies.size(), 1);
+    EXPECT_EQ(fakes.alerts.terms.size(), 1);
+    EXPECT_EQ(fakes.alerts.terminations, 0);
+}
+
+TEST_F(CommunicatorTest, RepliesAskingForTermsWhileTheUserIsAskedWaitForTheOneAnswer) {
+    Communicator other;
+    RecordingDelegate otherDelegate;
+    sendAndAnswer("<Tavrel newTerms=\"true\"><first/></Tavrel>");
+    ASSERT_EQ(fakes.alerts.terms.size(), 1);
+    // Asking meanwhile: no second prompt, on this request layer or another.
+    sendAndAnswer("<Tavrel newTerms=\"true\"><second/></Tavrel>");
+    other.sendRequest(&otherDelegate, "/y", "GET", {}, std::nullopt, "req", {}, false, true, true);
+    fakes.http.last().succeedXml("<Tavrel newTerms=\"true\"><third/></Tavrel>");
+    EXPECT_EQ(fakes.alerts.terms.size(), 1);
+    EXPECT_TRUE(delegate.replies.isEmpty());
+    fakes.alerts.terms[0].answered(20100, 1);
+    // The agreed reply goes on; what it starts may be answered before the
+    // server has the acceptance: no second prompt either.
+    ASSERT_EQ(delegate.replies.size(), 1);
+    sendAndAnswer("<Tavrel newTerms=\"true\"><fourth/></Tavrel>");
+    EXPECT_EQ(fakes.alerts.terms.size(), 1);
+    EXPECT_EQ(delegate.replies.size(), 1);
+    auto accept = fakes.http.at(3);
+    ASSERT_EQ(accept->userData.value("requestIdKey").toString(), QStringLiteral("UpdateTermsOfUse"));
+    // A failed acceptance still lets them all go.
+    accept->fail(503, "<error title=\"Busy\">Later</error>");
+    ASSERT_EQ(delegate.replies.size(), 3);
+    EXPECT_TRUE(delegate.replies[0].data.contains("<first/>"));
+    EXPECT_TRUE(delegate.replies[1].data.contains("<second/>"));
+    EXPECT_TRUE(delegate.replies[2].data.contains("<fourth/>"));
+    ASSERT_EQ(otherDelegate.replies.size(), 1);
+    EXPECT_TRUE(otherDelegate.replies[0].data.contains("<third/>"));
+    // The next reply that asks asks again.
+    sendAndAnswer("<Tavrel newTerms=\"true\"/>");
+    EXPECT_EQ(fakes.alerts.terms.size(), 2);
+    fakes.alerts.terms[1].answered(20100, 1);
+    fakes.http.last().succeedXml("<Tavrel/>");
+}
+
+TEST_F(CommunicatorTest, APromptThatGoesUnansweredHoldsNothingBack) {
+    {
+        fakes::FakeAlerts alerts;
+        NetHooks::setAlerts(&alerts);
+        sendAndAnswer("<Tavrel newTerms=\"true\"/>");
+        ASSERT_EQ(alerts.terms.size(), 1);
+        NetHooks::setAlerts(&fakes.alerts);
+    }
+    sendAndAnswer("<Tavrel newTerms=\"true\"/>");
+    EXPECT_EQ(fakes.alerts.terms.size(), 1);
+    fakes.alerts.terms[0].answered(20100, 1);
     fakes.http.last().succeedXml("<Tavrel/>");
     EXPECT_EQ(delegate.replies.size(), 1);
-    EXPECT_EQ(fakes.alerts.terminations, 0);
 }
 
 TEST_F(CommunicatorTest, RefusedTermsEndTheApplication) {
@@ -272,15 +352,45 @@ TEST_F(CommunicatorTest, RefusedTermsEndTheApplication) {
     EXPECT_TRUE(delegate.replies.isEmpty());
 }
 
-TEST_F(CommunicatorTest, Http401BringsBackTheLoginAndNothingElse) {
+TEST_F(CommunicatorTest, Http401BringsBackTheLoginWithTheServersWordsAndNothingElse) {
     comm.sendRequest(&delegate, "/x", "GET", {}, std::nullopt, "req", "Loading ...", false, true, true);
-    fakes.http.last().fail(401, "<error title=\"T\">Sign in</error>");
+    fakes.http.last().fail(401, "<error title=\"Signed out\">Please sign in again.</error>");
     EXPECT_EQ(fakes.alerts.loginWindows, 1);
     EXPECT_TRUE(fakes.coordinator.emotions.isEmpty());
     EXPECT_TRUE(delegate.failures.isEmpty());
-    EXPECT_TRUE(fakes.coordinator.visibleDialogs().isEmpty());
+    // Why the sign-in panel came back.
+    const QList<DialogRequest> shown = fakes.coordinator.visibleDialogs();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Signed out"));
+    EXPECT_EQ(shown[0].message, QStringLiteral("Please sign in again."));
+    EXPECT_EQ(shown[0].spokenSentence, QStringLiteral("Please sign in again."));
+    EXPECT_EQ(shown[0].buttonTitles, QStringList{"OK"});
     EXPECT_EQ(fakes.coordinator.holds, 0);
     EXPECT_EQ(comm.fetchCount(), 0);
+}
+
+TEST_F(CommunicatorTest, AFailureAfterItsUserSignedOutIsOnlyLogged) {
+    test::LogCapture logs;
+    comm.sendRequest(&delegate, "/x", "PUT", {}, std::nullopt, "req", {}, true, true, true);
+    comm.sendRequest(&delegate, "/y", "PUT", {}, std::nullopt, "req", {}, true, true, true);
+    netsession::setUserForTesting(QString(), QString());
+    fakes.http.at(0)->fail(1, {}, "Could not reach the server.");
+    fakes.http.at(1)->fail(401, "<error title=\"Signed out\">Please sign in again.</error>");
+    EXPECT_TRUE(delegate.failures.isEmpty());
+    EXPECT_TRUE(fakes.coordinator.dialogs.isEmpty());
+    EXPECT_EQ(fakes.alerts.loginWindows, 0);
+    EXPECT_TRUE(logs.contains("signed out since"));
+    // Another user signed in meanwhile: the same.
+    netsession::setUserForTesting("a b", "S1");
+    comm.sendRequest(&delegate, "/z", "GET", {}, std::nullopt, "req", {}, false, true, true);
+    netsession::setUserForTesting("c", "S2");
+    fakes.http.last().fail(500);
+    EXPECT_TRUE(delegate.failures.isEmpty());
+    // A request without the session is no one's: it is told as ever.
+    comm.sendRequest(&delegate, "/c", "GET", {}, std::nullopt, "req", {}, true, false, true);
+    netsession::setUserForTesting(QString(), QString());
+    fakes.http.last().fail(500);
+    EXPECT_EQ(delegate.failures.size(), 1);
 }
 
 TEST_F(CommunicatorTest, OtherFailuresRaiseShameAndReachTheDelegate) {
@@ -302,12 +412,12 @@ TEST_F(CommunicatorTest, OtherFailuresRaiseShameAndReachTheDelegate) {
 TEST_F(CommunicatorTest, UnhandledFailuresAreShownInTheSharedDialog) {
     delegate.handlesFailures = false;
     comm.sendRequest(&delegate, "/x", "GET", {}, std::nullopt, "req", {}, false, true, true);
-    fakes.http.last().fail(99, {}, "Connection refused");
+    fakes.http.last().fail(99, {}, "Could not reach the server.");
     ASSERT_EQ(fakes.coordinator.dialogs.size(), 1);
     const DialogRequest& d = fakes.coordinator.dialogs[0].request;
     EXPECT_EQ(d.title, QStringLiteral("Error"));
-    EXPECT_EQ(d.message, QStringLiteral("Connection refused"));
-    EXPECT_EQ(d.spokenSentence, QStringLiteral("Connection refused"));
+    EXPECT_EQ(d.message, QStringLiteral("Could not reach the server."));
+    EXPECT_EQ(d.spokenSentence, QStringLiteral("Could not reach the server."));
     EXPECT_TRUE(d.speakable);
     EXPECT_TRUE(d.autoDismiss);
     EXPECT_EQ(d.buttonTitles, QStringList{"OK"});

@@ -142,7 +142,8 @@ TEST_F(EngineTest, EveryOperationSendsItsMethodIdentifierMessageAndFlags) {
             const HttpRequest& r = f.request();
             EXPECT_EQ(r.method, c.method);
             EXPECT_EQ(f.userData.value("requestIdKey").toString(), c.requestId);
-            const bool secure = c.secureWithModel ? modelSecure : c.secure;
+            // Whatever carries the session goes over HTTPS.
+            const bool secure = (c.secureWithModel ? modelSecure : c.secure) || c.authenticated;
             EXPECT_TRUE(r.url.startsWith(secure ? "https://srv.test:8443/Pelmora/rest/" : "http://srv.test:8080/Pelmora/rest/"))
                 << r.url.toStdString();
             EXPECT_EQ(r.url.contains("sessionId=S1&"), c.authenticated);
@@ -172,7 +173,7 @@ TEST_F(EngineTest, SavingRaisesJoy) {
 TEST_F(EngineTest, SkillsRequestCarriesCachedVersions) {
     RecordingModel skills(EngineModel::Kind::Skill);
     engine.getTavrelSkillsForModel(&skills);
-    EXPECT_TRUE(last().request().url.startsWith("http://srv.test:8080/Pelmora/rest/users/demo/skills?sessionId=S1&TZ="))
+    EXPECT_TRUE(last().request().url.startsWith("https://srv.test:8443/Pelmora/rest/users/demo/skills?sessionId=S1&TZ="))
         << last().request().url.toStdString();
     EXPECT_FALSE(last().request().url.contains("preferences"));
 
@@ -245,6 +246,35 @@ TEST_F(EngineTest, UnreadableListShowsTheEngineMessage) {
     ASSERT_FALSE(fakes.coordinator.dialogs.isEmpty());
     EXPECT_EQ(fakes.coordinator.dialogs.last().request.message, QStringLiteral("Oops. failed to fetch list"));
     EXPECT_FALSE(model.items);
+}
+
+TEST_F(EngineTest, AFailedFirstPageIsToldToTheModelWhateverWentWrong) {
+    // A web page that parses (a portal's or a proxy's page sent as the reply),
+    // a truncated reply, a refusal, no server at all: the model learns that
+    // its list failed and keeps what it had; a web page is no empty list.
+    const QList<std::pair<const char*, std::function<void(fakes::FakeHttpClient::Fetch&)>>> cases{
+        {"web page", [](auto& f) { f.succeedXml("<html><head><title>Sign in</title></head><body><p>Wi-Fi</p></body></html>"); }},
+        {"truncated", [](auto& f) { f.succeedXml("<Tavrel><tavrelItems><tavrelItem id=\"1\">"); }},
+        {"refused", [](auto& f) { f.fail(502, "<html><body><h1>502 Bad Gateway</h1></body></html>"); }},
+        {"unreachable", [](auto& f) { f.fail(1, {}, QStringLiteral("Could not reach the server.")); }},
+    };
+    for (const auto& [name, answer] : cases) {
+        SCOPED_TRACE(name);
+        RecordingModel m;
+        fakes.coordinator.dialogs.clear();
+        fakes.coordinator.hidden.clear();
+        engine.getTavrelItemsByQueryPath("/l", {}, &m, false);
+        answer(last());
+        EXPECT_EQ(m.calls, QStringList{"listRequestFailed"});
+        EXPECT_FALSE(m.items);
+        ASSERT_EQ(fakes.coordinator.visibleDialogs().size(), 1);
+        EXPECT_FALSE(fakes.coordinator.visibleDialogs().last().message.contains("<")) << fakes.coordinator.visibleDialogs().last().message.toStdString();
+    }
+    // A next page that fails leaves the list as good as it was.
+    RecordingModel m;
+    engine.getTavrelItemsByQueryPath("/l", {}, &m, true);
+    last().fail(500);
+    EXPECT_FALSE(m.calls.contains("listRequestFailed"));
 }
 
 TEST_F(EngineTest, SkillsNewHiddenSkillsAreMarkedNewOnce) {

@@ -104,6 +104,9 @@ TEST_F(QtHttpClientTest, HttpFailureCarriesStatusAndBody) {
     EXPECT_EQ(rec.errors, 1);
     EXPECT_EQ(rec.error.code, 403);
     EXPECT_EQ(rec.error.data, QByteArray("<error type=\"1\" title=\"T\">M</error>"));
+    EXPECT_EQ(rec.error.transport, TransportFailure::None);
+    // Plain words, not Qt's text with the whole URL in it.
+    EXPECT_EQ(rec.error.description, QStringLiteral("The server could not do that (error 403)."));
 }
 
 TEST_F(QtHttpClientTest, TransportFailureCarriesTheTransportCode) {
@@ -121,7 +124,9 @@ TEST_F(QtHttpClientTest, TransportFailureCarriesTheTransportCode) {
     EXPECT_EQ(rec.errors, 1);
     EXPECT_GT(rec.error.code, 0);
     EXPECT_LT(rec.error.code, 400);
-    EXPECT_FALSE(rec.error.description.isEmpty());
+    EXPECT_EQ(rec.error.transport, TransportFailure::Refused);
+    EXPECT_TRUE(rec.error.description.startsWith(QStringLiteral("Could not reach the server: it refused the connection")))
+        << rec.error.description.toStdString();
 }
 
 TEST_F(QtHttpClientTest, ASilentServerEndsInATransportErrorAfterTheTimeOut) {
@@ -141,6 +146,9 @@ TEST_F(QtHttpClientTest, ASilentServerEndsInATransportErrorAfterTheTimeOut) {
     EXPECT_EQ(rec.errors, 1);
     EXPECT_GT(rec.error.code, 0);
     EXPECT_LT(rec.error.code, 400);
+    // Qt says "Operation canceled"; the user is told the server did not answer.
+    EXPECT_EQ(rec.error.transport, TransportFailure::TimedOut);
+    EXPECT_EQ(rec.error.description, QStringLiteral("Could not reach the server: it did not answer in time."));
 }
 
 TEST_F(QtHttpClientTest, StoppedFetchNeverCallsBack) {

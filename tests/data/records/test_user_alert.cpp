@@ -172,6 +172,9 @@ TEST(AlertMessage, FromFailedRequests) {
         {"non-ASCII body", QByteArray("<error type=\"1\" title=\"Caf\xC3\xA9\">D\xC3\xA9j\xC3\xA0 vu</error>"), 1,
          "Caf\xC3\xA9", "D\xC3\xA9j\xC3\xA0 vu"},
         {"not XML", QByteArray("Internal Server Error"), 1, "Error", "Request failed"},
+        {"a web page that parses", QByteArray("<html><head><title>502 Bad Gateway</title></head><body><h1>502 Bad "
+                                              "Gateway</h1><hr/>nginx</body></html>"), 1, "Error", "Request failed"},
+        {"a web page, upper case", QByteArray("<HTML><BODY>Oops</BODY></HTML>"), 1, "Error", "Request failed"},
         {"empty body", QByteArray(), 1, "Error", "Request failed"},
         {"no body", QVariant(), 1, "Error", "Request failed"},
     };

@@ -206,3 +206,26 @@ TEST_F(Cache, AFailedWriteIsLoggedAndLeavesTheResourceUncached) {
     EXPECT_FALSE(TavrelCache::getCachedDataForResourcePath("http://h/a/b").has_value());
     EXPECT_EQ(TavrelCache::getCachedDataForResourcePath("http://h/a"), QByteArray("file"));
 }
+
+// ---- The last signed-in user ---------------------------------------------------
+
+TEST_F(Cache, TheLastUserToSignInIsTheOneOfferedWhoeverSignsInOrOut) {
+    // "zoe" sorts after "amy": a row kept per user would be found by a read
+    // for no user in name order, not in the order of the sign-ins.
+    signIn("zoe");
+    TavrelCache::setLastLoginUser("zoe");
+    signIn("amy");
+    TavrelCache::setLastLoginUser("amy");
+    TavrelSession::removeUserAttributes();
+    EXPECT_EQ(TavrelCache::lastLoginUser(), "amy");
+    signIn("zoe");
+    EXPECT_EQ(TavrelCache::lastLoginUser(), "amy");  // read for no user in particular
+    // One row for the device, under no user; a row an older version kept for
+    // a user does not shadow a later sign-in.
+    TavrelCache::saveSettingsInformation({{"lastLoginUser", "zed"}}, "logInfo", "0", "zed");
+    TavrelCache::setLastLoginUser("bob");
+    TavrelSession::removeUserAttributes();
+    EXPECT_EQ(TavrelCache::lastLoginUser(), "bob");
+    EXPECT_EQ(settingsRows("owner='logInfo'"), 1);
+    EXPECT_EQ(settingsRows("owner='logInfo' and id='0' and user_id='%' and name='lastLoginUser' and value='bob'"), 1);
+}

@@ -15,6 +15,7 @@
 #include "brain/core/TavrelBrain.h"
 #include "core/Settings.h"
 #include "data/db/TavrelDatabaseManager.h"
+#include "data/net/TavrelEngine.h"
 #include "data/session/TavrelCache.h"
 #include "platform/audio/FakeAudioSession.h"
 #include "data/session/TavrelSession.h"
@@ -346,4 +347,40 @@ TEST_F(ShellTest, FeedbackTypedIntoItsPromptReachesTheServerWithTheUsersName) {
     ASSERT_EQ(server.feedback().size(), 1);
     EXPECT_EQ(server.feedback().first(), QStringLiteral("The answers are quick\n\nReported By: demo"));
     EXPECT_TRUE(driver->waitFor([&] { return holds() == 0; })) << holds();
+}
+
+TEST_F(ShellTest, LeavingAScreenStopsItsRequestAndTakesItsLoadingMessageDown) {
+    signInAsDemo();
+    ASSERT_TRUE(driver->waitFor([&] { return holds() == 0; })) << holds();
+    // The News sources answer late, and with an error.
+    server.switches().delayMs = 3000;
+    server.switches().errorStatus = 500;
+    server.switches().pathFilter = "sources";
+    server.switches().remaining = 1;
+    auto news = std::dynamic_pointer_cast<Skill>(app->skillModel().getItemForID("1"));
+    ASSERT_TRUE(news);
+    auto sources = news->modelAs<SourceModel>("news_sources");
+    ASSERT_TRUE(sources);
+    ASSERT_TRUE(driver->chooseEntry(0));
+    EXPECT_EQ(sources->engine()->comm().fetchCount(), 1);
+    ASSERT_TRUE(driver->waitFor([] { return TavrelBrain::getTheAlert() && TavrelBrain::getTheAlert()->isShown(); }));
+    EXPECT_EQ(holds(), 1);
+
+    app->goHome();
+    EXPECT_EQ(window().listTitle(), QStringLiteral("Your skills"));
+    EXPECT_EQ(sources->engine()->comm().fetchCount(), 0);  // stopped: it will report nothing
+    EXPECT_FALSE(TavrelBrain::getTheAlert()->isShown());
+    EXPECT_EQ(holds(), 0);
+}
+
+TEST_F(ShellTest, ASkillsListThatFailedIsFetchedAgainWhenGoingHome) {
+    server.switches().errorStatus = 502;
+    server.switches().pathFilter = "/skills";
+    server.switches().remaining = 1;
+    ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+    ASSERT_TRUE(driver->waitFor([&] { return app->skillModel().listFailed(); }));
+    EXPECT_TRUE(window().listEntries().isEmpty());
+    app->titleTouch();  // "go home", as the coordinator asks for it
+    ASSERT_TRUE(driver->waitForList(4)) << window().listEntries().join(", ").toStdString();
+    EXPECT_TRUE(window().listEntries().contains("1. News"));
 }

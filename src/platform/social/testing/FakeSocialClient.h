@@ -23,7 +23,7 @@ public:
         ++logouts;
         token.clear();
         expiry = QDateTime();
-        if (delegate) delegate->fbDidLogout();
+        if (delegate && reportsLogout) delegate->fbDidLogout();
     }
     bool isSessionValid() const override { return !token.isEmpty() && expiry.isValid() && expiry > now; }
     QString accessToken() const override { return token; }
@@ -68,6 +68,7 @@ public:
     QList<QStringList> authorizeCalls;
     SocialSessionDelegate* loginDelegate = nullptr;
     int logouts = 0;
+    bool reportsLogout = true;  // false: a client that never reports the logout back
     QList<Call> requests;
     QList<QUrl> openedUrls;
     bool handleOpenUrlAnswer = true;

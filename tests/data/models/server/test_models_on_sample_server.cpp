@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include "SampleServer.h"
 #include "core/NotificationCenter.h"
@@ -17,6 +19,7 @@
 #include "data/models/testing/ModelFakes.h"
 #include "data/net/NetFakes.h"
 #include "data/net/QtHttpClient.h"
+#include "data/net/SessionBridge.h"
 #include "data/net/TavrelEngine.h"
 #include "data/records/Skill.h"
 #include "data/session/TavrelCache.h"
@@ -243,4 +246,179 @@ TEST_F(ModelsOnSampleServer, AUserWorksThroughSkillsItemsCommentsProfileAndSocia
     hooks.alerts.answerLast(1);
     ASSERT_TRUE(waitFor([&] { return server.socialPosts().size() == 2; }));
     EXPECT_EQ(server.socialPosts().last(), FaceBookAccount::kUsageText);
+}
+
+namespace {
+
+UserPtr userNamed(const QString& name, const QString& password) {
+    auto user = std::make_shared<User>();
+    user->setUserName(name);
+    user->setPassword(password);
+    user->setSilentLogin(QStringLiteral("false"));
+    return user;
+}
+
+}  // namespace
+
+TEST_F(ModelsOnSampleServer, AgreeingToNewTermsAsksOnceThoughTheHeldReplyStartsTheNextRequest) {
+    UserModel users(&qt);
+    SkillModel skills(&qt);
+    // As the application does: once signed in, the skills are asked for at once.
+    NotificationCenter::defaultCenter().addObserver(this, TavrelBaseModel::kModelDataChanged, users.notificationObject(),
+                                                    [&](const Notification&) { skills.getList(); });
+    Counter skillNotes(skills.notificationObject());
+    users.loginUser(userNamed(QStringLiteral("casey"), QStringLiteral("tavrel-casey")));
+    ASSERT_TRUE(waitFor([&] { return fakes.alerts.terms.size() == 1; }));
+    EXPECT_FALSE(users.signedInUser());  // held until the user answers
+    fakes.alerts.terms[0].answered(Communicator::kTermsOfUseTag, 1);
+    ASSERT_TRUE(waitFor([&] { return skillNotes[TavrelBaseModel::kModelDataChanged] > 0 || fakes.alerts.terms.size() > 1; }));
+    NotificationCenter::defaultCenter().removeObserver(this);
+    EXPECT_EQ(fakes.alerts.terms.size(), 1);
+    ASSERT_TRUE(users.signedInUser());
+    EXPECT_EQ(users.signedInUser()->userName(), QStringLiteral("casey"));
+    EXPECT_GE(skills.getTavrelItemsCount(), 3);
+}
+
+TEST_F(ModelsOnSampleServer, RepliesThatAskForTermsWhileTheUserIsAskedWaitForTheOneAnswer) {
+    UserModel users(&qt);
+    ASSERT_TRUE(signIn(users));
+    // Two lists ask for new terms at the same time: one prompt, both lists
+    // after the one "Agree".
+    server.switches().newTerms = true;
+    SkillModel skills(&qt);
+    SkillModel again(&qt);
+    skills.getList();
+    again.getList();
+    ASSERT_TRUE(waitFor([&] { return fakes.alerts.terms.size() == 1 && skills.isFetchingList() + again.isFetchingList() == 0; }));
+    EXPECT_TRUE(skills.hasBeenReset());
+    EXPECT_TRUE(again.hasBeenReset());
+    fakes.alerts.terms[0].answered(Communicator::kTermsOfUseTag, 1);
+    ASSERT_TRUE(waitFor([&] { return !skills.hasBeenReset() && !again.hasBeenReset(); }));
+    EXPECT_EQ(fakes.alerts.terms.size(), 1);
+    EXPECT_FALSE(server.switches().newTerms);  // accepted
+}
+
+TEST_F(ModelsOnSampleServer, ASkillsListThatFailedIsFetchedAgainWhenItsScreenComesBack) {
+    UserModel users(&qt);
+    ASSERT_TRUE(signIn(users));
+    SkillModel skills(&qt);
+    EXPECT_TRUE(skills.getListIfNeeded());  // never fetched
+    ASSERT_TRUE(waitFor([&] { return !skills.hasBeenReset(); }));
+    const int count = skills.getTavrelItemsCount();
+    ASSERT_GE(count, 3);
+    EXPECT_FALSE(skills.getListIfNeeded());  // there and sound: nothing to do
+
+    // A refresh the server fails: the old list stays, marked failed.
+    server.switches().errorStatus = 502;
+    server.switches().pathFilter = QStringLiteral("/skills");
+    server.switches().remaining = 1;
+    const int dialogsBefore = int(fakes.coordinator.dialogs.size());
+    skills.getList();
+    ASSERT_TRUE(waitFor([&] { return skills.listFailed(); }));
+    EXPECT_GT(fakes.coordinator.dialogs.size(), dialogsBefore);
+    EXPECT_EQ(skills.getTavrelItemsCount(), count);
+    EXPECT_TRUE(skills.needsList());
+    // The next visit (home, the screen again, refresh) fetches it again.
+    EXPECT_TRUE(skills.getListIfNeeded());
+    EXPECT_FALSE(skills.getListIfNeeded());  // one fetch at a time
+    ASSERT_TRUE(waitFor([&] { return !skills.listFailed() && !skills.isFetchingList(); }));
+    EXPECT_FALSE(skills.needsList());
+    EXPECT_EQ(skills.getTavrelItemsCount(), count);
+}
+
+TEST_F(ModelsOnSampleServer, ASessionTheServerNoLongerKnowsSaysSoOverTheSignInPanel) {
+    UserModel users(&qt);
+    ASSERT_TRUE(signIn(users));
+    netsession::setActiveToken(QStringLiteral("0123456789abcdef0123456789abcdef"));  // the server restarted
+    SkillModel skills(&qt);
+    skills.getList();
+    ASSERT_TRUE(waitFor([&] { return fakes.alerts.loginWindows == 1; }));
+    const QList<DialogRequest> shown = fakes.coordinator.visibleDialogs();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].title, QStringLiteral("Signed out"));
+    EXPECT_EQ(shown[0].message, QStringLiteral("Please sign in again."));
+    EXPECT_TRUE(shown[0].speakable);
+}
+
+TEST_F(ModelsOnSampleServer, ASignInThatCannotReachTheServerSaysSoAndOnlyARefusalAsksForTheName) {
+    // Nothing listens on a port that was just free.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 deadPort = probe.serverPort();
+    probe.close();
+    // A server that takes the connection and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    QList<QTcpSocket*> held;
+    QObject::connect(&silent, &QTcpServer::newConnection, [&] { held.append(silent.nextPendingConnection()); });
+
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        QString password;
+        QString says;
+    };
+    auto& s = DeploymentSettings::instance();
+    const QString ca = s.string("tls/caFile");
+    const QList<Case> cases{
+        {"refused", [&] { s.setOverride("server/httpsPort", deadPort); }, "tavrel-demo", "refused the connection"},
+        {"silent",
+         [&] {
+             s.setOverride("server/httpsPort", silent.serverPort());
+             qt.setTransferTimeout(1000);
+         },
+         "tavrel-demo", "did not answer in time"},
+        {"plain HTTP on the secure port", [&] { s.setOverride("server/httpsPort", server.httpPort()); }, "tavrel-demo",
+         "Could not reach the server"},
+        {"untrusted certificate", [&] { s.setOverride("tls/caFile", QString()); }, "tavrel-demo",
+         "a secure connection could not be set up"},
+        {"wrong password", [] {}, "not-the-password", "Sign-in failed. Check your user name and password."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.setOverride("server/httpsPort", server.httpsPort());
+        s.setOverride("tls/caFile", ca);
+        qt.setTransferTimeout(QtHttpClient::kDefaultTransferTimeoutMs);
+        c.arrange();
+        qt.reloadTrust();
+        fakes.coordinator.dialogs.clear();
+        fakes.coordinator.hidden.clear();
+        UserModel users(&qt);
+        Counter notes(users.notificationObject());
+        users.loginUser(userNamed(QStringLiteral("demo"), c.password));
+        ASSERT_TRUE(waitFor([&] { return notes[TavrelEngine::kLoginHasBeenFailed] == 1; }));
+        const QString text = UserModel::loginFailureText(notes.last[TavrelEngine::kLoginHasBeenFailed]);
+        EXPECT_TRUE(text.contains(c.says)) << text.toStdString();
+        const bool refusal = c.password != QLatin1String("tavrel-demo");
+        EXPECT_EQ(text.contains(QStringLiteral("Check your user name")), refusal) << text.toStdString();
+        // The dialog speaks plain words too, never the transport's own text.
+        ASSERT_FALSE(fakes.coordinator.visibleDialogs().isEmpty());
+        const QString dialog = fakes.coordinator.visibleDialogs().last().message;
+        for (const char* raw : {"SSL", "handshake", "Operation canceled", "Connection refused", "http", "sessionId"})
+            EXPECT_FALSE(dialog.contains(QLatin1String(raw))) << dialog.toStdString();
+    }
+    qDeleteAll(held);
+}
+
+TEST_F(ModelsOnSampleServer, RequestsCarryingTheSessionGoOverHttpsUnlessTheDeploymentAllowsPlainHttp) {
+    UserModel users(&qt);
+    ASSERT_TRUE(signIn(users));
+    // Plain HTTP leads nowhere now: what still works went over HTTPS.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    DeploymentSettings::instance().setOverride("server/httpPort", probe.serverPort());
+    probe.close();
+
+    SkillModel skills(&qt);  // a list whose definition is not secure
+    ASSERT_FALSE(skills.getConnectionType());
+    skills.getList();
+    ASSERT_TRUE(waitFor([&] { return !skills.hasBeenReset() || skills.listFailed(); }));
+    EXPECT_FALSE(skills.listFailed());
+    EXPECT_GE(skills.getTavrelItemsCount(), 3);
+
+    // A server without HTTPS: the deployment allows plain HTTP, and the same
+    // request now takes the (dead) plain port.
+    DeploymentSettings::instance().setOverride("server/allowPlainHttpAuth", true);
+    skills.getList();
+    ASSERT_TRUE(waitFor([&] { return skills.listFailed(); }));
 }

@@ -79,6 +79,8 @@ protected:
         s.setOverride("server/httpPort", server.httpPort());
         s.setOverride("server/httpsPort", server.httpsPort());
         s.setOverride("tls/caFile", sample::SampleServer::defaultTlsDir() + "/ca.pem");
+        // The plain run is a deployment whose server has no HTTPS.
+        s.setOverride("server/allowPlainHttpAuth", !GetParam());
         HttpClient::setShared(&tap);
     }
     void TearDown() override {
@@ -264,7 +266,8 @@ TEST_P(LoopbackTest, ServerOutsideTheTrustedCasIsRefused) {
     EXPECT_FALSE(users.user);
     EXPECT_TRUE(TavrelSession::getUsername().isEmpty());
     EXPECT_EQ(fakes.coordinator.dialogs.last().request.title, QStringLiteral("Error"));
-    EXPECT_TRUE(fakes.coordinator.dialogs.last().request.message.contains("SSL", Qt::CaseInsensitive))
+    // In plain words, not the TLS library's.
+    EXPECT_TRUE(fakes.coordinator.dialogs.last().request.message.contains("secure connection could not be set up"))
         << fakes.coordinator.dialogs.last().request.message.toStdString();
 }
 
