@@ -1,6 +1,5 @@
 #include "ui/screens/DashboardViewController.h"
 
-#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -53,12 +52,8 @@ SkillActCell::SkillActCell(QWidget* parent, std::function<void(const SkillPtr&, 
     name_ = new QLabel(this);
     name_->setTextFormat(Qt::PlainText);
     name_->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 14px; background: transparent;"));
-    inSwitch_ = new QCheckBox(this);
+    inSwitch_ = new screens::OnOffSwitch(this);
     inSwitch_->setObjectName(QStringLiteral("skillSwitch"));
-    inSwitch_->setStyleSheet(QStringLiteral(
-        "QCheckBox::indicator { width: 46px; height: 26px; border-radius: 13px; }"
-        "QCheckBox::indicator:unchecked { background: rgb(200, 200, 200); border: 1px solid rgb(150, 150, 150); }"
-        "QCheckBox::indicator:checked { background: rgb(52, 170, 80); border: 1px solid rgb(30, 120, 50); }"));
     row->addWidget(icon_);
     row->addSpacing(8);
     row->addWidget(name_, 1);
@@ -68,7 +63,7 @@ SkillActCell::SkillActCell(QWidget* parent, std::function<void(const SkillPtr&, 
     newMark_->setScaledContents(true);
     newMark_->setGeometry(25, 3, 25, 25);
     newMark_->hide();
-    connect(inSwitch_, &QCheckBox::toggled, this, [this](bool on) { changeSwitch(on); });
+    connect(inSwitch_, &QAbstractButton::toggled, this, [this](bool on) { changeSwitch(on); });
 }
 
 void SkillActCell::paintEvent(QPaintEvent*) {
@@ -127,7 +122,8 @@ SkillActivationView::SkillActivationView(DashboardViewController* delegate, QWid
     table_->setWidgetResizable(true);
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     rows_ = new QWidget;
-    rows_->setStyleSheet(QStringLiteral("background: rgb(230, 232, 236);"));
+    rows_->setObjectName(QStringLiteral("skillRows"));
+    rows_->setStyleSheet(QStringLiteral("#skillRows { background: rgb(230, 232, 236); }"));
     rowsLayout_ = new QVBoxLayout(rows_);
     rowsLayout_->setContentsMargins(8, 8, 8, 8);
     rowsLayout_->setSpacing(6);
@@ -258,10 +254,8 @@ bool DashboardViewController::initWithControllerSkeleton(const ControllerSkeleto
     const bool ok = TavrelViewController::initWithControllerSkeleton(skeleton, nav);
     if (!mainView_) return ok;
     QWidget* main = mainView_->widget();
-    main->setAutoFillBackground(true);
-    QPalette pal = main->palette();
-    pal.setBrush(QPalette::Window, QBrush(screens::artImage(QStringLiteral("Dash_BG.png"))));
-    main->setPalette(pal);
+    if (auto* paged = dynamic_cast<TavrelView*>(mainView_))
+        paged->setBackgroundBrush(QBrush(screens::artImage(QStringLiteral("Dash_BG.png"))));
     if (helpView_) helpView_->setShowsHomeLink(true);
 
     skillActView_ = new SkillActivationView(this, main);

@@ -9,7 +9,7 @@
 #include "data/records/Skill.h"
 #include "ui/screens/TavrelViewController.h"
 
-class QCheckBox;
+class QAbstractButton;
 class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
@@ -25,7 +25,7 @@ class SkillActCell : public QWidget {
 public:
     SkillActCell(QWidget* parent, std::function<void(const SkillPtr&, int)> changed);
     void redrawForSkill(const SkillPtr& skill, int index);
-    QCheckBox* inSwitch() const { return inSwitch_; }
+    QAbstractButton* inSwitch() const { return inSwitch_; }
     bool showsNewMark() const { return newMark_->isVisible(); }
     const SkillPtr& skill() const { return skill_; }
     QString text() const { return name_->text(); }
@@ -41,7 +41,7 @@ private:
     QLabel* icon_ = nullptr;
     QLabel* name_ = nullptr;
     QLabel* newMark_ = nullptr;
-    QCheckBox* inSwitch_ = nullptr;
+    QAbstractButton* inSwitch_ = nullptr;
     std::function<void(const SkillPtr&, int)> changed_;
 };
 

@@ -94,7 +94,6 @@ void SpacedGridView::loadScrollViewWithPage(int page) {
     if (!view) {
         view = new QWidget;
         view->setObjectName(QStringLiteral("gridPage%1").arg(page));
-        view->setAttribute(Qt::WA_TranslucentBackground);
         view->resize(pageSize().toSize());
         storePage(page, view);
         initView(view, page);
@@ -210,12 +209,11 @@ QString SpacedGridView::getItemNameAtIndex(int index) {
 const QColor FullGridView::kReadingHighlight = QColor::fromRgbF(0.81, 0.86, 0.93, 0.3);
 
 FullGridView::FullGridView(XmlElement layout, QWidget* parent)
-    : SpacedGridView(layout, screens::kFullGridMetrics, parent) {}
-
-void FullGridView::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QBrush(screens::artImage(QStringLiteral("B.G--horo.png"))));
+    : SpacedGridView(layout, screens::kFullGridMetrics, parent) {
+    setBackgroundBrush(QBrush(screens::artImage(QStringLiteral("B.G--horo.png"))));
 }
+
+void FullGridView::paintEvent(QPaintEvent* event) { TavrelView::paintEvent(event); }
 
 void FullGridView::layoutTavrelItems() {
     TavrelView::layoutTavrelItems();

@@ -63,14 +63,12 @@ QImage newBadge() {
 }
 
 QImage dashBackground() {
-    QImage img = canvas(64, 64);
+    QImage img = canvas(320, 480);
     QPainter p(&img);
-    QLinearGradient g(0, 0, 64, 64);
-    g.setColorAt(0, QColor(28, 44, 72));
-    g.setColorAt(1, QColor(22, 36, 60));
+    QLinearGradient g(0, 0, 0, 480);
+    g.setColorAt(0, QColor(30, 48, 78));
+    g.setColorAt(1, QColor(16, 26, 44));
     p.fillRect(img.rect(), g);
-    p.setPen(QColor(255, 255, 255, 14));
-    p.drawLine(0, 63, 63, 0);
     return img;
 }
 
@@ -173,7 +171,38 @@ QImage demoIcon() {
     return img;
 }
 
+QImage refreshIcon() {
+    QImage img = canvas(30, 30);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(6, 6, 18, 18), 60 * 16, 290 * 16);
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    QPolygonF head;
+    head << QPointF(19, 3) << QPointF(26, 8) << QPointF(18, 12);
+    p.drawPolygon(head);
+    return img;
+}
+
+QImage infoIcon() {
+    QImage img = canvas(30, 30);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::white, 2));
+    p.drawEllipse(QRectF(5, 5, 20, 20));
+    QFont f(QStringLiteral("DejaVu Serif"));
+    f.setBold(true);
+    f.setItalic(true);
+    f.setPixelSize(14);
+    p.setFont(f);
+    p.drawText(QRectF(5, 5, 20, 20), Qt::AlignCenter, QStringLiteral("i"));
+    return img;
+}
+
 QImage drawn(const QString& name) {
+    if (name == QLatin1String("refresh.png")) return refreshIcon();
+    if (name == QLatin1String("info.png")) return infoIcon();
     if (name == QLatin1String("App_Icon.png")) return appIcon();
     if (name == QLatin1String("new.png")) return newBadge();
     if (name == QLatin1String("Dash_BG.png")) return dashBackground();

@@ -87,4 +87,24 @@ void PageDots::mousePressEvent(QMouseEvent* event) {
 
 PageDots* makePageDots(QWidget* parent) { return new PageDots(parent); }
 
+OnOffSwitch::OnOffSwitch(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setCursor(Qt::PointingHandCursor);
+    setFixedSize(sizeHint());
+}
+
+void OnOffSwitch::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    p.setPen(QPen(isChecked() ? QColor(40, 150, 70) : QColor(170, 170, 170), 1));
+    p.setBrush(isChecked() ? QColor(76, 200, 100) : QColor(225, 225, 225));
+    p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const double d = track.height() - 4;
+    const double x = isChecked() ? track.right() - 2 - d : track.left() + 2;
+    p.setPen(QPen(QColor(0, 0, 0, 40), 1));
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(x, track.top() + 2, d, d));
+}
+
 }  // namespace tavrel::screens

@@ -1,4 +1,5 @@
 #pragma once
+#include <QAbstractButton>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -40,5 +41,16 @@ private:
 };
 
 PageDots* makePageDots(QWidget* parent);
+
+// An on/off switch: a rounded track with a knob, green when on.
+class OnOffSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit OnOffSwitch(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {51, 31}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 }  // namespace tavrel::screens

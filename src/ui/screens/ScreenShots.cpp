@@ -13,7 +13,8 @@ namespace tavrel::screens {
 
 namespace {
 
-bool save(QWidget* w, const QString& dir, const QString& name) {
+bool save(QWidget* w, const QString& dir, const QString& name, const WaitFor& waitFor) {
+    waitFor([] { return false; }, 400);  // icons and pictures arrive
     return w->grab().save(QDir(dir).filePath(name), "PNG");
 }
 
@@ -33,13 +34,13 @@ QStringList captureSkillScreens(TavrelNavigationController& nav, const QString& 
     nav.popToRootViewControllerAnimated(false);
     if (nav.tutorialVC()->isShown()) nav.tutorialVC()->close();
 
-    if (waitFor([&] { return tilesOnScreen(dash) > 0; }, 20000) && save(&nav, dir, "dashboard.png")) {
+    if (waitFor([&] { return tilesOnScreen(dash) > 0; }, 20000) && save(&nav, dir, "dashboard.png", waitFor)) {
     } else {
         missing << "dashboard.png";
     }
 
     dash->skillActView()->show();
-    if (!save(&nav, dir, "skill_panel.png")) missing << "skill_panel.png";
+    if (!save(&nav, dir, "skill_panel.png", waitFor)) missing << "skill_panel.png";
     dash->skillActView()->hide();
 
     // The first skill's first screen.
@@ -49,7 +50,7 @@ QStringList captureSkillScreens(TavrelNavigationController& nav, const QString& 
         TavrelViewController* top = nav.topViewController();
         skillShown = top != dash && waitFor([&] { return tilesOnScreen(top) > 0 || !gridOf(top); }, 20000) &&
                      waitFor([&] { return top->model() && top->model()->getTavrelItemsCount() > 0; }, 20000);
-        if (skillShown) skillShown = save(&nav, dir, "skill_screen.png");
+        if (skillShown) skillShown = save(&nav, dir, "skill_screen.png", waitFor);
         nav.popToRootViewControllerAnimated(false);
     }
     if (!skillShown) missing << "skill_screen.png";
@@ -86,10 +87,7 @@ QStringList captureSkillScreens(TavrelNavigationController& nav, const QString& 
             controller->resetModel();
             controller->loadData();
             gridShown = waitFor([&] { return tilesOnScreen(controller) > 0; }, 20000);
-            if (gridShown) {
-                waitFor([] { return false; }, 300);  // the icons arrive
-                gridShown = save(&nav, dir, "full_grid.png");
-            }
+            if (gridShown) gridShown = save(&nav, dir, "full_grid.png", waitFor);
             nav.popToRootViewControllerAnimated(false);
         }
     }
@@ -99,7 +97,7 @@ QStringList captureSkillScreens(TavrelNavigationController& nav, const QString& 
         nav.showTutorial();
         nav.tutorialVC()->nextPage();
         nav.tutorialVC()->nextPage();
-        if (!save(&nav, dir, "tutorial.png")) missing << "tutorial.png";
+        if (!save(&nav, dir, "tutorial.png", waitFor)) missing << "tutorial.png";
         nav.tutorialVC()->close();
     } else {
         missing << "tutorial.png";
@@ -113,7 +111,7 @@ QStringList captureSkillScreens(TavrelNavigationController& nav, const QString& 
     card.setAutoFillBackground(true);
     TavrelEmotionStateChart chart(QRect(10, 10, 100, 100), {}, &card);
     card.show();
-    if (!save(&card, dir, "emotion_chart.png")) missing << "emotion_chart.png";
+    if (!save(&card, dir, "emotion_chart.png", waitFor)) missing << "emotion_chart.png";
     return missing;
 }
 

@@ -38,7 +38,6 @@ void TavrelItemView::setEditing(bool editing, bool) { set_editing(editing); }
 TavrelIconLabelView::TavrelIconLabelView(const QRectF& frame, QWidget* parent)
     : TavrelItemView(frame.toRect(), parent), frame_(frame) {
     icon_ = screens::artImage(QStringLiteral("App_Icon.png"));
-    setAttribute(Qt::WA_TranslucentBackground);
     setCursor(Qt::PointingHandCursor);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QListWidget>
 #include <QPushButton>
 #include <QResizeEvent>
@@ -36,11 +37,12 @@ TavrelView::TavrelView(XmlElement layoutElement, QWidget* parent)
     scrollView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollView_->setWidgetResizable(false);
+    scrollView_->setAutoFillBackground(false);
     scrollView_->viewport()->setAutoFillBackground(false);
-    scrollView_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     pagesContainer_ = new QWidget;
-    pagesContainer_->setAttribute(Qt::WA_TranslucentBackground);
     scrollView_->setWidget(pagesContainer_);
+    // The scroll area fills what it holds; the pages show the view's own background.
+    pagesContainer_->setAutoFillBackground(false);
     QScroller::grabGesture(scrollView_->viewport(), QScroller::LeftMouseButtonGesture);
     connect(scrollView_->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { scrollViewDidScroll(); });
     connect(QScroller::scroller(scrollView_->viewport()), &QScroller::stateChanged, this,
@@ -108,6 +110,17 @@ void TavrelView::updatePagesGeometry() {
             page->setGeometry(it.key() * scrollView_->width(), 0, scrollView_->width(), scrollView_->height());
     QScroller::scroller(scrollView_->viewport())
         ->setSnapPositionsX(scrollView_->width(), 0);
+}
+
+void TavrelView::setBackgroundBrush(const QBrush& brush) {
+    background_ = brush;
+    update();
+}
+
+void TavrelView::paintEvent(QPaintEvent*) {
+    if (background_.style() == Qt::NoBrush) return;
+    QPainter p(this);
+    p.fillRect(rect(), background_);
 }
 
 void TavrelView::resizeEvent(QResizeEvent* event) {

@@ -141,8 +141,13 @@ public:
 signals:
     void actionMenuShown();
 
+public:
+    // What the view shows behind its pages (none: the screen behind shows).
+    void setBackgroundBrush(const QBrush& brush);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     // The scroll area's size as pages see it.
     QSizeF pageSize() const;
     void setNumPages(int pages);
@@ -170,6 +175,7 @@ private:
     void updatePagesGeometry();
     void showSearchResults();
 
+    QBrush background_;
     QScrollArea* scrollView_ = nullptr;
     QWidget* pagesContainer_ = nullptr;
     QMap<int, QPointer<QWidget>> pageViews_;

@@ -38,8 +38,8 @@ TavrelViewController::TavrelViewController(QObject* parent) : QObject(parent) {
     stack_->setContentsMargins(0, 0, 0, 0);
     editButton_ = makeBarAction(QStringLiteral("Edit"), {}, this, [this] { startEditing(); });
     doneButton_ = makeBarAction(QStringLiteral("Done"), {}, this, [this] { endEditing(); });
-    refreshItem_ = makeBarAction(QStringLiteral("Refresh"), {}, this, [this] { refresh(); });
-    helpItem_ = makeBarAction(QStringLiteral("Help"), {}, this, [this] { showHelp(); });
+    refreshItem_ = makeBarAction(QStringLiteral("Refresh"), QStringLiteral("refresh.png"), this, [this] { refresh(); });
+    helpItem_ = makeBarAction(QStringLiteral("Help"), QStringLiteral("info.png"), this, [this] { showHelp(); });
     askItem_ = makeBarAction(QStringLiteral("Ask a question"), QStringLiteral("ask.png"), this,
                              [] { TavrelBrain::askQuestion(); });
     // The ask-a-question item rests while a social-network post is under way.
