@@ -1,17 +1,14 @@
 #include "SelfTest.h"
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTextStream>
 #include <memory>
 
-#include "SampleServer.h"
-#include "core/Settings.h"
+#include "SampleWorld.h"
 #include "brain/core/TavrelBrain.h"
-#include "ui/shell/ShellDialogs.h"
-#include "ui/shell/ShellDriver.h"
-#include "ui/shell/ShellWindow.h"
-#include "ui/shell/TavrelAppDelegate.h"
+#include "ui/app/AppDriver.h"
+#include "ui/app/TavrelAppDelegate.h"
+#include "ui/dialog/Dialog.h"
 #include "ui/shell/Transcript.h"
 
 namespace tavrel {
@@ -26,55 +23,42 @@ int runSelfTest(const QString& screenshotPath) {
         return ok;
     };
 
-    // A documents folder of its own, so the self-test never touches the user's.
-    QTemporaryDir documents;
-    qputenv("TAVREL_DOCUMENTS_DIR", documents.path().toUtf8());
+    SampleWorld world;
+    QString error;
+    if (!step(QStringLiteral("sample server"), world.start(&error), error)) return 1;
 
-    sample::SampleServer server;
-    if (!step(QStringLiteral("sample server"), server.isValid() && server.listen(0, 0), server.errorString()))
-        return 1;
-    auto& settings = DeploymentSettings::instance();
-    settings.setOverride(QStringLiteral("server/host"), QStringLiteral("127.0.0.1"));
-    settings.setOverride(QStringLiteral("server/httpPort"), server.httpPort());
-    settings.setOverride(QStringLiteral("server/httpsPort"), server.httpsPort());
-    settings.setOverride(QStringLiteral("tls/caFile"), sample::SampleServer::defaultTlsDir() + QStringLiteral("/ca.pem"));
-
-    ShellOptions options;
+    AppOptions options;
     options.devices = SoundDevices{};  // deterministic: text only
     auto app = std::make_unique<TavrelAppDelegate>(options);
     app->applicationDidFinishLaunching();
-    ShellDriver driver(*app);
+    AppDriver driver(*app);
 
+    step(QStringLiteral("sign-in screen"), driver.isLoginShown());
     if (step(QStringLiteral("sign in as demo"), driver.signIn(QStringLiteral("demo"), QStringLiteral("tavrel-demo")),
              driver.lastError())) {
-        step(QStringLiteral("skills listed"), driver.waitForList(3), app->window()->listEntries().join(QStringLiteral(", ")));
+        step(QStringLiteral("root screen"), driver.isRootShown());
         step(QStringLiteral("welcome spoken"),
-             driver.waitFor([] { return Transcript::shared().lines().size() >= 1; }),
+             driver.waitFor([] { return !Transcript::shared().lines().isEmpty(); }),
              Transcript::shared().lines().value(0));
         const QStringList answer = driver.say(QStringLiteral("what time is it"));
         const bool spoken = !answer.filter(QRegularExpression(QStringLiteral("^Tavrel: "))).isEmpty();
-        step(QStringLiteral("answer to \"what time is it\""), spoken, answer.join(QStringLiteral(" | ")));
+        step(QStringLiteral("answer to \"what time is it\""), spoken,
+             (spoken ? answer : Transcript::shared().lines()).join(QStringLiteral(" | ")));
         if (!screenshotPath.isEmpty())
-            step(QStringLiteral("screenshot ") + screenshotPath, driver.screenshot(screenshotPath));
+            step(QStringLiteral("screenshot ") + screenshotPath, AppDriver::grab(app->window(), screenshotPath));
         // "help" opens the help dialog over the window; its OK button closes it.
         driver.say(QStringLiteral("help"));
-        auto* help = dynamic_cast<ShellDialog*>(TavrelBrain::getTheAlert());
+        auto* help = dynamic_cast<Dialog*>(TavrelBrain::getTheAlert());
         const bool helpShown = help && help->isShown() && help->title() == QStringLiteral("Help");
         step(QStringLiteral("help dialog"), helpShown, help ? help->message() : QString());
         if (helpShown) {
-            if (!screenshotPath.isEmpty()) {
-                QString path = screenshotPath;
-                path.insert(path.endsWith(QLatin1String(".png")) ? path.size() - 4 : path.size(), QStringLiteral("-help"));
-                step(QStringLiteral("screenshot ") + path, driver.screenshot(path));
-            }
-            help->press(0);
+            help->clickButtonAtIndex(1);
             step(QStringLiteral("help dialog closed"), !help->isShown());
         }
         step(QStringLiteral("log out"), driver.logOut(), driver.lastError());
     }
     app->applicationWillTerminate();
     app.reset();
-    TavrelAppDelegate::finalizeServices();
     out << passed << " passed, " << failed << " failed" << Qt::endl;
     return failed == 0 ? 0 : 1;
 }

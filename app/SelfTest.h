@@ -3,10 +3,9 @@
 
 namespace tavrel {
 
-// The whole program end to end against the sample server started in-process
-// on free 127.0.0.1 ports, with no sound device: sign in as demo, see the
-// skills and the welcome, ask the time, log out. Prints one line per step
-// and answers the process exit code (0 when every step passed).
+// Runs the whole program once against an in-process sample server: sign in,
+// the root screen, the welcome, the time, the help dialog, log out. Prints
+// one line per step; 0 when every step passed.
 int runSelfTest(const QString& screenshotPath);
 
 }  // namespace tavrel

@@ -1,10 +1,14 @@
-// The assistant's entry: the shell's application delegate on Qt's event loop.
+// The assistant's entry: the application delegate on Qt's event loop.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QUrl>
+#include <memory>
 
+#include "ScreenCaptures.h"
 #include "SelfTest.h"
 #include "core/Settings.h"
-#include "ui/shell/TavrelAppDelegate.h"
+#include "ui/app/TavrelAppDelegate.h"
+#include "ui/app/TypedConsole.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -20,19 +24,31 @@ int main(int argc, char** argv) {
     QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                   QStringLiteral("With --selftest: save the window as PNG after the answer."),
                                   QStringLiteral("file"));
+    QCommandLineOption screenshots(QStringLiteral("screenshots"),
+                                   QStringLiteral("Sign in to an in-process sample server, visit every screen and "
+                                                  "write one PNG per screen into the folder."),
+                                   QStringLiteral("folder"));
+    QCommandLineOption typed(QStringLiteral("typed"),
+                             QStringLiteral("Open a window to type what you would say (in place of a microphone)."));
     options.addOption(selftest);
     options.addOption(screenshot);
+    options.addOption(screenshots);
+    options.addOption(typed);
+    options.addPositionalArgument(QStringLiteral("url"), QStringLiteral("An address handed back to the program."),
+                                  QStringLiteral("[url]"));
     options.process(app);
 
     tavrel::DeploymentSettings::instance().load();
     if (options.isSet(selftest)) return tavrel::runSelfTest(options.value(screenshot));
+    if (options.isSet(screenshots)) return tavrel::runScreenshots(options.value(screenshots));
 
-    int rc = 0;
-    {
-        tavrel::TavrelAppDelegate delegate;
-        delegate.applicationDidFinishLaunching();
-        rc = QApplication::exec();
+    tavrel::TavrelAppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    for (const QString& url : options.positionalArguments()) delegate.handleOpenURL(QUrl(url));
+    std::unique_ptr<tavrel::TypedConsole> console;
+    if (options.isSet(typed)) {
+        console = std::make_unique<tavrel::TypedConsole>();
+        console->show();
     }
-    tavrel::TavrelAppDelegate::finalizeServices();
-    return rc;
+    return QApplication::exec();
 }

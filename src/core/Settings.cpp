@@ -46,7 +46,8 @@ QVariantMap DeploymentSettings::defaults() {
         {QStringLiteral("ads/host"), QStringLiteral("127.0.0.1:8080")},
         {QStringLiteral("ads/mappingHost"), QStringLiteral("127.0.0.1:8080")},
         {QStringLiteral("ads/ipLocationHost"), QStringLiteral("127.0.0.1:8080")},
-        {QStringLiteral("ads/apiKey"), QString()},
+        // The advertising service's key; empty switches advertisements off.
+        {QStringLiteral("ads/apiKey"), QStringLiteral("731-Wq7eRt2YuIo9PaSd4FgHj6KlZx8CvBn3MqWe5RtYuP")},
         // Reverse geocoding ("findNearbyPlaceName" is appended).
         {QStringLiteral("geocoding/endpoint"), QStringLiteral("http://127.0.0.1:8080/geo/")},
         {QStringLiteral("location/fixedLatitude"), QString()},

@@ -10,6 +10,7 @@
 #include "core/Xml.h"
 #include "data/models/FaceBookAccount.h"
 #include "data/net/RequestUrl.h"
+#include "data/records/TavrelAlertMessage.h"
 #include "data/session/TavrelSession.h"
 #include "platform/device/DeviceSettingsManager.h"
 
@@ -380,7 +381,16 @@ void TavrelBrainQuestionsCore::finishedWithData(const QByteArray& data, const Ht
     TavrelBrain::increaseEmotionParameter(kRelief, 20);
 }
 
-bool TavrelBrainQuestionsCore::failedWithError(const TavrelAlertMessage&, const QVariant&, const QString& requestId) {
+bool TavrelBrainQuestionsCore::failedWithError(const TavrelAlertMessage& error, const QVariant&,
+                                               const QString& requestId) {
+    if (requestId == QLatin1String(TavrelBrainQuestions::kFeedbackRequestId)) {
+        // The failure as the request layer would show it, and that nothing is lost.
+        QString text = error.message().trimmed();
+        if (!text.isEmpty()) text += QLatin1Char(' ');
+        text += QStringLiteral("Your feedback is kept: choose Feedback again to send it.");
+        showDialog(text, error.title(), nullptr, text);
+        return true;
+    }
     if (requestId != QLatin1String(TavrelBrainQuestions::kAskQuestionRequestId)) return false;
     const QString sorry = QStringLiteral("Sorry! I don't know.");
     showDialog(sorry, QStringLiteral("Sorry"), nullptr, sorry);

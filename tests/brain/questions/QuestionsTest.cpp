@@ -472,13 +472,18 @@ TEST_F(Questions, FeedbackIsSentAsABugReport) {
     EXPECT_EQ(emotions(), QStringList({"emotion.increase(4,20)"}));
 }
 
-TEST_F(Questions, AFailedFeedbackIsLeftToTheRequestLayer) {
+TEST_F(Questions, AFailedFeedbackSaysWhyAndThatItIsKept) {
     feedback("it broke");
     world.journal->clear();
     net.http.last().fail(500, "<error title=\"Feedback\">No</error>");
-    EXPECT_EQ(dialog(), nullptr);
+    ASSERT_NE(dialog(), nullptr);
+    EXPECT_EQ(dialog()->title, "Feedback");
+    EXPECT_EQ(dialog()->message, "No Your feedback is kept: choose Feedback again to send it.");
     EXPECT_TRUE(emotions().isEmpty());
-    EXPECT_EQ(net.coordinator.dialogs.size(), 2);  // the loading message and the request layer's error
+    EXPECT_EQ(net.coordinator.dialogs.size(), 1);  // the loading message only: no second error dialog
+    EXPECT_EQ(TavrelBrainQuestions::getUnsentFeedback(), "it broke");
+    TavrelBrainQuestions::getUserFeedback();
+    EXPECT_EQ(prompts->last().description.text, "it broke");
 }
 
 TEST_F(Questions, CancelledOrEmptyFeedback) {

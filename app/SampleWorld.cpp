@@ -1,0 +1,36 @@
+#include "SampleWorld.h"
+
+#include "SampleServer.h"
+#include "core/Settings.h"
+
+namespace tavrel {
+
+SampleWorld::SampleWorld() : oldDocuments_(qgetenv("TAVREL_DOCUMENTS_DIR")) {
+    qputenv("TAVREL_DOCUMENTS_DIR", documents_.path().toUtf8());
+    server_ = std::make_unique<sample::SampleServer>();
+}
+
+SampleWorld::~SampleWorld() {
+    server_.reset();
+    DeploymentSettings::instance().clearOverrides();
+    if (oldDocuments_.isNull())
+        qunsetenv("TAVREL_DOCUMENTS_DIR");
+    else
+        qputenv("TAVREL_DOCUMENTS_DIR", oldDocuments_);
+}
+
+bool SampleWorld::start(QString* error) {
+    if (!documents_.isValid() || !server_->isValid() || !server_->listen(0, 0)) {
+        if (error) *error = server_->errorString();
+        return false;
+    }
+    auto& settings = DeploymentSettings::instance();
+    settings.setOverride(QStringLiteral("server/host"), QStringLiteral("127.0.0.1"));
+    settings.setOverride(QStringLiteral("server/httpPort"), server_->httpPort());
+    settings.setOverride(QStringLiteral("server/httpsPort"), server_->httpsPort());
+    settings.setOverride(QStringLiteral("tls/caFile"),
+                         sample::SampleServer::defaultTlsDir() + QStringLiteral("/ca.pem"));
+    return true;
+}
+
+}  // namespace tavrel

@@ -1,0 +1,40 @@
+#include "ads/quil/AdvertisingLibrary.h"
+
+#include "ads/service/QRBService.h"
+#include "core/Log.h"
+#include "data/session/TavrelSession.h"
+
+namespace tavrel {
+
+AdvertisingLibrary::AdvertisingLibrary() {
+    ModelHooks::setAdvertising(this);
+    NetHooks::setAdPlayback(this);
+    AudioManager::addAudioListener(&interruptions_);
+    if (TavrelSession::getUser()) userSignedIn();
+}
+
+AdvertisingLibrary::~AdvertisingLibrary() {
+    if (ModelHooks::advertising() == this) ModelHooks::setAdvertising(nullptr);
+    if (NetHooks::adPlayback() == this) NetHooks::setAdPlayback(nullptr);
+    AudioManager::removeAudioListener(&interruptions_);
+}
+
+void AdvertisingLibrary::Interruptions::audioSourceInterruptionStarted() {
+    if (AQPlayer* player = QRBService::fetcher().player()) {
+        log("QRB", QStringLiteral("kAudioSessionBeginInterruption"));
+        player->stop();
+    }
+}
+
+void AdvertisingLibrary::userSignedIn() {
+    handler_ = QuilHandler::create();
+    QRBService::initializeWithDelegate(handler_);
+}
+
+void AdvertisingLibrary::getAd(const QString& fetchingListDelay) { QuilHandler::getAd(fetchingListDelay); }
+
+void AdvertisingLibrary::infoChanged() { QRBService::infoChanged(); }
+
+bool AdvertisingLibrary::isAdPlaying() const { return QuilHandler::isAdPlaying(); }
+
+}  // namespace tavrel

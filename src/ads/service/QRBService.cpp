@@ -1,0 +1,122 @@
+#include "ads/service/QRBService.h"
+
+#include <QLocale>
+#include <QMap>
+
+#include "core/Log.h"
+#include "core/NotificationCenter.h"
+#include "core/Plist.h"
+#include "core/Settings.h"
+#include "platform/device/DeviceSettingsManager.h"
+#include "speech/audio/AudioOutputSink.h"
+
+namespace tavrel {
+
+namespace {
+struct ServiceState {
+    std::unique_ptr<QRBFetcher> fetcher;
+    QMap<QString, QStringList> lookups;
+    bool configured = false;
+    std::shared_ptr<QRBNetwork> network;
+    QRBFetcherOptions options;
+    QRBService::NetworkFactory defaultNetwork = nullptr;
+};
+
+ServiceState& state() {
+    static ServiceState s;
+    return s;
+}
+
+const int kObserverOwner = 0;  // the facade's observer group
+
+QMap<QString, QStringList> loadLookups(const QString& resourcesDir) {
+    QMap<QString, QStringList> out;
+    QString error;
+    const PlistValue root = readPlistFile(resourcesDir + QStringLiteral("/Categories.plist"), &error);
+    const PlistValue& categories = root.value(QStringLiteral("Categories"));
+    if (!categories.isDict()) {
+        log("QRB", QStringLiteral("Categories.plist unreadable: every profile list is empty"));
+        return out;
+    }
+    for (const QString& key : categories.keys()) out.insert(key, categories.value(key).toStringList());
+    return out;
+}
+}  // namespace
+
+QRBFetcherOptions QRBService::defaultOptions() {
+    DeploymentSettings& settings = DeploymentSettings::instance();
+    QRBFetcherOptions o;
+    o.adHost = settings.string(QStringLiteral("ads/host"));
+    o.mappingHost = settings.string(QStringLiteral("ads/mappingHost"));
+    o.documentsDir = DeploymentSettings::documentsDir();
+    o.resourcesDir = DeploymentSettings::resourcesDir();
+    o.sinkFactory = [] { return makeAudioOutputSink(); };
+    o.now = [] { return QDateTime::currentDateTime(); };
+    o.firstDayOfWeek = QLocale::system().firstDayOfWeek();
+    o.preferredLanguage = [] { return QLocale::system().uiLanguages().value(0); };
+    o.deviceModel = [] { return DeviceSettingsManager::deviceModel(); };
+    // The platform gives no hardware output volume to read.
+    o.isDeviceMuted = [] { return false; };
+    return o;
+}
+
+void QRBService::configure(std::shared_ptr<QRBNetwork> network, QRBFetcherOptions options) {
+    reset();
+    ServiceState& s = state();
+    s.configured = true;
+    s.network = std::move(network);
+    s.options = std::move(options);
+}
+
+void QRBService::setDefaultNetworkFactory(NetworkFactory factory) { state().defaultNetwork = factory; }
+
+void QRBService::reset() {
+    ServiceState& s = state();
+    NotificationCenter::defaultCenter().removeObserver(&kObserverOwner);
+    s.fetcher.reset();
+    s.lookups.clear();
+    s.configured = false;
+    s.network.reset();
+    s.options = QRBFetcherOptions();
+}
+
+void QRBService::initialize() {
+    ServiceState& s = state();
+    if (s.fetcher) return;
+    if (!s.configured) {
+        s.options = defaultOptions();
+        s.network = s.defaultNetwork ? s.defaultNetwork() : nullptr;
+        s.configured = true;
+    }
+    NotificationCenter::defaultCenter().addObserver(&kObserverOwner, QString::fromLatin1(kCollectUserInfoNotification),
+                                                    nullptr, [](const Notification&) { QRBService::infoChanged(); });
+    s.lookups = loadLookups(s.options.resourcesDir);
+    s.fetcher = std::make_unique<QRBFetcher>(s.network, s.options);
+}
+
+QRBFetcher& QRBService::fetcher() {
+    initialize();
+    return *state().fetcher;
+}
+
+void QRBService::initializeWithDelegate(const std::weak_ptr<QRBDelegate>& delegate) { fetcher().setAppDelegate(delegate); }
+
+void QRBService::getAd(int length) { fetcher().fetchAd(length); }
+
+void QRBService::infoChanged() { fetcher().collectInfo(); }
+
+#define TAVREL_QRB_LIST(fn, key)                        \
+    QStringList QRBService::fn() {                      \
+        initialize();                                   \
+        return state().lookups.value(QStringLiteral(key)); \
+    }
+TAVREL_QRB_LIST(getEducationLevelValues, "Education_Level")
+TAVREL_QRB_LIST(getMaritalStatusValues, "Marital_Status")
+TAVREL_QRB_LIST(getJobGroupValues, "Jobs")
+TAVREL_QRB_LIST(getEthnicityValues, "Ethnicity")
+TAVREL_QRB_LIST(getInterestsValues, "Interest")
+TAVREL_QRB_LIST(getGenderValues, "Gender")
+TAVREL_QRB_LIST(getCountryValues, "Country")
+#undef TAVREL_QRB_LIST
+
+}  // namespace tavrel

@@ -1,0 +1,46 @@
+#pragma once
+#include <QStringList>
+#include <memory>
+
+#include "ads/service/QRBFetcher.h"
+
+namespace tavrel {
+
+// The advertising library's class-level facade: one fetcher for the
+// process, the value lists of "Categories.plist", and the profile
+// re-collection when the network manager has learned the device's location.
+// Main thread only.
+class QRBService {
+public:
+    static constexpr const char* kCollectUserInfoNotification = "collectUserInfoNotification";
+
+    // The network and options the fetcher is made with on first use; the
+    // deployment settings and no network when never called. Replaces a
+    // fetcher made earlier (tests).
+    static void configure(std::shared_ptr<QRBNetwork> network, QRBFetcherOptions options);
+    // The options the deployment settings give (hosts, folders, the device).
+    static QRBFetcherOptions defaultOptions();
+    // The network used when configure() was never called.
+    using NetworkFactory = std::shared_ptr<QRBNetwork> (*)();
+    static void setDefaultNetworkFactory(NetworkFactory factory);
+    // Forgets the fetcher and the lists; the next use sets up again.
+    static void reset();
+
+    static QRBFetcher& fetcher();
+    static void initializeWithDelegate(const std::weak_ptr<QRBDelegate>& delegate);
+    static void getAd(int length);
+    static void infoChanged();
+
+    static QStringList getEducationLevelValues();
+    static QStringList getMaritalStatusValues();
+    static QStringList getJobGroupValues();
+    static QStringList getEthnicityValues();
+    static QStringList getInterestsValues();
+    static QStringList getGenderValues();
+    static QStringList getCountryValues();
+
+private:
+    static void initialize();
+};
+
+}  // namespace tavrel

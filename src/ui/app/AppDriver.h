@@ -1,0 +1,41 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace tavrel {
+
+class TavrelAppDelegate;
+
+// Drives the running application as a person would (typing into the
+// sign-in fields, pressing buttons, typing what they would say) and waits,
+// running the event loop, for what should follow. The self-test, the
+// screenshot tour and the end-to-end tests use it.
+class AppDriver {
+public:
+    explicit AppDriver(TavrelAppDelegate& app, int timeoutMs = 20000) : app_(app), timeoutMs_(timeoutMs) {}
+
+    bool waitFor(const std::function<bool()>& condition) const;
+
+    bool isLoginShown() const;
+    bool isRootShown() const;
+    bool signIn(const QString& userName, const QString& password, bool remember = false);
+    // Typed words, as if heard; answers the transcript lines added after them.
+    QStringList say(const QString& command);
+    bool logOut();
+    // Writes `widget`'s picture as PNG.
+    static bool grab(QWidget* widget, const QString& path);
+
+    QString lastError() const { return error_; }
+
+private:
+    bool fail(const QString& what);
+
+    TavrelAppDelegate& app_;
+    int timeoutMs_;
+    QString error_;
+};
+
+}  // namespace tavrel

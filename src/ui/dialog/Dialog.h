@@ -1,0 +1,119 @@
+#pragma once
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+#include "brain/core/BrainSeams.h"
+#include "brain/core/VoiceListeners.h"
+#include "ui/dialog/OptionsView.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tavrel {
+
+// The shared spoken dialog (tag 333): a title, a message, up to two buttons
+// and, on a confirmation, a text field. It speaks its message through the
+// voice controller, may hide itself after reading, and a confirmation
+// answers the coordinator with the same "yes" or "no" a spoken answer
+// would give. Each showing is numbered: delayed work of an earlier showing
+// (a hide after reading, a retry of the speech) does nothing to a later one.
+class Dialog : public DialogInterface, public SentencePromptListener {
+public:
+    static constexpr int kConfirmationType = 7;
+    static constexpr int kHideAfterReadingMs = 1000;
+    static constexpr int kHideWithoutSpeechMs = 5000;
+    static constexpr int kSpeechRetryMs = 50;
+
+    // `window` answers the application's first window; `now` the time in
+    // seconds since 1970.
+    Dialog(std::function<QWidget*()> window, std::function<double()> now, const QString& title,
+           const QString& message, DialogDelegate* delegate, const QString& spokenSentence);
+    ~Dialog() override;
+
+    // OptionsViewInterface
+    bool isShown() const override { return isShown_; }
+    void show() override;
+    void hide() override;
+    void setQuestionText(const QString& text) override { setMessage(text); }
+
+    // DialogInterface
+    void setButton1Text(const QString& text) override;
+    void setButton2Text(const QString& text) override;
+    void setDialogType(int dialogType) override { dialogType_ = dialogType; }
+    void setMessage(const QString& message) override;
+    void setTitle(const QString& title) override;
+    void setSpokenSentence(const QString& sentence) override { spokenSentence_ = sentence; }
+    void setAutoDismiss(bool autoDismiss) override { autoDismiss_ = autoDismiss; }
+    void setSpeakable(bool speakable) override { isSpeakable_ = speakable; }
+    void setEnableInput(bool enableInput) override { enableInput_ = enableInput; }
+    double timeSinceShown() const override { return timeSinceShown_; }
+    void hideDialogWithDismissClicked() override;
+    QString inputText() const override;
+
+    // SentencePromptListener
+    void sentenceFinishedReading() override;
+    bool sentenceDropped() override;
+    bool sentenceRejected() override;
+    bool sentenceInterupted() override;
+
+    // Scales the delayed hides and retries (tests set 0: at the next turn
+    // of the event loop).
+    static void setDelayScale(double scale);
+
+    // A button press: 1 the first button, 2 the second.
+    void clickButtonAtIndex(int index);
+    void cleanTextField();
+    void setTimeSinceShown(double t) { timeSinceShown_ = t; }
+
+    QString message() const { return message_; }
+    QString title() const { return title_; }
+    QString spokenMessage() const { return spokenMessage_; }
+    int presentation() const { return presentation_; }
+    OptionsPanel* panel() const { return panel_; }
+    QLabel* titleLabel() const { return titleLabel_; }
+    QWidget* buttonsView() const { return buttonsView_; }
+    QPushButton* button1() const { return button1_; }
+    QPushButton* button2() const { return button2_; }
+    QPlainTextEdit* inputField() const { return inputField_; }
+    QPushButton* clearButton() const { return clearButton_; }
+
+private:
+    void layoutButtons();
+    void placeInput();
+    void speakMessage();
+    void later(int ms, void (Dialog::*action)());
+    double labelHeight() const { return messageHeight_; }
+
+    std::function<QWidget*()> window_;
+    std::function<double()> now_;
+    QPointer<OptionsPanel> panel_;
+    QLabel* titleLabel_ = nullptr;
+    QWidget* buttonsView_ = nullptr;
+    QPushButton* button1_ = nullptr;
+    QPushButton* button2_ = nullptr;
+    QPlainTextEdit* inputField_ = nullptr;
+    QPushButton* clearButton_ = nullptr;
+    DialogDelegate* delegate_ = nullptr;
+
+    QString message_;
+    QString title_;
+    QString button1Text_;
+    QString button2Text_;
+    QString spokenSentence_;
+    QString spokenMessage_;
+    bool isSpeakable_ = false;
+    bool autoDismiss_ = false;
+    bool enableInput_ = false;
+    bool isShown_ = false;
+    int dialogType_ = 0;
+    double timeSinceShown_ = 0;
+    double messageHeight_ = 240;
+    int presentation_ = 0;
+};
+
+// The user's name in place of every "###NAME###" tag, taken literally.
+QString fillNameTags(const QString& sentence, const QString& userName);
+
+}  // namespace tavrel

@@ -1,0 +1,28 @@
+#pragma once
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+
+#include "brain/core/BrainSeams.h"
+
+namespace tavrel {
+
+// Makes the coordinator's shared dialog and question panel over the
+// application's window.
+class TavrelDialogFactory : public DialogFactory {
+public:
+    // `clock` gives the dialogs' notion of now (the coordinator's own).
+    explicit TavrelDialogFactory(QWidget* window, std::shared_ptr<BrainClock> clock = nullptr);
+
+    std::shared_ptr<DialogInterface> createDialog(const QString& title, const QString& message,
+                                                  DialogDelegate* delegate, const QString& spokenSentence) override;
+    std::shared_ptr<OptionsViewInterface> createOptionsView(const QString& question,
+                                                            DialogDelegate* delegate) override;
+    void setWindow(QWidget* window) { window_ = window; }
+
+private:
+    QPointer<QWidget> window_;
+    std::shared_ptr<BrainClock> clock_;
+};
+
+}  // namespace tavrel

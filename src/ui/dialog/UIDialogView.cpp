@@ -1,0 +1,92 @@
+#include "ui/dialog/UIDialogView.h"
+
+#include <QFontMetricsF>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include "ui/dialog/DialogGeometry.h"
+#include "ui/dialog/DialogLook.h"
+#include "ui/dialog/OptionsView.h"
+#include "ui/dialog/Stacking.h"
+
+namespace tavrel {
+
+namespace geo = dialoggeometry;
+
+UIDialogView::UIDialogView(const QString& title, UIDialogViewDelegate* delegate, const QString& cancelTitle,
+                           const QString& confirmTitle, QWidget* parent)
+    : QWidget(parent), box_(new PanelBox(PanelBox::Look::Framed, this)), titleView_(new QLabel(box_)),
+      delegate_(delegate), cancelButton_(makeCancelButton(box_)), confirmButton_(makeDialogButton(box_, 0)) {
+    setObjectName(QStringLiteral("formDialog"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    resize(320, 480);
+    box_->setObjectName(QStringLiteral("windowView"));
+    cancelButton_->setText(cancelTitle);
+    cancelButton_->setAccessibleName(cancelTitle);
+    confirmButton_->setText(confirmTitle);
+    confirmButton_->setAccessibleName(confirmTitle);
+    confirmButton_->show();
+    // Both act as soon as a finger touches them.
+    connect(cancelButton_, &QPushButton::pressed, this, [this] { dismissWithClickedButton(cancelButton_); });
+    connect(confirmButton_, &QPushButton::pressed, this, [this] { dismissWithClickedButton(confirmButton_); });
+    QFont f = geo::titleFont();
+    f.setPixelSize(20);
+    titleView_->setFont(f);
+    titleView_->setTextFormat(Qt::PlainText);
+    titleView_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    titleView_->setText(title);
+    hide();
+    repaint();
+}
+
+QWidget* UIDialogView::windowView() const { return box_; }
+
+void UIDialogView::setContentView(QWidget* content) {
+    if (content == contentView_) return;
+    delete contentView_.data();
+    contentView_ = content;
+    if (content) {
+        content->setParent(box_);
+        content->show();
+    }
+    repaint();
+}
+
+void UIDialogView::repaint() {
+    const QSizeF contentSize = contentView_ ? QSizeF(contentView_->size()) : QSizeF(0, 0);
+    const QFontMetricsF metrics(titleView_->font());
+    const double titleWidth = std::min(metrics.horizontalAdvance(titleView_->text()), contentSize.width() + 10);
+    const QSizeF titleSize(std::max(0.0, titleWidth), std::min(40.0, metrics.height()));
+    const auto l = geo::formBoxLayout(size(), contentSize, titleSize);
+    box_->setGeometry(l.box.toRect());
+    if (contentView_) contentView_->setGeometry(l.content.toRect());
+    titleView_->setText(metrics.elidedText(titleView_->text(), Qt::ElideRight, l.box.width() - 20));
+    titleView_->setGeometry(l.title.toAlignedRect());
+    cancelButton_->setGeometry(l.cancel.toRect());
+    confirmButton_->setGeometry(l.confirm.toRect());
+    update();
+}
+
+void UIDialogView::show(QWidget* window) {
+    placeOverlay(this, panelTargetWindow(window));
+    repaint();
+}
+
+void UIDialogView::dismissWithClickedButton(QPushButton* button) {
+    if (delegate_) delegate_->dialogViewWillDismissWithButton(this, button);
+    hide();
+    if (delegate_) delegate_->dialogViewDidDismissWithButton(this, button);
+}
+
+void UIDialogView::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 178));
+}
+
+void UIDialogView::resizeEvent(QResizeEvent*) { repaint(); }
+
+void UIDialogView::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
+}  // namespace tavrel

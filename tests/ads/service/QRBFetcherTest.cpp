@@ -1,0 +1,371 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+#include <QUrlQuery>
+#include <thread>
+
+#include "ads/player/StreamSinks.h"
+#include "ads/service/QRBFetcher.h"
+#include "ads/service/QRBService.h"
+#include "core/MainThread.h"
+#include "support/TestSupport.h"
+
+using namespace tavrel;
+
+namespace {
+
+// Records what the fetcher asks of the network; replies are played on a
+// worker thread, as the connector would.
+class FakeNetwork : public QRBNetwork {
+public:
+    ~FakeNetwork() override { join(); }
+    void sendAdRequest(const QString& url, int chunkSize, double timeout, QRBFetcher* fetcher) override {
+        adUrls.append(url);
+        lastChunkSize = chunkSize;
+        lastTimeout = timeout;
+        this->fetcher = fetcher;
+    }
+    void sendMappingRequest(const QString& path, const QRBParams& params, const QString& requestId,
+                            QRBFetcher* fetcher) override {
+        mappingPaths.append(path);
+        mappingParams = params;
+        mappingRequestId = requestId;
+        this->fetcher = fetcher;
+    }
+    QString currentLocation() const override { return location; }
+
+    // The reply to the last advertisement request, on a worker thread.
+    void reply(std::function<void(QRBFetcher&)> script) {
+        join();
+        QRBFetcher* f = fetcher;
+        worker = std::thread([f, script] { script(*f); });
+    }
+    void replyText(const QByteArray& body) {
+        reply([body](QRBFetcher& f) {
+            f.httpConnectorStartReceivingData(0);
+            f.httpConnectorChunckReady(body);
+            f.httpConnectorFinishedSuccessfully();
+        });
+    }
+    void replyAudio(const QByteArray& body) {
+        reply([body](QRBFetcher& f) {
+            f.httpConnectorStartReceivingData(1);
+            for (qsizetype i = 0; i < body.size(); i += 2048) f.httpConnectorChunckReady(body.mid(i, 2048));
+            f.httpConnectorFinishedSuccessfully();
+        });
+    }
+    void join() {
+        if (worker.joinable()) worker.join();
+    }
+    QUrlQuery lastQuery() const { return QUrlQuery(QUrl(adUrls.value(adUrls.size() - 1)).query(QUrl::FullyEncoded)); }
+
+    QStringList adUrls;
+    int lastChunkSize = 0;
+    double lastTimeout = 0;
+    QStringList mappingPaths;
+    QRBParams mappingParams;
+    QString mappingRequestId;
+    QString location;
+    QRBFetcher* fetcher = nullptr;
+    std::thread worker;
+};
+
+class RecordingDelegate : public QRBDelegate {
+public:
+    void finishedWithStatus(int status) override {
+        onMain = onMain && isMainThread();
+        statuses.append(status);
+    }
+    QString getApiKey() override { return apiKey; }
+    bool adReady(const QString& text) override {
+        onMain = onMain && isMainThread();
+        ads.append(text);
+        return true;
+    }
+    bool getAge(int* v) override {
+        if (!profile) return false;
+        *v = age;
+        return true;
+    }
+    bool getHHI(int* v) override {
+        if (!profile) return false;
+        *v = hhi;
+        return true;
+    }
+    bool getGender(QString* v) override {
+        if (!profile) return false;
+        *v = gender;
+        return true;
+    }
+    QString apiKey = QStringLiteral("731-test");
+    QList<int> statuses;
+    QStringList ads;
+    bool onMain = true;
+    bool profile = false;
+    int age = 0, hhi = 0;
+    QString gender;
+};
+
+QByteArray mp3() { return test::readFile(test::sourcePath(QStringLiteral("tests/ads/player/fixtures/tone-10000.mp3"))); }
+
+struct FetcherFixture : ::testing::Test {
+    void SetUp() override {
+        network = std::make_shared<FakeNetwork>();
+        sink = std::make_shared<CountingAudioSink>();
+        delegate = std::make_shared<RecordingDelegate>();
+    }
+    void TearDown() override {
+        network->join();
+        fetcher.reset();
+    }
+    QRBFetcherOptions options() {
+        QRBFetcherOptions o;
+        o.adHost = QStringLiteral("ads.test:81");
+        o.mappingHost = QStringLiteral("map.test:82");
+        o.documentsDir = folders.documents();
+        o.resourcesDir = folders.resources();
+        o.sinkFactory = [this] { return sink; };
+        o.now = [this] { return now; };
+        o.firstDayOfWeek = Qt::Sunday;
+        o.preferredLanguage = [] { return QStringLiteral("pt-BR"); };
+        o.deviceModel = [] { return QStringLiteral("iPod touch"); };
+        o.isDeviceMuted = [this] { return muted; };
+        return o;
+    }
+    void make() {
+        fetcher = std::make_unique<QRBFetcher>(network, options());
+        fetcher->setAppDelegate(delegate);
+    }
+    bool waitForStatuses(int n) {
+        return test::waitFor([&] { return delegate->statuses.size() >= n; });
+    }
+    // Everything queued for the main thread has run.
+    void settle() {
+        bool done = false;
+        runOnMainThread([&] { done = true; });
+        test::waitFor([&] { return done; });
+    }
+
+    test::TempFolders folders;
+    std::shared_ptr<FakeNetwork> network;
+    std::shared_ptr<CountingAudioSink> sink;
+    std::shared_ptr<RecordingDelegate> delegate;
+    std::unique_ptr<QRBFetcher> fetcher;
+    QDateTime now{QDate(2026, 12, 15), QTime(15, 0)};  // a Tuesday
+    bool muted = false;
+};
+
+}  // namespace
+
+TEST_F(FetcherFixture, RequestWithoutAMappingAnswerAndTheCounter) {
+    test::writeFile(folders.documentPath(QStringLiteral("QRB_counter.txt")), "41");
+    make();
+    fetcher->fetchAd(2);
+    ASSERT_EQ(network->adUrls.size(), 1);
+    EXPECT_TRUE(network->adUrls[0].startsWith(QStringLiteral("http://ads.test:81/Quil/getAd?type=Text&parameters=&")));
+    EXPECT_TRUE(network->adUrls[0].endsWith(QLatin1Char('&')));
+    const QUrlQuery q = network->lastQuery();
+    EXPECT_EQ(q.queryItemValue(QStringLiteral("parameters")), QString());
+    EXPECT_EQ(q.queryItemValue(QStringLiteral("category")), QStringLiteral("0"));
+    EXPECT_EQ(q.queryItemValue(QStringLiteral("count")), QStringLiteral("41"));
+    EXPECT_EQ(q.queryItemValue(QStringLiteral("adLength")), QStringLiteral("2"));
+    EXPECT_EQ(q.queryItemValue(QStringLiteral("apiKey")), QStringLiteral("731-test"));
+    // The collection at set-up wrote the streaming preference, but it is
+    // read only when a delegate is set: sent from the next one on.
+    EXPECT_FALSE(q.hasQueryItem(QStringLiteral("preferences")));
+    EXPECT_EQ(network->lastChunkSize, 2048);
+    EXPECT_DOUBLE_EQ(network->lastTimeout, 3.0);
+    EXPECT_EQ(test::readFile(folders.documentPath(QStringLiteral("QRB_counter.txt"))), QByteArray("42"));
+    EXPECT_EQ(test::readFile(folders.documentPath(QStringLiteral("QRB_pref.txt"))), QByteArray("1,"));
+}
+
+TEST_F(FetcherFixture, MappingAnswerFillsTheTemplateAndIsCached) {
+    network->location = QStringLiteral("US:CA:SF:1:2");
+    make();
+    ASSERT_EQ(network->mappingPaths, QStringList{QStringLiteral("map.test:82/QuilMappingService.php")});
+    EXPECT_EQ(network->mappingRequestId, QStringLiteral("MappingParams"));
+    fetcher->mappingFinished("17\nd=%%DAY_OF_WEEK%%;t=%%TIME_PERIOD%%;l=%%LOCATION%%\n", QStringLiteral("Other"));
+    EXPECT_EQ(fetcher->mappedCategory(), QString());  // another request's answer is ignored
+    fetcher->mappingFinished("17\nd=%%DAY_OF_WEEK%%;t=%%TIME_PERIOD%%;l=%%LOCATION%%\n", QStringLiteral("MappingParams"));
+    EXPECT_EQ(test::readFile(folders.documentPath(QStringLiteral("QRB_cache.txt"))),
+              QByteArray("17\nd=%%DAY_OF_WEEK%%;t=%%TIME_PERIOD%%;l=%%LOCATION%%\n"));
+    fetcher->fetchAd(1);
+    const QUrlQuery q = network->lastQuery();
+    EXPECT_EQ(q.queryItemValue(QStringLiteral("parameters"), QUrl::FullyDecoded), QStringLiteral("d=4;t=32768;l=US:CA:SF:1:2"));
+    EXPECT_EQ(q.queryItemValue(QStringLiteral("category")), QStringLiteral("17"));
+    // A failed mapping request keeps the answer.
+    fetcher->mappingFailed(-1001, QStringLiteral("MappingParams"));
+    EXPECT_EQ(fetcher->mappedCategory(), QStringLiteral("17"));
+}
+
+TEST_F(FetcherFixture, CacheOfFourteenMinutesIsUsedFifteenIsNot) {
+    const QString cache = folders.documentPath(QStringLiteral("QRB_cache.txt"));
+    test::writeFile(cache, "9\nk=1\n");
+    const QDateTime written = QFileInfo(cache).lastModified();
+    now = written.addSecs(14 * 60);
+    make();
+    EXPECT_TRUE(network->mappingPaths.isEmpty());
+    EXPECT_EQ(fetcher->mappedCategory(), QStringLiteral("9"));
+    EXPECT_EQ(fetcher->mappedParams(), QStringLiteral("k=1"));
+
+    fetcher.reset();
+    now = written.addSecs(15 * 60);
+    make();
+    EXPECT_EQ(network->mappingPaths.size(), 1);
+    EXPECT_EQ(fetcher->mappedCategory(), QString());
+}
+
+TEST_F(FetcherFixture, ProfileSentToTheMappingService) {
+    delegate->profile = true;
+    delegate->age = 0;  // born this year
+    delegate->hhi = 0;
+    delegate->gender = QStringLiteral("Female");
+    make();
+    QMap<QString, QString> sent;
+    for (const auto& p : network->mappingParams) sent.insert(p.first, p.second);
+    EXPECT_FALSE(sent.contains(QStringLiteral("agegroup")));
+    EXPECT_EQ(sent.value(QStringLiteral("householdincome")), QStringLiteral("0"));
+    EXPECT_EQ(sent.value(QStringLiteral("gender")), QStringLiteral("Female"));
+    EXPECT_EQ(sent.value(QStringLiteral("version")), QStringLiteral("2.0"));
+    EXPECT_EQ(sent.value(QStringLiteral("apikey")), QStringLiteral("731-test"));
+    EXPECT_EQ(sent.value(QStringLiteral("xy")), QStringLiteral("0"));
+    EXPECT_EQ(sent.value(QStringLiteral("timeperiod")), QStringLiteral("0"));
+    EXPECT_EQ(sent.value(QStringLiteral("dayofweek")), QStringLiteral("0"));
+    EXPECT_EQ(sent.value(QStringLiteral("language")), QStringLiteral("Portuguese"));
+    EXPECT_EQ(sent.value(QStringLiteral("devicetype")), QStringLiteral("iPod"));
+    EXPECT_FALSE(sent.contains(QStringLiteral("ethnicity")));  // not implemented by this delegate
+
+    // A getter that now answers nothing clears its value; age 30 is sent.
+    delegate->gender = QString();
+    delegate->age = 30;
+    fetcher->collectInfo();
+    sent.clear();
+    for (const auto& p : network->mappingParams) sent.insert(p.first, p.second);
+    EXPECT_FALSE(sent.contains(QStringLiteral("gender")));
+    EXPECT_EQ(sent.value(QStringLiteral("agegroup")), QStringLiteral("30"));
+}
+
+TEST_F(FetcherFixture, ImmediateAnswersWithoutARequest) {
+    make();
+    delegate->apiKey.clear();
+    fetcher->fetchAd(1);
+    muted = true;
+    delegate->apiKey = QStringLiteral("k");
+    fetcher->fetchAd(1);
+    EXPECT_EQ(delegate->statuses, (QList<int>{22, 11}));
+    EXPECT_TRUE(network->adUrls.isEmpty());
+    EXPECT_FALSE(fetcher->isBusy());
+}
+
+TEST_F(FetcherFixture, TextAdvertisementWithMusicThenDone) {
+    make();
+    fetcher->fetchAd(1);
+    network->replyText("\\BG=2 Buy now");
+    ASSERT_TRUE(waitForStatuses(1));
+    EXPECT_EQ(delegate->statuses, QList<int>{0});
+    ASSERT_EQ(delegate->ads.size(), 1);
+    EXPECT_TRUE(delegate->ads[0].startsWith(QStringLiteral("\\audio(mix=") + folders.resources() +
+                                            QStringLiteral("/Music/BG_Music_2.wav,loop;")));
+    EXPECT_TRUE(delegate->onMain);
+    EXPECT_FALSE(fetcher->isBusy());
+}
+
+TEST_F(FetcherFixture, SecondRequestWhileBusyAnswers31AtOnce) {
+    make();
+    fetcher->fetchAd(1);
+    fetcher->fetchAd(0);
+    EXPECT_EQ(delegate->statuses, QList<int>{31});
+    EXPECT_EQ(network->adUrls.size(), 1);
+    EXPECT_TRUE(fetcher->isBusy());
+    network->replyText("Hello");
+    ASSERT_TRUE(waitForStatuses(2));
+    EXPECT_EQ(delegate->statuses, (QList<int>{31, 0}));
+    EXPECT_EQ(delegate->ads, QStringList{QStringLiteral("Hello")});
+}
+
+TEST_F(FetcherFixture, FailuresGiveTheirStatus) {
+    const struct {
+        int code;
+        int status;
+    } cases[] = {{403, 22}, {-1001, 21}, {-1003, 20}, {-1005, 10}, {-1009, 10}, {500, 10}, {404, 20}};
+    make();
+    for (const auto& c : cases) {
+        delegate->statuses.clear();
+        fetcher->fetchAd(1);
+        const int code = c.code;
+        network->reply([code](QRBFetcher& f) { f.httpConnectorFailed(code); });
+        ASSERT_TRUE(waitForStatuses(1)) << c.code;
+        EXPECT_EQ(delegate->statuses, QList<int>{c.status}) << c.code;
+        EXPECT_FALSE(fetcher->isBusy());
+    }
+}
+
+TEST_F(FetcherFixture, AudioAdvertisementPlaysToTheSink) {
+    make();
+    fetcher->fetchAd(1);
+    network->replyAudio(mp3());
+    ASSERT_TRUE(waitForStatuses(1));
+    EXPECT_EQ(delegate->statuses, QList<int>{0});
+    EXPECT_EQ(delegate->ads, QStringList{QString()});  // null: an audio advertisement played
+    EXPECT_TRUE(delegate->ads[0].isNull());
+    EXPECT_GT(sink->samples(), 22050 * 2);
+    EXPECT_TRUE(delegate->onMain);
+    EXPECT_FALSE(fetcher->isSpeaking());
+}
+
+TEST_F(FetcherFixture, AudioThatFailsBeforePlayingReportsTheFailureOnce) {
+    make();
+    fetcher->fetchAd(1);
+    network->reply([](QRBFetcher& f) {
+        f.httpConnectorStartReceivingData(1);
+        f.httpConnectorChunckReady(mp3().left(4000));
+        f.httpConnectorFailed(-1005);
+    });
+    ASSERT_TRUE(waitForStatuses(1));
+    network->join();
+    fetcher->player()->start();  // joins the player's threads: a late report would be in
+    settle();
+    EXPECT_EQ(delegate->statuses, QList<int>{10});
+    EXPECT_TRUE(delegate->ads.isEmpty());
+}
+
+TEST_F(FetcherFixture, AudioBodyWithoutAudioGives20) {
+    make();
+    fetcher->fetchAd(1);
+    network->replyAudio(QByteArray(6000, 'x'));
+    ASSERT_TRUE(waitForStatuses(1));
+    EXPECT_EQ(delegate->statuses, QList<int>{20});
+    // The next advertisement goes through normally.
+    fetcher->fetchAd(1);
+    network->replyAudio(mp3());
+    ASSERT_TRUE(waitForStatuses(2));
+    EXPECT_EQ(delegate->statuses, (QList<int>{20, 0}));
+}
+
+TEST_F(FetcherFixture, PreferencesFromTheFileAndNoPlayer) {
+    test::writeFile(folders.documentPath(QStringLiteral("QRB_pref.txt")), "1,");
+    network = std::make_shared<FakeNetwork>();
+    QRBFetcherOptions o = options();
+    o.sinkFactory = nullptr;  // no player can be made
+    fetcher = std::make_unique<QRBFetcher>(network, o);
+    EXPECT_EQ(fetcher->player(), nullptr);
+    fetcher->setAppDelegate(delegate);
+    fetcher->fetchAd(1);
+    EXPECT_EQ(network->lastQuery().queryItemValue(QStringLiteral("preferences"), QUrl::FullyDecoded), QStringLiteral("0,"));
+    // An audio reply anyway ends the request instead of leaving it busy.
+    network->replyAudio(mp3());
+    ASSERT_TRUE(waitForStatuses(1));
+    EXPECT_EQ(delegate->statuses, QList<int>{20});
+}
+
+TEST_F(FetcherFixture, ADelegateThatWentAwayIsNotCalled) {
+    make();
+    fetcher->fetchAd(1);
+    delegate.reset();
+    network->replyText("Hi");
+    network->join();
+    settle();
+    EXPECT_TRUE(test::waitFor([&] { return !fetcher->isBusy(); }));
+}

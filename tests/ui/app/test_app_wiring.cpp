@@ -1,0 +1,222 @@
+// The application as main builds it: every seam the lower layers leave open
+// holds the application's own implementation; and the whole program end to
+// end against the sample server with the scripted speech kits.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "SampleServer.h"
+#include "ads/quil/AdvertisingLibrary.h"
+#include "brain/core/TavrelBrain.h"
+#include "brain/core/testing/BrainFakes.h"
+#include "core/Settings.h"
+#include "data/models/ModelHooks.h"
+#include "data/models/TavrelModel.h"
+#include "data/net/NetHooks.h"
+#include "data/net/QtHttpClient.h"
+#include "data/session/TavrelCache.h"
+#include "data/session/TavrelSession.h"
+#include "platform/audio/AudioManager.h"
+#include "platform/audio/FakeAudioSession.h"
+#include "speech/audio/AudioInputSource.h"
+#include "speech/recognizer/FakeRecognizerKit.h"
+#include "speech/synthesizer/FakeSynthesizerKit.h"
+#include "support/TestSupport.h"
+#include "ui/alerts/AlertServices.h"
+#include "ui/alerts/TavrelPrompt.h"
+#include "ui/app/AppDriver.h"
+#include "ui/app/AppServices.h"
+#include "ui/app/RootNavigation.h"
+#include "ui/app/SignInController.h"
+#include "ui/app/TavrelAppDelegate.h"
+#include "ui/dialog/Dialog.h"
+#include "ui/dialog/OptionsView.h"
+#include "ui/shell/Transcript.h"
+
+using namespace tavrel;
+
+namespace {
+
+class SilentMicrophone : public AudioInputSource {
+public:
+    bool start(Callback) override {
+        running_ = true;
+        return true;
+    }
+    void stop() override { running_ = false; }
+    bool isRunning() const override { return running_; }
+
+private:
+    bool running_ = false;
+};
+
+// The sample server on 127.0.0.1 and the settings pointed at it.
+class ServerWorld {
+public:
+    ServerWorld() {
+        valid = server.isValid() && server.listen(0, 0);
+        auto& s = DeploymentSettings::instance();
+        s.setOverride("server/host", "127.0.0.1");
+        s.setOverride("server/httpPort", server.httpPort());
+        s.setOverride("server/httpsPort", server.httpsPort());
+        s.setOverride("tls/caFile", sample::SampleServer::defaultTlsDir() + "/ca.pem");
+        if (auto* client = dynamic_cast<QtHttpClient*>(HttpClient::shared())) client->reloadTrust();
+    }
+    ~ServerWorld() { DeploymentSettings::instance().clearOverrides(); }
+    sample::SampleServer server;
+    bool valid = false;
+};
+
+template <typename T, typename U>
+bool is(U* p) {
+    return dynamic_cast<T*>(p) != nullptr;
+}
+
+}  // namespace
+
+TEST(AppWiring, EverySeamHoldsTheApplicationsOwnImplementation) {
+    test::TempFolders folders(true);
+    TavrelCache::finalizeClass();
+    TavrelSession::finalizeClass();
+    {
+        AppOptions options;  // as main builds it (no sound device here)
+        options.devices = SoundDevices{};
+        TavrelAppDelegate app(options);
+        app.applicationDidFinishLaunching();
+
+        // The server client's and the models' hooks.
+        EXPECT_TRUE(is<BrainCoordinatorHooks>(NetHooks::coordinator()));
+        EXPECT_TRUE(is<TavrelAlertHooks>(NetHooks::alerts()));
+        EXPECT_TRUE(is<KnowledgeBaseAnnouncements>(NetHooks::announcements()));
+        EXPECT_TRUE(is<DeviceSettingsInfo>(&NetHooks::deviceInfo()));
+        ASSERT_TRUE(NetHooks::adPlayback());
+        EXPECT_TRUE(is<BrainSoundSettings>(ModelHooks::soundSettings()));
+        EXPECT_TRUE(is<TavrelModelAlertHooks>(ModelHooks::alerts()));
+        ASSERT_TRUE(app.advertising());
+        EXPECT_EQ(ModelHooks::advertising(), app.advertising());
+        EXPECT_EQ(NetHooks::adPlayback(), app.advertising());
+
+        // The coordinator's seams.
+        EXPECT_TRUE(is<RootNavigation>(TavrelBrain::getMainNavController()));
+        EXPECT_TRUE(is<SignInController>(app.loginController()));
+        EXPECT_TRUE(is<Dialog>(TavrelBrain::getTheAlert()));
+        EXPECT_TRUE(is<OptionsView>(TavrelBrain::presentOptionViewWithQuestion("1. Home", nullptr)));
+        EXPECT_TRUE(is<EmotionChartView>(TavrelBrain::getStateChart()));
+        ASSERT_TRUE(TavrelBrain::getVIC());
+        EXPECT_FALSE(is<fakes::FakeVoiceController>(TavrelBrain::getVIC()));
+        ASSERT_TRUE(TavrelBrain::getEmotionEngine());
+        EXPECT_FALSE(is<fakes::FakeEmotionEngine>(TavrelBrain::getEmotionEngine()));
+        ASSERT_TRUE(TavrelBrain::getSentenceGenerator());
+        EXPECT_FALSE(is<fakes::FakeSentenceGenerator>(TavrelBrain::getSentenceGenerator()));
+        EXPECT_EQ(TavrelBrain::getStateMachines().size(), 2u);  // with the phone-call dialogue
+        EXPECT_TRUE(TavrelBrain::getComm());
+        EXPECT_FALSE(TavrelBrain::getStatementForType(3, "welcome", "Dana", 3).isNull());
+
+        // The typed question prompt is the alerts' own.
+        TavrelBrain::askQuestion();
+        TavrelAlert* prompt = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* a = dynamic_cast<TavrelAlert*>(w); a && a->isVisible() && a->tag() == 10100) prompt = a;
+        ASSERT_TRUE(prompt);
+        prompt->dismissWithClickedButtonIndex(prompt->cancelButtonIndex());
+
+        // The application host: a logout brings the sign-in back.
+        auto* login = dynamic_cast<SignInController*>(app.loginController());
+        login->view()->hide();
+        TavrelBrain::logout(nullptr);
+        EXPECT_TRUE(login->view()->isVisible());
+    }
+    // Gone with the application.
+    EXPECT_EQ(NetHooks::coordinator(), nullptr);
+    EXPECT_EQ(NetHooks::alerts(), nullptr);
+    EXPECT_EQ(NetHooks::announcements(), nullptr);
+    EXPECT_EQ(ModelHooks::advertising(), nullptr);
+    EXPECT_EQ(ModelHooks::soundSettings(), nullptr);
+    EXPECT_EQ(ModelHooks::alerts(), nullptr);
+    EXPECT_FALSE(is<DeviceSettingsInfo>(&NetHooks::deviceInfo()));
+    TavrelCache::finalizeClass();
+}
+
+TEST(AppEndToEnd, SignsInSpeaksADialogFollowsA401AndLogsOut) {
+    test::TempFolders folders(true);
+    TavrelCache::finalizeClass();
+    TavrelSession::finalizeClass();
+    Transcript::shared().clear();
+    auto kit = std::make_shared<FakeRecognizerKit>();
+    auto synth = std::make_shared<FakeSynthesizerKit>();
+    auto audio = std::make_shared<FakeAudioSession>();
+    kit->setState(asrkit::StateRecognizing);
+    synth->setAutoEvents(true);
+    setRecognizerKitFactory([kit] { return kit; });
+    setSynthesizerKitFactory([synth] { return synth; });
+    setAudioInputSourceFactory([] { return std::make_unique<SilentMicrophone>(); });
+    AudioManager::resetForTests();
+    AudioManager::setBackend(audio);
+    ServerWorld world;
+    ASSERT_TRUE(world.valid);
+    {
+        AppOptions options;
+        options.devices = SoundDevices{true, true};  // the scripted kits stand for the devices
+        TavrelAppDelegate app(options);
+        app.applicationDidFinishLaunching();
+        AppDriver driver(app);
+        auto* root = dynamic_cast<RootNavigation*>(app.navigationController());
+        ASSERT_TRUE(root);
+
+        // Launch: the sign-in, listening held.
+        EXPECT_TRUE(driver.isLoginShown());
+        EXPECT_EQ(TavrelBrain::getNumberOfDisableListeningRequests(), 1);
+
+        // Sign in: the root screen, and the welcome goes to the synthesiser.
+        ASSERT_TRUE(driver.signIn("demo", "tavrel-demo")) << driver.lastError().toStdString();
+        EXPECT_TRUE(driver.isRootShown());
+        EXPECT_TRUE(root->view()->isVisible());
+        EXPECT_TRUE(root->titleLabel()->text().contains("Dana")) << root->titleLabel()->text().toStdString();
+        ASSERT_TRUE(test::waitFor([&] { return !synth->reads().isEmpty(); }, 20000));
+        EXPECT_TRUE(driver.waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }));
+
+        // A dialog: shown over the root screen, spoken, dismissed by its button.
+        const QString message = QStringLiteral("The news is ready for you.");
+        const qsizetype readsBefore = synth->reads().size();
+        TavrelBrain::presentDialogWithMessage(message, "News", nullptr, true, false, 0, false, message, {"OK"});
+        auto* dialog = dynamic_cast<Dialog*>(TavrelBrain::getTheAlert());
+        ASSERT_TRUE(dialog && dialog->isShown());
+        EXPECT_EQ(dialog->panel()->parentWidget(), app.window());
+        ASSERT_TRUE(test::waitFor([&] { return synth->reads().size() > readsBefore &&
+                                               synth->reads().mid(readsBefore).join("|").contains("news is ready"); },
+                                  20000))
+            << synth->reads().join(" | ").toStdString();
+        QTest::mouseClick(dialog->button1(), Qt::LeftButton);
+        EXPECT_FALSE(dialog->isShown());
+        EXPECT_FALSE(dialog->panel()->isVisible());
+
+        // The server forgets the session: its 401 brings the sign-in back,
+        // and the same user signing in again keeps the screens.
+        world.server.switches().errorStatus = 401;
+        world.server.switches().pathFilter = "skills";
+        world.server.switches().remaining = 1;
+        SkillModel skills;
+        skills.getList();
+        ASSERT_TRUE(driver.waitFor([&] { return driver.isLoginShown(); }));
+        EXPECT_FALSE(TavrelBrain::isUserLoggedIn());
+        EXPECT_TRUE(root->view()->isVisible());  // beneath the sign-in
+        ASSERT_TRUE(driver.signIn("demo", "tavrel-demo")) << driver.lastError().toStdString();
+        EXPECT_TRUE(TavrelBrain::isUserLoggedIn());
+
+        // Logout by its button.
+        QTest::mouseClick(root->logoutButton(), Qt::LeftButton);
+        ASSERT_TRUE(driver.waitFor([&] { return driver.isLoginShown(); }));
+        EXPECT_TRUE(TavrelSession::getUsername().isNull());
+        EXPECT_FALSE(TavrelBrain::isUserLoggedIn());
+        app.applicationWillTerminate();
+    }
+    setRecognizerKitFactory({});
+    setSynthesizerKitFactory({});
+    setAudioInputSourceFactory({});
+    AudioManager::resetForTests();
+    TavrelCache::finalizeClass();
+    Transcript::shared().clear();
+}
