@@ -9,6 +9,7 @@
 #include "brain/core/TavrelBrain.h"
 #include "ui/screens/ScreenShots.h"
 #include "ui/screens/TavrelNavigationController.h"
+#include "ui/screens/TutorialViewController.h"
 
 using namespace tavrel;
 
@@ -21,7 +22,7 @@ struct SkillScreenPictures {
     QTemporaryDir dir;
     QStringList missing;
     bool taken = false;
-    std::unique_ptr<QLabel> label;
+    QLabel* label = nullptr;  // the picture on show; kept to the end of the process
 
     void take() {
         if (taken) return;
@@ -60,12 +61,13 @@ QWidget* show(CaptureContext&, const QString& name, QString* error) {
         *error = QStringLiteral("the skill screen %1 could not be reached").arg(name);
         return nullptr;
     }
-    p.label = std::make_unique<QLabel>();
+    delete p.label;
+    p.label = new QLabel;
     p.label->setAttribute(Qt::WA_DontShowOnScreen);
     p.label->setPixmap(picture);
     p.label->resize(picture.size());
     p.label->show();
-    return p.label.get();
+    return p.label;
 }
 
 }  // namespace

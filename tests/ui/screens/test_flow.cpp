@@ -92,6 +92,8 @@ class FlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qputenv("TAVREL_NO_ANIMATIONS", "1");
+        // The tutorial's content version.
+        ASSERT_TRUE(QFile::copy(test::sourcePath("tests/ui/screens/demo.ver"), folders.resourcePath("demo.ver")));
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 closed = probe.serverPort();

@@ -46,6 +46,7 @@ class ScreensEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         qputenv("TAVREL_NO_ANIMATIONS", "1");
+        ASSERT_TRUE(QFile::copy(test::sourcePath("tests/ui/screens/demo.ver"), folders.resourcePath("demo.ver")));
         TavrelCache::finalizeClass();
         TavrelSession::finalizeClass();
         ASSERT_TRUE(server.isValid()) << server.errorString().toStdString();
