@@ -42,10 +42,13 @@ QVariantMap DeploymentSettings::defaults() {
         // CA certificate (PEM) trusted for HTTPS in addition to the system's.
         {QStringLiteral("tls/caFile"), QString()},
         {QStringLiteral("support/contact"), QStringLiteral("support@tavrel.example")},
-        // Advertising service hosts and key.
-        {QStringLiteral("ads/host"), QStringLiteral("127.0.0.1:8080")},
-        {QStringLiteral("ads/mappingHost"), QStringLiteral("127.0.0.1:8080")},
-        {QStringLiteral("ads/ipLocationHost"), QStringLiteral("127.0.0.1:8080")},
+        // Advertising service hosts ("host:port", plain HTTP) and the host whose
+        // reachability counts as the network's (the loopback advertising
+        // stand-in, tools/ads-server, by default).
+        {QStringLiteral("ads/host"), QStringLiteral("127.0.0.1:8090")},
+        {QStringLiteral("ads/mappingHost"), QStringLiteral("127.0.0.1:8090")},
+        {QStringLiteral("ads/ipLocationHost"), QStringLiteral("127.0.0.1:8090")},
+        {QStringLiteral("ads/probeHost"), QStringLiteral("127.0.0.1:8090")},
         // The advertising service's key; empty switches advertisements off.
         {QStringLiteral("ads/apiKey"), QStringLiteral("731-Wq7eRt2YuIo9PaSd4FgHj6KlZx8CvBn3MqWe5RtYuP")},
         // Reverse geocoding ("findNearbyPlaceName" is appended).

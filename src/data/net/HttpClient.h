@@ -35,6 +35,11 @@ struct HttpRequest {
     // Whether a dated response may be kept in the HTTP cache. Requests that
     // carry the session token or id are never stored.
     bool mayStoreInCache = true;
+    // Time-out of the whole transfer; 0 leaves the client's own.
+    int timeoutMs = 0;
+    // False when the query carries what no log may hold (a key, a profile):
+    // the client then logs the address without its query.
+    bool mayLogQuery = true;
 
     QByteArray header(const QByteArray& name) const;
 };

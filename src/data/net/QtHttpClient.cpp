@@ -6,6 +6,7 @@
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QSslCertificate>
 
 #include "core/Log.h"
@@ -30,7 +31,7 @@ protected:
         req.setAttribute(QNetworkRequest::CacheSaveControlAttribute, request().mayStoreInCache);
         // A redirect never carries the session token to another origin.
         req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
-        req.setTransferTimeout(client_->transferTimeout());
+        req.setTransferTimeout(request().timeoutMs > 0 ? request().timeoutMs : client_->transferTimeout());
         if (url.scheme() == QLatin1String("https")) req.setSslConfiguration(client_->sslConfiguration());
         const QByteArray method = request().method.toLatin1();
         if (request().hasBody) {
@@ -87,7 +88,9 @@ private:
             err.description = netfailure::transportText(err.transport);
         }
         // Qt's own text names the whole URL: the session id stays out of the log.
-        log("Communicator", QStringLiteral("request failed: %1").arg(requesturl::redactedForLog(r->errorString().toLatin1())));
+        QString said = requesturl::redactedForLog(r->errorString().toLatin1());
+        if (!request().mayLogQuery) said.replace(QRegularExpression(QStringLiteral("\\?\\S*")), QStringLiteral("?..."));
+        log("Communicator", QStringLiteral("request failed: %1").arg(said));
         finishWithError(headers, err);
     }
 

@@ -120,7 +120,7 @@ QString TavrelAlert::message() const { return message_->text(); }
 
 void TavrelAlert::setTag(int tag) {
     tag_ = tag;
-    setProperty("tag", tag);
+    setProperty("tavrelTag", tag);
 }
 
 void TavrelAlert::setAccessory(QWidget* accessory, int height) {

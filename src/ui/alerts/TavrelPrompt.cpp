@@ -17,7 +17,7 @@ TavrelPrompt::TavrelPrompt(const PromptDescription& d, PromptAlertDelegate* dele
     textView_ = new QPlainTextEdit(holder);
     textView_->setObjectName(QStringLiteral("promptText"));
     textView_->setAccessibleName(d.title);
-    textView_->setProperty("tag", d.textViewTag);
+    textView_->setProperty("tavrelTag", d.textViewTag);
     QFont font = dialoggeometry::inputFont();
     font.setPixelSize(d.fontSize > 0 ? d.fontSize : 16);
     textView_->setFont(font);
@@ -31,7 +31,7 @@ TavrelPrompt::TavrelPrompt(const PromptDescription& d, PromptAlertDelegate* dele
     textView_->setGeometry(0, 0, 252, height);
     if (d.hasClearButton) {
         clearButton_ = makeClearButton(holder);
-        clearButton_->setProperty("tag", d.clearButtonTag);
+        clearButton_->setProperty("tavrelTag", d.clearButtonTag);
         clearButton_->setGeometry(252 - 30, height - 30, 30, 30);
         QObject::connect(clearButton_, &QPushButton::pressed, alert_, [this, tag = d.clearButtonTag] {
             if (delegate_) delegate_->cleanQuestionTextField(*this, tag);

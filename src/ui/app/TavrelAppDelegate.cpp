@@ -241,10 +241,10 @@ void TavrelAppDelegate::putOnWindow(QWidget* view) {
 void TavrelAppDelegate::raiseDialog() {
     if (!window_) return;
     for (QWidget* w : window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w->property("tag").toInt() == overlaytag::kDialog && w->isVisible()) w->raise();
+        if (w->property("tavrelTag").toInt() == overlaytag::kDialog && w->isVisible()) w->raise();
     for (int tag : {overlaytag::kAdvertisement, overlaytag::kLockScreen})
         for (QWidget* w : window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (w->property("tag").toInt() == tag) w->raise();
+            if (w->property("tavrelTag").toInt() == tag) w->raise();
 }
 
 void TavrelAppDelegate::showLoginWindow() {

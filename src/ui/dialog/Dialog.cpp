@@ -64,7 +64,7 @@ Dialog::Dialog(std::function<QWidget*()> window, std::function<double()> now, co
     button2_ = makeDialogButton(buttonsView_, 2);
     for (QPushButton* b : {button1_, button2_}) {
         QObject::connect(b, &QPushButton::clicked, panel_, [this, b] {
-            const int tag = b->property("tag").toInt();
+            const int tag = b->property("tavrelTag").toInt();
             log("Dialog", QStringLiteral("-----> %1").arg(tag));
             clickButtonAtIndex(tag);
         });

@@ -43,7 +43,7 @@ protected:
 
 QPushButton* makeDialogButton(QWidget* parent, int tag) {
     auto* b = new QPushButton(parent);
-    b->setProperty("tag", tag);
+    b->setProperty("tavrelTag", tag);
     b->setObjectName(QStringLiteral("button%1").arg(tag));
     b->setFont(dialoggeometry::buttonFont());
     b->setStyleSheet(QString::fromLatin1(kOkStyle));

@@ -42,7 +42,7 @@ void PanelBox::paintEvent(QPaintEvent*) {
 
 OptionsPanel::OptionsPanel(int tag, PanelBox::Look look, QWidget* parent)
     : QWidget(parent), box_(new PanelBox(look, this)), questionLabel_(new QLabel(box_)) {
-    setProperty("tag", tag);
+    setProperty("tavrelTag", tag);
     setObjectName(tag == overlaytag::kDialog ? QStringLiteral("dialog") : QStringLiteral("optionsView"));
     setGeometry(0, 0, 320, 480);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -67,7 +67,7 @@ void OptionsPanel::hidePanel() { hide(); }
 
 void OptionsPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor(0, 0, 0, 130));
+    p.fillRect(rect(), QColor(0, 0, 0, 175));
 }
 
 // Touches on the panel stay on the panel: nothing beneath reacts.

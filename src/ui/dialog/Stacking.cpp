@@ -6,9 +6,10 @@
 namespace tavrel {
 
 namespace {
+// The interface kit's view tag, as every overlay carries it.
 QWidget* findByTag(QWidget* root, int tag) {
     for (QWidget* w : root->findChildren<QWidget*>())
-        if (w->property("tag").toInt() == tag) return w;
+        if (w->property("tavrelTag").toInt() == tag) return w;
     return nullptr;
 }
 }  // namespace

@@ -110,7 +110,7 @@ TEST_F(DialogTest, ButtonsFollowTheirTitles) {
     ASSERT_TRUE(d->isShown());
     EXPECT_TRUE(d->panel()->isVisible());
     EXPECT_EQ(d->panel()->parentWidget(), &window);
-    EXPECT_EQ(d->panel()->property("tag").toInt(), 333);
+    EXPECT_EQ(d->panel()->property("tavrelTag").toInt(), 333);
     EXPECT_TRUE(d->button1()->isVisible());
     EXPECT_TRUE(d->button2()->isVisible());
     EXPECT_EQ(d->button1()->width(), 80);
@@ -257,8 +257,8 @@ TEST_F(DialogTest, SpeechOffAutoDismissesOnlyADialogWithoutButtons) {
 
 TEST_F(DialogTest, PanelsStayUnderTheAdvertisementAndTheLockScreen) {
     QWidget lock(&window), ad(&window), screen(&window);
-    lock.setProperty("tag", 999);
-    ad.setProperty("tag", 555);
+    lock.setProperty("tavrelTag", 999);
+    ad.setProperty("tavrelTag", 555);
     lock.show();
     ad.show();
     screen.show();
@@ -273,7 +273,7 @@ TEST_F(DialogTest, PanelsStayUnderTheAdvertisementAndTheLockScreen) {
     auto* view = dynamic_cast<OptionsView*>(options);
     ASSERT_TRUE(view);
     EXPECT_TRUE(view->isShown());
-    EXPECT_EQ(view->panel()->property("tag").toInt(), 111);
+    EXPECT_EQ(view->panel()->property("tavrelTag").toInt(), 111);
     EXPECT_EQ(view->panel()->questionLabel()->text(), QStringLiteral("1. Mobile"));
     EXPECT_LT(order(view->panel()), order(&ad));
     EXPECT_FALSE(d->isShown());  // the question panel puts the dialog away

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+
+#include "AdsTestSupport.h"
+#include "ads/net/HTTPConnector.h"
+#include "support/TestSupport.h"
+
+using namespace tavrel;
+using namespace tavrel::ads;
+using tavrel::ads::test::RecordingConnectorDelegate;
+using tavrel::sample::AdsServer;
+using tavrel::sample::AdsSwitches;
+
+namespace {
+
+QByteArray bytesOf(int n, char seed) {
+    QByteArray b(n, Qt::Uninitialized);
+    for (int i = 0; i < n; ++i) b[i] = char(seed + i % 23);
+    return b;
+}
+
+class HTTPConnectorTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.listen(0)) << qPrintable(server.errorString()); }
+
+    QString url(const QString& pathAndQuery = QStringLiteral("/Quil/getAd?type=Text&")) const {
+        return QStringLiteral("http://") + server.host() + pathAndQuery;
+    }
+
+    // Runs one connector to its end; the test keeps no reference while it runs.
+    void run(RecordingConnectorDelegate& d, const QString& address, int chunk = 2048, double timeOut = 10.0) {
+        std::weak_ptr<HTTPConnector> weak;
+        {
+            auto c = HTTPConnector::create();
+            c->setDelegate(&d);
+            c->setUrlPath(address);
+            c->setChunckSize(chunk);
+            c->setRequestTimeOut(timeOut);
+            c->sendGetRequest();
+            weak = c;
+        }
+        ASSERT_TRUE(tavrel::test::waitFor([&] { return d.ended(); }, 20000)) << qPrintable(d.events().join(' '));
+        // Released on the main thread once its worker has ended.
+        ASSERT_TRUE(tavrel::test::waitFor([&] { return weak.expired(); }));
+    }
+
+    AdsServer server;
+};
+
+struct ReplyCase {
+    const char* name;
+    int status;
+    const char* contentType;
+    int bodySize;
+    bool emptyBody;
+    QStringList events;
+};
+
+TEST_F(HTTPConnectorTest, RepliesReachTheDelegateAsTheirKindAsks) {
+    const QList<ReplyCase> cases = {
+        // The status is looked at with the first bytes, and fails before any data callback.
+        {"404", 404, "text/plain", 0, false, {"fail:404"}},
+        {"403", 403, "text/plain", 0, false, {"fail:403"}},
+        // Anything but audio arrives whole at the end.
+        {"text", 200, "text/plain; charset=utf-8", 5000, false, {"start:0", "chunk:5000", "done"}},
+        // Audio in chunks of the chunk size; the rest at the end of the stream.
+        {"mp3", 200, "audio/mpeg", 5000, false, {"start:1", "chunk:2048", "chunk:2048", "chunk:904", "done"}},
+        {"x-mpeg any case", 200, "AUDIO/X-MPEG", 5000, false, {"start:1", "chunk:2048", "chunk:2048", "chunk:904", "done"}},
+        // A parameter after the type makes it not audio.
+        {"mpeg with parameter", 200, "audio/mpeg; charset=utf-8", 5000, false, {"start:0", "chunk:5000", "done"}},
+        // The end comes before any bytes: the header is never looked at.
+        {"empty 200", 200, "text/plain", 0, true, {"fail:500"}},
+        {"empty 200 audio", 200, "audio/mpeg", 0, true, {"fail:500"}},
+    };
+    for (const ReplyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdsSwitches sw;
+        sw.status = c.status == 200 ? 0 : c.status;
+        sw.contentType = QString::fromLatin1(c.contentType);
+        const QByteArray body = bytesOf(c.bodySize, 'a');
+        if (c.status == 200 && !c.emptyBody) sw.body = body;
+        sw.emptyBody = c.emptyBody;
+        server.setSwitches(sw);
+        RecordingConnectorDelegate d;
+        run(d, url());
+        EXPECT_EQ(d.events(), c.events);
+        if (c.events.last() == QLatin1String("done")) {
+            EXPECT_EQ(d.body(), body);
+        }
+    }
+}
+
+TEST_F(HTTPConnectorTest, SendsOnePlainGetWithTheIcyHeaderAndTheQueryAsGiven) {
+    RecordingConnectorDelegate d;
+    run(d, url(QStringLiteral("/iplocation.php?a=1%202&b=%26&")));
+    ASSERT_EQ(server.requests().size(), 1);
+    const auto r = server.requests().first();
+    EXPECT_EQ(r.method, QStringLiteral("GET"));
+    EXPECT_EQ(r.path, QStringLiteral("/iplocation.php"));
+    EXPECT_EQ(r.header("Icy-MetaData"), QByteArray("1"));
+    EXPECT_EQ(r.queryValue(QStringLiteral("a")), QStringLiteral("1 2"));
+    EXPECT_EQ(r.queryValue(QStringLiteral("b")), QStringLiteral("&"));
+    EXPECT_EQ(d.events(), QStringList({"start:0", "chunk:37", "done"}));
+
+    // Nothing in the address can add to the request: spaces and line ends go escaped.
+    RecordingConnectorDelegate injected;
+    run(injected, url(QStringLiteral("/iplocation.php?x=a b\r\nX-Evil: 1\r\n\r\n&")));
+    ASSERT_EQ(server.requests().size(), 2);
+    const auto r2 = server.requests().last();
+    EXPECT_TRUE(r2.header("X-Evil").isNull());
+    EXPECT_EQ(r2.queryValue(QStringLiteral("x")), QStringLiteral("a b\r\nX-Evil: 1\r\n\r\n"));
+    EXPECT_EQ(injected.events().last(), QStringLiteral("done"));
+}
+
+TEST_F(HTTPConnectorTest, AStreamThatArrivesInPiecesIsHandedOverInWholeChunks) {
+    const QByteArray body = bytesOf(20000, 'k');
+    for (bool chunkedTransfer : {false, true}) {
+        SCOPED_TRACE(chunkedTransfer ? "chunked transfer" : "until close");
+        AdsSwitches sw;
+        sw.contentType = QStringLiteral("audio/mpeg");
+        sw.body = body;
+        sw.trickleBytes = 777;
+        sw.trickleIntervalMs = 5;
+        sw.chunked = chunkedTransfer;
+        server.setSwitches(sw);
+        RecordingConnectorDelegate d;
+        run(d, url());
+        EXPECT_EQ(d.events().first(), QStringLiteral("start:1"));
+        EXPECT_EQ(d.events().last(), QStringLiteral("done"));
+        EXPECT_EQ(d.body(), body);
+        const QList<int> sizes = d.chunkSizes();
+        ASSERT_GE(sizes.size(), 2);
+        for (int i = 0; i + 1 < sizes.size(); ++i) {
+            EXPECT_GE(sizes.at(i), 2048);
+            EXPECT_LT(sizes.at(i), 4096);
+        }
+    }
+}
+
+TEST_F(HTTPConnectorTest, TheStandInsAudioAdvertisementIsAnMp3Stream) {
+    // count 1 is the catalogue's first audio advertisement.
+    const QString address = url(QStringLiteral("/Quil/getAd?type=Text&apiKey=tavrel-ads-demo&count=1&preferences=1,&"));
+    RecordingConnectorDelegate d;
+    run(d, address);
+    ASSERT_EQ(d.events().first(), QStringLiteral("start:1"));
+    ASSERT_EQ(d.events().last(), QStringLiteral("done"));
+    const QByteArray mp3 = d.body();
+    ASSERT_GT(mp3.size(), 10000);
+    // An ID3 tag or an MPEG frame sync starts it.
+    EXPECT_TRUE(mp3.startsWith("ID3") || (uchar(mp3[0]) == 0xFF && (uchar(mp3[1]) & 0xE0) == 0xE0));
+}
+
+TEST_F(HTTPConnectorTest, TheTimeOutEndsASilentReadAtOnce) {
+    AdsSwitches sw;
+    sw.silent = true;
+    server.setSwitches(sw);
+    RecordingConnectorDelegate d;
+    auto c = HTTPConnector::create();
+    c->setDelegate(&d);
+    c->setUrlPath(url());
+    c->setRequestTimeOut(0.2);
+    c->sendGetRequest();
+    ASSERT_TRUE(tavrel::test::waitFor([&] { return d.ended(); }));
+    EXPECT_EQ(d.events(), QStringList({"fail:-1001"}));
+    EXPECT_TRUE(c->streamCanceld());
+    EXPECT_EQ(c->statusCode(), -1001);
+}
+
+TEST_F(HTTPConnectorTest, AStallAfterTheFirstBytesEndsTheReadToo) {
+    AdsSwitches sw;
+    sw.contentType = QStringLiteral("audio/mpeg");
+    sw.body = bytesOf(5000, 'q');
+    sw.trickleBytes = 2048;
+    sw.trickleIntervalMs = 60000;
+    server.setSwitches(sw);
+    RecordingConnectorDelegate d;
+    run(d, url(), 2048, 0.3);
+    EXPECT_EQ(d.events(), QStringList({"start:1", "chunk:2048", "fail:-1001"}));
+}
+
+TEST_F(HTTPConnectorTest, AWholeBodyOverTheCapFails) {
+    AdsSwitches sw;
+    sw.contentType = QStringLiteral("text/plain");
+    sw.body = bytesOf(HTTPConnector::kMaxTextBody + 1, 't');
+    server.setSwitches(sw);
+    RecordingConnectorDelegate d;
+    run(d, url());
+    EXPECT_EQ(d.events(), QStringList({"start:0", "fail:500"}));
+
+    // At the cap it is still whole.
+    sw.body = bytesOf(HTTPConnector::kMaxTextBody, 't');
+    server.setSwitches(sw);
+    RecordingConnectorDelegate whole;
+    run(whole, url());
+    EXPECT_EQ(whole.events().last(), QStringLiteral("done"));
+    EXPECT_EQ(whole.body().size(), HTTPConnector::kMaxTextBody);
+}
+
+TEST_F(HTTPConnectorTest, FailuresBeforeAnyReplyGive500AndNeverLogTheQuery) {
+    tavrel::test::LogCapture logs;
+    // A port with nobody listening.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 deadPort = closed.serverPort();
+    closed.close();
+    RecordingConnectorDelegate refused;
+    run(refused, QStringLiteral("http://127.0.0.1:%1/Quil/getAd?apiKey=SECRET-KEY&").arg(deadPort));
+    EXPECT_EQ(refused.events(), QStringList({"fail:500"}));
+
+    // Not a plain http address.
+    RecordingConnectorDelegate https;
+    run(https, QStringLiteral("https://127.0.0.1:%1/Quil/getAd?apiKey=SECRET-KEY&").arg(server.port()));
+    EXPECT_EQ(https.events(), QStringList({"fail:500"}));
+
+    // A silent server, with the key in the query.
+    AdsSwitches sw;
+    sw.silent = true;
+    server.setSwitches(sw);
+    RecordingConnectorDelegate silent;
+    run(silent, url(QStringLiteral("/Quil/getAd?apiKey=SECRET-KEY&")), 2048, 0.1);
+    EXPECT_EQ(silent.events(), QStringList({"fail:-1001"}));
+
+    EXPECT_FALSE(logs.lines().isEmpty());
+    for (const QString& line : logs.lines()) EXPECT_FALSE(line.contains(QLatin1String("SECRET-KEY"))) << qPrintable(line);
+}
+
+TEST_F(HTTPConnectorTest, CancelEndsTheReadAndAConnectorSendsOnce) {
+    AdsSwitches sw;
+    sw.silent = true;
+    server.setSwitches(sw);
+    RecordingConnectorDelegate d;
+    auto c = HTTPConnector::create();
+    c->setDelegate(&d);
+    c->setUrlPath(url());
+    c->sendGetRequest();  // no time-out at all
+    ASSERT_TRUE(tavrel::test::waitFor([&] { return server.requests().size() == 1; }));
+    c->sendGetRequest();
+    EXPECT_EQ(c->status(), 1);
+    EXPECT_EQ(c->requestMethod(), QStringLiteral("GET"));
+    c->cancel();
+    ASSERT_TRUE(tavrel::test::waitFor([&] { return d.ended(); }));
+    EXPECT_EQ(d.events(), QStringList({"fail:-1001"}));
+    c->waitForFinished();
+    EXPECT_TRUE(c->isFinished());
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(HTTPConnectorTest, ADestroyedConnectorWaitsForItsWorkerAndCallsNoMore) {
+    AdsSwitches sw;
+    sw.silent = true;
+    server.setSwitches(sw);
+    RecordingConnectorDelegate d;
+    {
+        HTTPConnector owned;  // not shared: its owner's scope decides
+        owned.setDelegate(&d);
+        owned.setUrlPath(url());
+        owned.sendGetRequest();
+        ASSERT_TRUE(tavrel::test::waitFor([&] { return server.requests().size() == 1; }));
+    }
+    EXPECT_TRUE(d.events().isEmpty());
+}
+
+TEST(HTTPConnectorUrl, ConstructUrlpathAppendsEscapedValuesInOrder) {
+    const Params params = {{"type", "a b"}, {"apiKey", "k&=/?"}, {"empty", ""}};
+    EXPECT_EQ(HTTPConnector::constructUrlpath(QStringLiteral("http://h/Quil/getAd?type=Text&"), params),
+              QStringLiteral("http://h/Quil/getAd?type=Text&type=a%20b&apiKey=k%26%3D%2F%3F&empty=&"));
+    EXPECT_EQ(HTTPConnector::constructUrlpath(QStringLiteral("x?"), Params{}), QStringLiteral("x?"));
+    EXPECT_EQ(HTTPConnector::loggableUrl(QStringLiteral("http://h/p?apiKey=1")), QStringLiteral("http://h/p?..."));
+}
+
+}  // namespace
