@@ -66,6 +66,8 @@ QVariantMap DeploymentSettings::defaults() {
         {QStringLiteral("telephony/carrier"), QString()},
         // The remembered-password cipher's key text. Its first 32 bytes key AES-256.
         {QStringLiteral("cipher/key"), QStringLiteral("qmzv8tyesbk3xu[]71wcupe94hrqnzo62mtyav5sbe0")},
+        // The window's scale on a desktop screen (QT_SCALE_FACTOR): 480 points fit 768 pixels.
+        {QStringLiteral("ui/scale"), 1.5},
         {QStringLiteral("paths/documents"), QString()},
         {QStringLiteral("paths/resources"), QString()},
     };

@@ -1,5 +1,7 @@
 #include "ads/service/QRBService.h"
 
+#include "ads/service/LibraryNetwork.h"
+
 #include <QLocale>
 #include <QMap>
 
@@ -19,7 +21,6 @@ struct ServiceState {
     bool configured = false;
     std::shared_ptr<QRBNetwork> network;
     QRBFetcherOptions options;
-    QRBService::NetworkFactory defaultNetwork = nullptr;
 };
 
 ServiceState& state() {
@@ -68,8 +69,6 @@ void QRBService::configure(std::shared_ptr<QRBNetwork> network, QRBFetcherOption
     s.options = std::move(options);
 }
 
-void QRBService::setDefaultNetworkFactory(NetworkFactory factory) { state().defaultNetwork = factory; }
-
 void QRBService::reset() {
     ServiceState& s = state();
     NotificationCenter::defaultCenter().removeObserver(&kObserverOwner);
@@ -85,7 +84,7 @@ void QRBService::initialize() {
     if (s.fetcher) return;
     if (!s.configured) {
         s.options = defaultOptions();
-        s.network = s.defaultNetwork ? s.defaultNetwork() : nullptr;
+        s.network = std::make_shared<LibraryNetwork>();
         s.configured = true;
     }
     NotificationCenter::defaultCenter().addObserver(&kObserverOwner, QString::fromLatin1(kCollectUserInfoNotification),

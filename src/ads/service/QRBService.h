@@ -15,14 +15,11 @@ public:
     static constexpr const char* kCollectUserInfoNotification = "collectUserInfoNotification";
 
     // The network and options the fetcher is made with on first use; the
-    // deployment settings and no network when never called. Replaces a
-    // fetcher made earlier (tests).
+    // library's own network and the deployment settings when never called.
+    // Replaces a fetcher made earlier (tests).
     static void configure(std::shared_ptr<QRBNetwork> network, QRBFetcherOptions options);
     // The options the deployment settings give (hosts, folders, the device).
     static QRBFetcherOptions defaultOptions();
-    // The network used when configure() was never called.
-    using NetworkFactory = std::shared_ptr<QRBNetwork> (*)();
-    static void setDefaultNetworkFactory(NetworkFactory factory);
     // Forgets the fetcher and the lists; the next use sets up again.
     static void reset();
 

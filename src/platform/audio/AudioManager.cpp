@@ -142,6 +142,8 @@ bool AudioManager::changeOutputRoute(int routeType) {
 
 int AudioManager::getCurrentRouteType() { return getRouteType(nullptr); }
 
+int32_t AudioManager::getCurrentRouteName(QString* name) { return backend().getRouteName(name); }
+
 int AudioManager::getRouteType(const QString* routeName) {
     QString name;
     if (routeName) {
