@@ -11,6 +11,7 @@
 #include "ui/app/TypedConsole.h"
 
 int main(int argc, char** argv) {
+    tavrel::selfTestOffscreenWithoutDisplay(argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrel"));
     QApplication::setOrganizationName(QStringLiteral("Tavrel"));
