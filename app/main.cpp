@@ -12,6 +12,7 @@
 #include "ui/app/TypedConsole.h"
 
 int main(int argc, char** argv) {
+    tavrel::selfTestOffscreenWithoutDisplay(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrel"));
     QApplication::setOrganizationName(QStringLiteral("Tavrel"));
     // The window's scale must be known before the application object exists.

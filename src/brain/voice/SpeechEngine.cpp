@@ -144,7 +144,7 @@ void SpeechEngine::notifySpeechListenerForSentence(const QString& sentence, int 
 }
 
 void SpeechEngine::didFinishConfiguration(bool /*ok*/, const QString& error) {
-    if (error != kNoError) log("tts Error: " + QStringLiteral("Talking agent error happened: %1").arg(error));
+    if (error != kNoError) logLine(LogLevel::Warning, "VIC", "tts Error: " + QStringLiteral("Talking agent error happened: %1").arg(error));
 }
 
 void SpeechEngine::readerStateChangedTo(const QVariantMap& details) {

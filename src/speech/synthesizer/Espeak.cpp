@@ -37,7 +37,7 @@ bool ensureInitialized() {
         int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr, espeakINITIALIZE_DONT_EXIT);
         state = rate > 0 ? 1 : -1;
         if (state < 0)
-            log("TTS", QStringLiteral("eSpeak NG could not be initialised"));
+            logWarning("TTS", QStringLiteral("eSpeak NG could not be initialised"));
         else
             espeak_SetSynthCallback(synthCallback);
     }

@@ -257,11 +257,11 @@ std::vector<int16_t> EspeakKit::renderText(const QByteArray& utf8Text, const std
             PcmAudio audio;
             QString why;
             if (file.isEmpty()) {
-                log("TTS", QStringLiteral("background music refused (only files in the Music folder): %1").arg(s.text));
+                logWarning("TTS", QStringLiteral("background music refused (only files in the Music folder): %1").arg(s.text));
                 break;
             }
             if (!readWavFile(file, &audio, &why)) {
-                log("TTS", QStringLiteral("background music unreadable: %1 (%2)").arg(QFileInfo(file).fileName(), why));
+                logWarning("TTS", QStringLiteral("background music unreadable: %1 (%2)").arg(QFileInfo(file).fileName(), why));
                 break;
             }
             Music m;

@@ -118,7 +118,7 @@ void TTSEngine::stopDirect() {
     commandQueue_.clear();
     readerReady_ = true;
     forcedStop_ = true;
-    if (!kit_ || kit_->stop() != 0) log("TTS", QStringLiteral("----->>>>>>>>>>>> Library - On Error in Stop Queue."));
+    if (!kit_ || kit_->stop() != 0) logWarning("TTS", QStringLiteral("----->>>>>>>>>>>> Library - On Error in Stop Queue."));
 }
 
 void TTSEngine::queueStop() {
@@ -152,12 +152,12 @@ void TTSEngine::processQueue() {
         forcedStop_ = false;
         int rc = kit_->read(cmd->getArgumant(), true, cmd->getPromptIdHolder());
         if (rc != 0)
-            log("TTS", QStringLiteral("----->>>>>>>>>>>> Library -On Error in Read Queue. %1").arg(kit_->errorMessage(rc)));
+            logWarning("TTS", QStringLiteral("----->>>>>>>>>>>> Library -On Error in Read Queue. %1").arg(kit_->errorMessage(rc)));
     } else {
         forcedStop_ = true;
         if (s != ReaderStateStopped && s != ReaderStateIdle) {
             readerReady_ = false;
-            if (kit_->stop() != 0) log("TTS", QStringLiteral("----->>>>>>>>>>>> Library - On Error in Stop Queue."));
+            if (kit_->stop() != 0) logWarning("TTS", QStringLiteral("----->>>>>>>>>>>> Library - On Error in Stop Queue."));
         }
     }
 }
@@ -185,7 +185,7 @@ void TTSEngine::handleEvent(const ttskit::Event& event) {
         notifyChangeOfEngineStateWithPromptId(event.promptId, ReaderStateResumed);
         break;
     case ttskit::TTSEVT_ERROR:
-        log("TTS", QStringLiteral("--->>>>>> PromptID no. %1 - Event TTSEVT_ERROR.").arg(event.promptId));
+        logWarning("TTS", QStringLiteral("--->>>>>> PromptID no. %1 - Event TTSEVT_ERROR.").arg(event.promptId));
         break;
     default: break;
     }

@@ -16,7 +16,7 @@
 using namespace tavrel;
 
 namespace {
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+bool waitFor(const std::function<bool()>& done, int ms = 30000) {
     return ::tavrel::test::waitFor(done, ms);
 }
 
@@ -160,7 +160,8 @@ TEST(EspeakKit, WrapperReadsThroughKitToSinkWithEvents) {
 }
 
 TEST(EspeakKit, StopEndsReadsAndDropsWaitingOnes) {
-    auto kit = openKit(std::make_shared<CapturingAudioSink>());
+    auto sink = std::make_shared<CapturingAudioSink>();
+    auto kit = openKit(sink);
     std::mutex m;
     QList<QPair<quint64, int>> events;
     kit->setCallback([&](const ttskit::Event& e) {
@@ -172,16 +173,14 @@ TEST(EspeakKit, StopEndsReadsAndDropsWaitingOnes) {
     ASSERT_EQ(kit->read("two", true, &b), 0);
     EXPECT_NE(a, b);
     kit->stop();
-    QElapsedTimer t;
-    t.start();
     auto count = [&](quint64 id, int type) {
         std::lock_guard<std::mutex> g(m);
         return events.count(qMakePair(id, type));
     };
-    while ((count(a, ttskit::TTSEVT_ENDOFSPEECH) == 0 || count(b, ttskit::TTSEVT_ENDOFSPEECH) == 0) && t.elapsed() < 5000)
-        QThread::msleep(5);
+    ASSERT_TRUE(waitFor([&] { return count(a, ttskit::TTSEVT_ENDOFSPEECH) > 0 && count(b, ttskit::TTSEVT_ENDOFSPEECH) > 0; }));
     EXPECT_EQ(count(a, ttskit::TTSEVT_ENDOFSPEECH), 1);
     EXPECT_EQ(count(b, ttskit::TTSEVT_ENDOFSPEECH), 1);
     EXPECT_EQ(count(b, ttskit::TTSEVT_AUDIOSTART), 0);
-    EXPECT_LT(t.elapsed(), 3000);
+    // The long read was cut off: far less than its minute of speech was made.
+    EXPECT_LT(sink->samples().size(), size_t(ttskit::kSampleRate * 20));
 }

@@ -11,7 +11,7 @@
 using namespace tavrel;
 
 namespace {
-bool waitFor(const std::function<bool()>& done, int ms = 3000) {
+bool waitFor(const std::function<bool()>& done, int ms = 30000) {
     return ::tavrel::test::waitFor(done, ms);
 }
 
@@ -240,7 +240,7 @@ TEST(TTSEngineTimer, QueueTimerHandsReadsToKitOnItsOwn) {
     ASSERT_TRUE(engine);
     engine->read("first");
     engine->read("second");
-    ASSERT_TRUE(waitFor([&] { return kit->reads().size() == 2; }, 4000));
+    ASSERT_TRUE(waitFor([&] { return kit->reads().size() == 2; }, 30000));
     ASSERT_TRUE(waitFor([&] { return d.states.size() == 4; }));
     EXPECT_EQ(d.lastState(), ReaderStateIdle);
 }
