@@ -436,6 +436,11 @@ OptionsViewInterface* TavrelBrain::presentOptionViewWithQuestion(const QString& 
 
 // ---------------------------------------------------------------- emotions and sentences
 
+EmotionValues TavrelBrain::getCurrentEmotionState() {
+    auto& s = st();
+    return s.emotionEngine ? s.emotionEngine->currentEmotionValues() : EmotionValues{};
+}
+
 void TavrelBrain::increaseEmotionParameter(int emotionParameter, int percentage) {
     BrainState& s = st();
     if (s.emotionEngine) s.emotionEngine->increaseEmotionParameter(emotionParameter, percentage);
