@@ -13,6 +13,19 @@
 
 namespace tavrel {
 
+void selfTestOffscreenWithoutDisplay(int argc, char** argv) {
+    if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--selftest" || arg == "-selftest") {
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+            return;
+        }
+    }
+}
+
 int runSelfTest(const QString& screenshotPath) {
     QTextStream out(stdout);
     int failed = 0, passed = 0;

@@ -8,4 +8,9 @@ namespace tavrel {
 // one line per step; 0 when every step passed.
 int runSelfTest(const QString& screenshotPath);
 
+// Called before the application object exists: when the program is started
+// with --selftest and there is no display (no DISPLAY, no WAYLAND_DISPLAY and
+// no QT_QPA_PLATFORM chosen), it runs offscreen instead of aborting.
+void selfTestOffscreenWithoutDisplay(int argc, char** argv);
+
 }  // namespace tavrel

@@ -8,12 +8,17 @@
 #include "SelfTest.h"
 #include "core/Settings.h"
 #include "ui/app/TavrelAppDelegate.h"
+#include "ui/kit/Kit.h"
 #include "ui/app/TypedConsole.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    tavrel::selfTestOffscreenWithoutDisplay(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tavrel"));
     QApplication::setOrganizationName(QStringLiteral("Tavrel"));
+    // The window's scale must be known before the application object exists.
+    tavrel::DeploymentSettings::instance().load();
+    tavrel::kit::applyScaleSetting();
+    QApplication app(argc, argv);
 
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Tavrel, the voice assistant"));
@@ -38,7 +43,6 @@ int main(int argc, char** argv) {
                                   QStringLiteral("[url]"));
     options.process(app);
 
-    tavrel::DeploymentSettings::instance().load();
     if (options.isSet(selftest)) return tavrel::runSelfTest(options.value(screenshot));
     if (options.isSet(screenshots)) return tavrel::runScreenshots(options.value(screenshots));
 

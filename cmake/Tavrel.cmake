@@ -52,7 +52,9 @@ function(tavrel_test label)
   add_dependencies(${name} tavrel_resources)
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
-    set(ARG_TIMEOUT 300)
+    # Only a guard against a hung test: on a machine loaded by other builds a
+    # suite may take many times its usual few seconds.
+    set(ARG_TIMEOUT 900)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${label}" TIMEOUT ${ARG_TIMEOUT}
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")

@@ -20,6 +20,13 @@ QString envName(const QString& key) {
     n.replace(QLatin1Char('.'), QLatin1Char('_'));
     return QStringLiteral("TAVREL_") + n;
 }
+
+const QStringList& booleanTexts() {
+    static const QStringList texts = {QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("yes"),
+                                      QStringLiteral("no"),   QStringLiteral("on"),    QStringLiteral("off"),
+                                      QStringLiteral("1"),    QStringLiteral("0")};
+    return texts;
+}
 }  // namespace
 
 DeploymentSettings& DeploymentSettings::instance() {
@@ -66,6 +73,8 @@ QVariantMap DeploymentSettings::defaults() {
         {QStringLiteral("telephony/carrier"), QString()},
         // The remembered-password cipher's key text. Its first 32 bytes key AES-256.
         {QStringLiteral("cipher/key"), QStringLiteral("qmzv8tyesbk3xu[]71wcupe94hrqnzo62mtyav5sbe0")},
+        // The window's scale on a desktop screen (QT_SCALE_FACTOR): 480 points fit 768 pixels.
+        {QStringLiteral("ui/scale"), 1.5},
         {QStringLiteral("paths/documents"), QString()},
         {QStringLiteral("paths/resources"), QString()},
     };
@@ -75,6 +84,10 @@ QVariantMap DeploymentSettings::defaults() {
 void DeploymentSettings::load(const QString& iniPath) {
     fileValues_.clear();
     loadedFrom_.clear();
+    {
+        QMutexLocker lock(&warnedMutex_);
+        warned_.clear();
+    }
     QString path = iniPath;
     if (path.isEmpty()) path = qEnvironmentVariable("TAVREL_SETTINGS");
     if (path.isEmpty()) {
@@ -90,19 +103,52 @@ void DeploymentSettings::load(const QString& iniPath) {
     QSettings ini(path, QSettings::IniFormat);
     for (const QString& key : ini.allKeys()) fileValues_.insert(key, ini.value(key));
     loadedFrom_ = path;
+    // Said at start, not first when the value is needed.
+    for (auto it = fileValues_.cbegin(); it != fileValues_.cend(); ++it) fits(it.key(), it.value(), path);
+}
+
+bool DeploymentSettings::fits(const QString& key, const QVariant& value, const QString& from) const {
+    const QVariant fallback = defaults().value(key);
+    const QString text = value.toString().trimmed();
+    QString expected;
+    if (fallback.typeId() == QMetaType::Int) {
+        bool ok = false;
+        text.toInt(&ok);
+        if (ok) return true;
+        expected = QStringLiteral("a whole number");
+    } else if (fallback.typeId() == QMetaType::Bool) {
+        if (booleanTexts().contains(text.toLower())) return true;
+        expected = QStringLiteral("true or false");
+    } else {
+        return true;
+    }
+    QMutexLocker lock(&warnedMutex_);
+    if (warned_.contains(key)) return false;
+    warned_.insert(key);
+    // Only number and yes/no keys get here; none of them is a secret.
+    logWarning("Settings", QStringLiteral("%1 in %2 is \"%3\", not %4; the default %5 is used")
+                               .arg(key, from, text.left(40), expected, fallback.toString()));
+    return false;
 }
 
 QVariant DeploymentSettings::value(const QString& key) const {
     if (overrides_.contains(key)) return overrides_.value(key);
     const QByteArray env = qgetenv(envName(key).toUtf8().constData());
-    if (!env.isNull()) return QString::fromUtf8(env);
-    if (fileValues_.contains(key)) return fileValues_.value(key);
+    if (!env.isNull()) {
+        const QString text = QString::fromUtf8(env);
+        if (fits(key, text, QStringLiteral("the environment variable ") + envName(key))) return text;
+        return defaults().value(key);
+    }
+    if (fileValues_.contains(key)) {
+        if (fits(key, fileValues_.value(key), loadedFrom_)) return fileValues_.value(key);
+        return defaults().value(key);
+    }
     return defaults().value(key);
 }
 
 bool DeploymentSettings::boolean(const QString& key) const {
     const QString v = string(key).trimmed().toLower();
-    return v == QLatin1String("true") || v == QLatin1String("yes") || v == QLatin1String("1");
+    return v == QLatin1String("true") || v == QLatin1String("yes") || v == QLatin1String("on") || v == QLatin1String("1");
 }
 
 void DeploymentSettings::setOverride(const QString& key, const QVariant& value) { overrides_.insert(key, value); }

@@ -1,4 +1,6 @@
 #pragma once
+#include <QMutex>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -17,7 +19,9 @@ public:
 
     // The INI file: $TAVREL_SETTINGS, else "tavrel.ini" in the application's
     // config folder, else "tavrel.ini" among the resources. Missing is fine:
-    // the defaults apply.
+    // the defaults apply. A value that does not fit its key's type (a port
+    // that is not a number) is warned about once, naming the key and where it
+    // came from, and the default is used instead.
     void load(const QString& iniPath = {});
     QString loadedFrom() const { return loadedFrom_; }
 
@@ -42,7 +46,10 @@ public:
 
 private:
     DeploymentSettings();
+    bool fits(const QString& key, const QVariant& value, const QString& from) const;
     QVariantMap fileValues_;
+    mutable QMutex warnedMutex_;
+    mutable QSet<QString> warned_;
     QVariantMap overrides_;
     QString loadedFrom_;
 };

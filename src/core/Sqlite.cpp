@@ -78,7 +78,7 @@ bool SqliteDatabase::open(const QString& path, bool create, bool readOnly) {
     if (create && !readOnly) flags |= SQLITE_OPEN_CREATE;
     const QByteArray p = path.toUtf8();
     if (sqlite3_open_v2(p.constData(), &db_, flags, nullptr) != SQLITE_OK) {
-        log("SQLite", QStringLiteral("cannot open database: %1").arg(db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString()));
+        logWarning("SQLite", QStringLiteral("cannot open database: %1").arg(db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : QString()));
         close();
         return false;
     }
@@ -98,7 +98,7 @@ SqliteStatement SqliteDatabase::prepare(const QString& sql) {
     sqlite3_stmt* s = nullptr;
     const QByteArray bytes = sql.toUtf8();
     if (sqlite3_prepare_v2(db_, bytes.constData(), int(bytes.size()), &s, nullptr) != SQLITE_OK) {
-        log("SQLite", QStringLiteral("prepare failed: %1").arg(errorMessage()));
+        logWarning("SQLite", QStringLiteral("prepare failed: %1").arg(errorMessage()));
         if (s) sqlite3_finalize(s);
         return {};
     }
@@ -110,7 +110,7 @@ bool SqliteDatabase::exec(const QString& sql) {
     char* err = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-        log("SQLite", QStringLiteral("exec failed: %1").arg(err ? QString::fromUtf8(err) : QString()));
+        logWarning("SQLite", QStringLiteral("exec failed: %1").arg(err ? QString::fromUtf8(err) : QString()));
         sqlite3_free(err);
         return false;
     }

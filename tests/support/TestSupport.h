@@ -39,7 +39,7 @@ private:
 
 // Runs the event loop until `done` answers true or `ms` milliseconds pass;
 // returns what `done` answers last.
-bool waitFor(const std::function<bool()>& done, int ms = 10000);
+bool waitFor(const std::function<bool()>& done, int ms = 30000);
 
 QString sourcePath(const QString& relative);  // path in the source tree
 QString buildResourcesDir();

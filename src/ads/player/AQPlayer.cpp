@@ -18,12 +18,12 @@ namespace tavrel {
 namespace {
 void logError(const char* what, int code = 0) {
     if (code == 0) {
-        log("AQPlayer", QStringLiteral("%1 failed").arg(QLatin1String(what)));
+        logWarning("AQPlayer", QStringLiteral("%1 failed").arg(QLatin1String(what)));
         return;
     }
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
-    log("AQPlayer", QStringLiteral("%1 failed: %2").arg(QLatin1String(what), QString::fromUtf8(text)));
+    logWarning("AQPlayer", QStringLiteral("%1 failed: %2").arg(QLatin1String(what), QString::fromUtf8(text)));
 }
 
 int16_t toInt16(float v) {
@@ -111,7 +111,7 @@ struct AQPlayer::Codec {
 std::unique_ptr<AQPlayer> AQPlayer::create(AQPlayerDelegate* delegate, const SinkFactory& sinkFactory) {
     std::shared_ptr<AudioOutputSink> sink = sinkFactory ? sinkFactory() : nullptr;
     if (!sink) {
-        log("AQPlayer", QStringLiteral("no audio output"));
+        logWarning("AQPlayer", QStringLiteral("no audio output"));
         return nullptr;
     }
     std::unique_ptr<AQPlayer> player(new AQPlayer(delegate, std::move(sink)));
@@ -258,12 +258,12 @@ void AQPlayer::handlePackets(const uint8_t* data, int size) {
     if (!queueCreated_) return;
     if (bitRate_ == 0 && codec_->parseContext->bit_rate > 0) {
         bitRate_ = int(codec_->parseContext->bit_rate);
-        log("AQPlayer", QStringLiteral("BITRATE: %1").arg(bitRate_.load()));
+        logDebug("AQPlayer", QStringLiteral("BITRATE: %1").arg(bitRate_.load()));
     }
     if (stopped_) return;
     if (size > kBufferSize) {
         // No MP3 frame is this large; the parser was fooled by the bytes.
-        log("AQPlayer", QStringLiteral("a packet of %1 bytes does not fit a buffer; dropped").arg(size));
+        logWarning("AQPlayer", QStringLiteral("a packet of %1 bytes does not fit a buffer; dropped").arg(size));
         return;
     }
     if (quint32(kBufferSize) - bytesFilled_ < quint32(size)) {
@@ -363,7 +363,7 @@ void AQPlayer::finalizeData() {
 }
 
 bool AQPlayer::stop(bool report) {
-    log("AQPlayer", QStringLiteral("AudioStreamer closed stream."));
+    logDebug("AQPlayer", QStringLiteral("AudioStreamer closed stream."));
     {
         std::lock_guard<std::mutex> g(mutex2_);
         if (stopped_) return false;

@@ -21,7 +21,7 @@ AdvertisingLibrary::~AdvertisingLibrary() {
 
 void AdvertisingLibrary::Interruptions::audioSourceInterruptionStarted() {
     if (AQPlayer* player = QRBService::fetcher().player()) {
-        log("QRB", QStringLiteral("kAudioSessionBeginInterruption"));
+        logDebug("QRB", QStringLiteral("kAudioSessionBeginInterruption"));
         player->stop();
     }
 }

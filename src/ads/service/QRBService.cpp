@@ -36,7 +36,7 @@ QMap<QString, QStringList> loadLookups(const QString& resourcesDir) {
     const PlistValue root = readPlistFile(resourcesDir + QStringLiteral("/Categories.plist"), &error);
     const PlistValue& categories = root.value(QStringLiteral("Categories"));
     if (!categories.isDict()) {
-        log("QRB", QStringLiteral("Categories.plist unreadable: every profile list is empty"));
+        logWarning("QRB", QStringLiteral("Categories.plist unreadable: every profile list is empty"));
         return out;
     }
     for (const QString& key : categories.keys()) out.insert(key, categories.value(key).toStringList());

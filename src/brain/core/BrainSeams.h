@@ -1,5 +1,6 @@
 #pragma once
 #include <QRect>
+#include <array>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -154,6 +155,9 @@ public:
     virtual QStringList getAvailableSkillIds() = 0;
 };
 
+// The values of one emotion wheel in wheel order.
+using EmotionValues = std::array<float, 16>;
+
 // The personality's emotion engine.
 class EmotionEngineInterface {
 public:
@@ -162,6 +166,8 @@ public:
     virtual void saveCurrentEmotionStates(const QString& username) = 0;
     // Raises one EmotionParameter of the current mood wheel.
     virtual void increaseEmotionParameter(int emotionParameter, int percentage) = 0;
+    // The sixteen values of the current mood wheel, pride (0) to anger (15).
+    virtual EmotionValues currentEmotionValues() const { return {}; }
 };
 
 // The sentence generator over the knowledge base. Null results mean none.

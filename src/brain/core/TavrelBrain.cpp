@@ -225,7 +225,7 @@ void TavrelBrain::askQuestion() {
     if (services().askQuestion)
         services().askQuestion();
     else
-        log("TavrelBrain", QStringLiteral("no question prompt is wired"));
+        logWarning("TavrelBrain", QStringLiteral("no question prompt is wired"));
 }
 
 void TavrelBrain::getUserFeedback() {
@@ -233,7 +233,7 @@ void TavrelBrain::getUserFeedback() {
     if (services().getUserFeedback)
         services().getUserFeedback();
     else
-        log("TavrelBrain", QStringLiteral("no feedback prompt is wired"));
+        logWarning("TavrelBrain", QStringLiteral("no feedback prompt is wired"));
 }
 
 // ---------------------------------------------------------------- state machines
@@ -256,7 +256,7 @@ void TavrelBrain::respondToStimulus(const Stimulus& stimulus) {
             continue;
         }
         if (response == StimulusResponseDispatchAgain)
-            log("TavrelBrain", QStringLiteral("%1 keeps asking for the same stimulus; finishing it").arg(machine->getName()));
+            logWarning("TavrelBrain", QStringLiteral("%1 keeps asking for the same stimulus; finishing it").arg(machine->getName()));
         machine->cleanUpAndReturnToSteadyState();
         s.activeStateMachineIndex = 0;
         if (auto v = vic()) v->switchToRecognitionMode(RecognitionModeGeneral);
@@ -436,6 +436,11 @@ OptionsViewInterface* TavrelBrain::presentOptionViewWithQuestion(const QString& 
 
 // ---------------------------------------------------------------- emotions and sentences
 
+EmotionValues TavrelBrain::getCurrentEmotionState() {
+    auto& s = st();
+    return s.emotionEngine ? s.emotionEngine->currentEmotionValues() : EmotionValues{};
+}
+
 void TavrelBrain::increaseEmotionParameter(int emotionParameter, int percentage) {
     BrainState& s = st();
     if (s.emotionEngine) s.emotionEngine->increaseEmotionParameter(emotionParameter, percentage);
@@ -506,7 +511,7 @@ void TavrelBrain::notifySoundChangeListeners(int code) {
         case SoundChangeBecameDeaf: l->hearingStatus(0); break;
         case SoundChangeAttentionLost: l->hearingStatus(1); break;
         case SoundChangeAttentionBegun: l->hearingStatus(2); break;
-        default: log(QStringLiteral("unsupported status for vic")); break;
+        default: logLine(LogLevel::Debug, "TavrelBrain", QStringLiteral("unsupported status for vic")); break;
         }
     }
 }

@@ -130,6 +130,8 @@ public:
 
     // Emotions and sentences.
     static void increaseEmotionParameter(int emotionParameter, int percentage);
+    // The current mood wheel's values (all 0 without an emotion engine).
+    static EmotionValues getCurrentEmotionState();
     static QString getStatementForType(int type, const QString& toDo, const QString& what, int sentenceType);
     // A fresh battery sensor (null when the platform has none).
     static std::unique_ptr<EnvironmentalSensorInterface> createEnvironmentalSensor();

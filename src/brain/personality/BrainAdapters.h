@@ -17,6 +17,12 @@ public:
     void increaseEmotionParameter(int emotionParameter, int percentage) override {
         engine_->tavrelPersonality().currentEmotionState().increaseEmotionParameter(emotionParameter, percentage);
     }
+    EmotionValues currentEmotionValues() const override {
+        EmotionValues values{};
+        const EmotionWheel& wheel = engine_->tavrelPersonality().currentEmotionState();
+        for (int i = 0; i < int(values.size()); ++i) values[i] = wheel.value(i);
+        return values;
+    }
     EmotionEngine* engine() const { return engine_.get(); }
 
 private:

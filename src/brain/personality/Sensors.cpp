@@ -56,7 +56,7 @@ void TavrelEnvironmentalSensor::setPowerSupplyRoot(const QString& root) {
 
 float TavrelEnvironmentalSensor::getBatterLevel() {
     const float level = PowerSupply::batteryLevel(powerRoot());
-    log(QString::asprintf("BatteryLevel === %f", double(level)));
+    logLine(LogLevel::Debug, "Sensors", QString::asprintf("BatteryLevel === %f", double(level)));
     return level;
 }
 

@@ -115,7 +115,7 @@ void TavrelLocationSensor::locationManagerDidUpdateToLocation(double latitude, d
 }
 
 void TavrelLocationSensor::locationManagerDidFailWithError(int code, const QString& message) {
-    log("Location", QStringLiteral("location update failed with error %1").arg(message));
+    logWarning("Location", QStringLiteral("location update failed with error %1").arg(message));
     locationManager_->stopUpdatingLocation();
     currentlyUpdating_ = false;
     if (code == LocationManager::ErrorDenied) status_ = StatusDenied;
@@ -146,7 +146,7 @@ void TavrelLocationSensor::finishedWithData(const QByteArray& body, const Locati
 }
 
 void TavrelLocationSensor::failedWithError(const QString&, const QString& requestId) {
-    if (requestId == QLatin1String(kRequestId)) log("Location", QStringLiteral("Failed to get geo mapping!!"));
+    if (requestId == QLatin1String(kRequestId)) logWarning("Location", QStringLiteral("Failed to get geo mapping!!"));
 }
 
 }  // namespace tavrel

@@ -288,7 +288,7 @@ void PhoneCallStateMachine::performCallOperation() {
     const QUrl address = telAddressForNumber(phoneNumberToCall_.selectedNumberValue());
     bool placed = false;
     if (!address.isValid() || address.isEmpty())
-        log("PhoneCall", QStringLiteral("refused to dial a number that is not a phone number"));
+        logWarning("PhoneCall", QStringLiteral("refused to dial a number that is not a phone number"));
     else
         placed = telephony_->openURL(address);
     if (placed) {

@@ -121,7 +121,7 @@ std::shared_ptr<PromptAlert> showPrompt(const PromptDescription& description, in
                                         const QString& what) {
     auto prompts = services().prompts;
     if (!prompts) {
-        log("TavrelBrain", QStringLiteral("no prompt can be shown here"));
+        logWarning("TavrelBrain", QStringLiteral("no prompt can be shown here"));
         return nullptr;
     }
     // 1.
@@ -414,7 +414,7 @@ void TavrelBrainQuestions::readReceiveAnswers(const QByteArray& body) {
     const QString plain = trimmed(language().getPlainText(answer));
     if (!plain.isEmpty()) showDialog(plain, QString(), &theCore(), plain);
     // 5.
-    log("TavrelBrain", QStringLiteral("spokenAnswer: %1").arg(answer));
+    logDebug("TavrelBrain", QStringLiteral("spokenAnswer: %1").arg(answer));
 }
 
 }  // namespace tavrel

@@ -1,5 +1,6 @@
 #include "brain/voice/ListeningEngine.h"
 
+#include "brain/voice/VoiceConsole.h"
 #include "brain/voice/VoiceValues.h"
 #include "core/Log.h"
 #include "core/Plist.h"
@@ -59,7 +60,7 @@ void ListeningEngine::loadResources() {
         QFile file(grammarResourcePath(name));
         const bool readable = file.open(QIODevice::ReadOnly);
         if (!readable || !agent_->buildDynamicSrcGrammar(QString::fromUtf8(file.readAll()), name)) {
-            log(QStringLiteral("ListeningEngine:initWithDelegate:(ERROR) in Building grammar source files"));
+            logLine(LogLevel::Warning, "ListeningEngine", QStringLiteral("ListeningEngine:initWithDelegate:(ERROR) in Building grammar source files"));
             break;
         }
     }
@@ -222,6 +223,7 @@ void ListeningEngine::approveRecognition(const HeardResult& result) {
 
 void ListeningEngine::recognitionResult(const std::optional<HeardResult>& result) {
     if (doNotListen_ || !result || result->result.isEmpty()) return;
+    VoiceConsole::shared().heard(result->result, result->confidence);
     if (!isResultBelongToRecognitionMode(result->roName)) return;
     if (isFilteringMode_)
         executeFilter(*result);
@@ -232,6 +234,7 @@ void ListeningEngine::recognitionResult(const std::optional<HeardResult>& result
 void ListeningEngine::filterMultiRecognitionResults(const QList<HeardResult>& results) {
     if (doNotListen_ || results.isEmpty()) return;
     const HeardResult& top = results.first();
+    VoiceConsole::shared().heard(top.result, top.confidence);
     if (!isResultBelongToRecognitionMode(top.roName) || top.roName == kGarbage) return;
     const float c = top.confidence;
 
@@ -293,7 +296,7 @@ void ListeningEngine::filterMultiRecognitionResults(const QList<HeardResult>& re
 
     if (c > 0.35f) {
         if (results.size() > 1 && kept.size() == 1) {
-            log(QStringLiteral("multiple recognitions for the same semantic, i'm going for it"));
+            logLine(LogLevel::Debug, "ListeningEngine", QStringLiteral("multiple recognitions for the same semantic, i'm going for it"));
             HeardResult sure = top;
             sure.confidence = 0.99f;
             recognitionResult(sure);
@@ -301,7 +304,7 @@ void ListeningEngine::filterMultiRecognitionResults(const QList<HeardResult>& re
             return;
         }
         if (c < 0.43f) {
-            log(QStringLiteral("I'm trying to lower the voice"));
+            logLine(LogLevel::Debug, "ListeningEngine", QStringLiteral("I'm trying to lower the voice"));
             isFilteringMode_ = false;
             if (delegate_) delegate_->lowerVolumeDown();
             return;
@@ -362,7 +365,7 @@ void ListeningEngine::executeFilter(const HeardResult& answer) {
             if (ok && index >= 0 && index < candidates.size())
                 approveRecognition(candidates.at(index));
             else
-                log(QStringLiteral("ListeningEngine: dropped choice %1 of %2 candidates")
+                logLine(LogLevel::Debug, "ListeningEngine", QStringLiteral("ListeningEngine: dropped choice %1 of %2 candidates")
                         .arg(answer.semantic("type"))
                         .arg(candidates.size()));
         }
@@ -385,7 +388,7 @@ void ListeningEngine::activationFailed() {
     if (delegate_) delegate_->say(QStringLiteral("activation failed"), false);
 }
 
-void ListeningEngine::recognitionStopped() { log(QStringLiteral("I'm deaf now")); }
+void ListeningEngine::recognitionStopped() { logLine(LogLevel::Debug, "ListeningEngine", QStringLiteral("I'm deaf now")); }
 
 void ListeningEngine::asrEngineError(const QString& error) {
     if (delegate_) delegate_->asrEngineError(error);

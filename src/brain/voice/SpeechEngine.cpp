@@ -1,5 +1,6 @@
 #include "brain/voice/SpeechEngine.h"
 
+#include "brain/voice/VoiceConsole.h"
 #include "core/Log.h"
 
 namespace tavrel {
@@ -49,6 +50,7 @@ void SpeechEngine::startRead() {
         notifySpeechListenerForSentence(s->statement, 0, s->index, s->itemIndex);
     else if (s->type == SpokenSentence::MarkerSentence)
         notifySpeechListenerForItemAtIndex(s->index, 0);
+    VoiceConsole::shared().answered(s->statement);
     if (agent_) agent_->read(s->statement.isEmpty() ? QStringLiteral(".") : s->statement);
     ++numberOfSpokedSentences_;
     queue_.removeFirst();
@@ -58,6 +60,7 @@ void SpeechEngine::readImmediately(const QString& text, bool doContinue) {
     if (doNotSpeak_) return;
     setPauseRead(!doContinue);
     if (!agent_) return;
+    VoiceConsole::shared().answered(text);
     agent_->stop();
     agent_->read(text.isEmpty() ? QStringLiteral(".") : text);
 }
@@ -144,7 +147,7 @@ void SpeechEngine::notifySpeechListenerForSentence(const QString& sentence, int 
 }
 
 void SpeechEngine::didFinishConfiguration(bool /*ok*/, const QString& error) {
-    if (error != kNoError) log("tts Error: " + QStringLiteral("Talking agent error happened: %1").arg(error));
+    if (error != kNoError) logLine(LogLevel::Warning, "VIC", "tts Error: " + QStringLiteral("Talking agent error happened: %1").arg(error));
 }
 
 void SpeechEngine::readerStateChangedTo(const QVariantMap& details) {
@@ -160,11 +163,16 @@ void SpeechEngine::readerStateChangedTo(const QVariantMap& details) {
 void SpeechEngine::endOfSpeech() {
     const bool wasPaused = pauseRead_;
     if (delegate_) delegate_->readPartFinished();
-    if (wasPaused) return;
+    if (wasPaused) {
+        // A sentence said in between (the queue waits): that answer is over.
+        VoiceConsole::shared().answerDone();
+        return;
+    }
     SpokenSentencePtr l = last_;
     if (l) l->spoked = true;
     SpokenSentencePtr n;
     if (queue_.isEmpty()) {
+        VoiceConsole::shared().answerDone();
         if (delegate_) delegate_->finishReadingQueue();
     } else {
         n = queue_.first();

@@ -161,7 +161,7 @@ void VoiceInteractionController::switchToRecognitionMode(int mode) {
 // ---- microphone cycle and attention ----
 
 void VoiceInteractionController::applyMicChanges() {
-    log(QStringLiteral("mic status: %1").arg(userConfig_.micStatus));
+    logLine(LogLevel::Debug, "VIC", QStringLiteral("mic status: %1").arg(userConfig_.micStatus));
     switch (userConfig_.micStatus) {
     case 0:
         respondToSignal(VoiceSignalMicOff);
@@ -260,17 +260,17 @@ void VoiceInteractionController::performSleep() {
 }
 
 void VoiceInteractionController::audioSourceLoseInput() {
-    log(QStringLiteral("VIC: audioSourceLoseInput"));
+    logLine(LogLevel::Debug, "VIC", QStringLiteral("VIC: audioSourceLoseInput"));
     enableListeningEngine(false);
     if (audio_) audio_->configureAudioChannel(0);
 }
 
 void VoiceInteractionController::audioSourceBecomeInputAndOutput() {
-    log(QStringLiteral("VIC: audioSourceBecomeInputAndOutput"));
+    logLine(LogLevel::Debug, "VIC", QStringLiteral("VIC: audioSourceBecomeInputAndOutput"));
 }
 
-void VoiceInteractionController::routeChanged(const char* logLine, int notedRoute, const QString& greeting) {
-    log(QString::fromLatin1(logLine));
+void VoiceInteractionController::routeChanged(const char* line, int notedRoute, const QString& greeting) {
+    logLine(LogLevel::Debug, "VIC", QString::fromLatin1(line));
     if (notedRoute >= 0 && userConfig_.currentState == VoiceStateAsleep && audio_) {
         audioConfig_.lastRouteType = notedRoute;
         audioConfig_.lastSesstionState = audio_->getCurrentSessionState();
@@ -328,7 +328,7 @@ bool VoiceInteractionController::decreaseSpeed(bool lower) {
 void VoiceInteractionController::lowerVolumeDown() {
     keepAttention();
     if (!speechEngine_->isReading()) return;
-    log(QStringLiteral("i'm lowering my voice down"));
+    logLine(LogLevel::Debug, "VIC", QStringLiteral("i'm lowering my voice down"));
     for (int i = 0; i < 2; ++i)
         if (decreaseVolume(true)) ++volumeDipSteps_;
     auto raise = [this] { raiseVolumeUp(); };
@@ -339,7 +339,7 @@ void VoiceInteractionController::lowerVolumeDown() {
 }
 
 void VoiceInteractionController::raiseVolumeUp() {
-    log(QStringLiteral("i'm raising my volume up again"));
+    logLine(LogLevel::Debug, "VIC", QStringLiteral("i'm raising my volume up again"));
     // Only what the dip actually took is given back, so a refused step never
     // turns into a voice louder than before.
     for (int i = 0; i < 2 && volumeDipSteps_ > 0; ++i) {
@@ -351,11 +351,11 @@ void VoiceInteractionController::raiseVolumeUp() {
 // ---- engine errors ----
 
 void VoiceInteractionController::asrEngineError(const QString& error) {
-    log(QStringLiteral("asr Error: %1").arg(QStringLiteral("something error happened: %1").arg(error)));
+    logLine(LogLevel::Warning, "VIC", QStringLiteral("asr Error: %1").arg(QStringLiteral("something error happened: %1").arg(error)));
 }
 
 void VoiceInteractionController::ttsEngineError(const QString& error) {
-    log(QStringLiteral("tts Error: %1").arg(QStringLiteral("something error happened: %1").arg(error)));
+    logLine(LogLevel::Warning, "VIC", QStringLiteral("tts Error: %1").arg(QStringLiteral("something error happened: %1").arg(error)));
 }
 
 }  // namespace tavrel

@@ -169,7 +169,7 @@ private:
     void applyGotoSleepSignal();
     void enableListeningEngine(bool enable);
     void configureAudioSource();
-    void routeChanged(const char* logLine, int notedRoute, const QString& greeting);
+    void routeChanged(const char* line, int notedRoute, const QString& greeting);
     void readNow(const QString& text, bool doContinue = false);
     void handleInterruption();
     void volatilePause();

@@ -258,7 +258,7 @@ void VoiceInteractionController::handleInterruption() {
     QString text = speechEngine_->getLastSentence();
     if (text.isNull()) text = QStringLiteral("nothing");
     speechEngine_->setLastSentenceSpoken(makeSentence(text, 0, SpokenSentence::AdHocSentence));
-    log(QStringLiteral("in handleInterruption === %1").arg(text));
+    logLine(LogLevel::Debug, "VIC", QStringLiteral("in handleInterruption === %1").arg(text));
 }
 
 void VoiceInteractionController::volatilePause() {
@@ -363,7 +363,7 @@ void VoiceInteractionController::contextDataRecognized(int type) {
     // A number heard from a grammar that has since been replaced must not
     // select whatever now sits at that position.
     if (type < 0 || type >= dynamicNavigationCount_) {
-        log(QStringLiteral("VIC: dropped navigation index %1 of %2").arg(type).arg(dynamicNavigationCount_));
+        logLine(LogLevel::Debug, "VIC", QStringLiteral("VIC: dropped navigation index %1 of %2").arg(type).arg(dynamicNavigationCount_));
         return;
     }
     const QString value = resultAnalyzer_.getCommand();
@@ -374,7 +374,7 @@ void VoiceInteractionController::viewCommandIssued(int index, int kind) {
     const auto& set = kind == 2 ? commandsContainer_.currentViewCommand : commandsContainer_.currentViewCustomCommand;
     const QStringList keys = set ? voicePhraseList(set->value(QStringLiteral("commandKeys"))) : QStringList();
     if (index < 0 || index >= keys.size()) {
-        log(QStringLiteral("VIC: dropped view command %1 of %2").arg(index).arg(keys.size()));
+        logLine(LogLevel::Debug, "VIC", QStringLiteral("VIC: dropped view command %1 of %2").arg(index).arg(keys.size()));
         return;
     }
     sendCommand(keys.at(index), recognisedText(), -1, 2);
@@ -403,7 +403,7 @@ void VoiceInteractionController::confirmationIssued(bool yes) {
 
 void VoiceInteractionController::contactDataRecognized(int type) {
     if (type < 0 || type >= contactsCount_) {
-        log(QStringLiteral("VIC: dropped contact index %1 of %2").arg(type).arg(contactsCount_));
+        logLine(LogLevel::Debug, "VIC", QStringLiteral("VIC: dropped contact index %1 of %2").arg(type).arg(contactsCount_));
         return;
     }
     sendCommand(resultAnalyzer_.getCommand(), recognisedText(), type, 8);
@@ -513,7 +513,7 @@ void VoiceInteractionController::internalControlCommandIssued(int type) {
         manageSoundHardwareControl();
         break;
     default:
-        log(QStringLiteral("error Recognition: command not supported ... %1").arg(resultAnalyzer_.getCommand()));
+        logLine(LogLevel::Debug, "VIC", QStringLiteral("error Recognition: command not supported ... %1").arg(resultAnalyzer_.getCommand()));
         break;
     }
 }

@@ -23,7 +23,7 @@ QString fixed6(double value) { return QString::asprintf("%f", value); }
 bool copyShipped(const QString& to) {
     const QString from = TavrelDatabaseManager::shippedDBPath();
     if (!QFile::copy(from, to)) {
-        log(QStringLiteral("Failed to copy the shipped database from %1 to %2").arg(from, to));
+        logLine(LogLevel::Warning, "Database", QStringLiteral("Failed to copy the shipped database from %1 to %2").arg(from, to));
         return false;
     }
     QFile(to).setPermissions(QFile(to).permissions() | QFile::ReadOwner | QFile::WriteOwner);
@@ -63,33 +63,135 @@ QString TavrelDatabaseManager::userPattern(const QString& userId) {
     return userId.isNull() ? kNoUser : escapeLike(userId);
 }
 
+namespace {
+
+enum class FileState { Usable, CannotOpen, NotCurrent, Damaged };
+
+// Whether the file at `path` can be used as it is; `why` says why not. A file
+// with db_info whose pages are damaged (the header intact) would otherwise
+// lose every later read and write without a word.
+FileState checkFile(const QString& path, QString* why) {
+    SqliteDatabase db;
+    if (!db.open(path)) return FileState::CannotOpen;
+    if (QFileInfo(path).size() == 0) {
+        *why = QStringLiteral("the file is empty");
+        return FileState::NotCurrent;
+    }
+    SqliteStatement check =
+        db.prepare(QStringLiteral("SELECT count(1) FROM sqlite_master WHERE type='table' AND name='db_info'"));
+    if (!check || check.step() != SQLITE_ROW) {
+        *why = db.errorMessage();
+        return FileState::NotCurrent;
+    }
+    if (check.int64(0) == 0) {
+        *why = QStringLiteral("it has no db_info table");
+        return FileState::NotCurrent;
+    }
+    check = SqliteStatement();
+    SqliteStatement quick = db.prepare(QStringLiteral("PRAGMA quick_check"));
+    if (!quick || quick.step() != SQLITE_ROW) {
+        *why = db.errorMessage();
+        return FileState::Damaged;
+    }
+    const QString first = quick.text(0);
+    if (first == QLatin1String("ok")) return FileState::Usable;
+    *why = first.simplified();
+    return FileState::Damaged;
+}
+
+// Copies the readable rows of one table of the attached old file, so that a
+// damaged page loses only the rows behind it. The rows are read first and
+// written afterwards in one transaction of their own: a read that meets a
+// damaged page spoils the transaction it runs in. Returns the number of rows
+// carried over (-1 when the table cannot be read at all); `error` gets the
+// reason it stopped early.
+int carryOver(SqliteDatabase& db, const QString& table, const QString& columns, QString* error) {
+    const int count = columns.count(QLatin1Char(',')) + 1;
+    QList<QVariantList> rows;
+    {
+        SqliteStatement read = db.prepare(QStringLiteral("select %1 from old_db.%2").arg(columns, table));
+        if (!read) {
+            *error = db.errorMessage();
+            return -1;
+        }
+        int rc;
+        while ((rc = read.step()) == SQLITE_ROW) {
+            QVariantList row;
+            for (int c = 0; c < count; ++c) {
+                switch (sqlite3_column_type(read.raw(), c)) {
+                    case SQLITE_NULL: row << QVariant(); break;
+                    case SQLITE_INTEGER: row << read.int64(c); break;
+                    case SQLITE_FLOAT: row << read.real(c); break;
+                    default: row << read.text(c); break;
+                }
+            }
+            rows << row;
+        }
+        if (rc != SQLITE_DONE) *error = db.errorMessage();
+    }
+    if (rows.isEmpty()) return 0;
+    QStringList marks;
+    for (int i = 0; i < count; ++i) marks << QStringLiteral("?");
+    db.exec(QStringLiteral("begin"));
+    SqliteStatement write = db.prepare(
+        QStringLiteral("insert or replace into main.%1 (%2) values(%3)").arg(table, columns, marks.join(QLatin1Char(','))));
+    if (!write) {
+        *error = db.errorMessage();
+        db.exec(QStringLiteral("rollback"));
+        return -1;
+    }
+    int written = 0;
+    for (const QVariantList& row : rows) {
+        write.reset();
+        for (int c = 0; c < count; ++c) {
+            const QVariant& v = row[c];
+            if (v.isNull()) write.bindNull(c + 1);
+            else if (v.typeId() == QMetaType::LongLong) write.bind(c + 1, v.toLongLong());
+            else if (v.typeId() == QMetaType::Double) write.bind(c + 1, v.toDouble());
+            else write.bind(c + 1, v.toString());
+        }
+        if (write.step() == SQLITE_DONE) ++written;
+    }
+    write = SqliteStatement();
+    if (!db.exec(QStringLiteral("commit"))) {
+        *error = db.errorMessage();
+        db.exec(QStringLiteral("rollback"));
+        return 0;
+    }
+    return written;
+}
+
+}  // namespace
+
 void TavrelDatabaseManager::copyDatabaseIfNeeded() {
     const QString path = getDBPath();
     if (!QFileInfo::exists(path)) {
         copyShipped(path);
         return;
     }
-    {
-        SqliteDatabase db;
-        if (!db.open(path)) return;
-        SqliteStatement check =
-            db.prepare(QStringLiteral("SELECT count(1) FROM sqlite_master WHERE type='table' AND name='db_info'"));
-        if (check && check.next() && check.int64(0) != 0) {
-            log(QStringLiteral("****----**** db_info already exist"));
-            return;
-        }
-        log(QStringLiteral("******** DB NEEDS UPDTAE"));
+    QString why;
+    const FileState state = checkFile(path, &why);
+    if (state == FileState::CannotOpen) return;
+    if (state == FileState::Usable) {
+        logLine(LogLevel::Debug, "Database", QStringLiteral("****----**** db_info already exist"));
+        return;
     }
+    const bool current = state == FileState::Damaged;
+    if (!current) logLine(LogLevel::Debug, "Database", QStringLiteral("******** DB NEEDS UPDTAE"));
 
     // Never move the user's file aside without a fresh copy to put in its place.
     if (!QFileInfo::exists(shippedDBPath())) {
-        log(QStringLiteral("Failed to update the database: no shipped database at %1").arg(shippedDBPath()));
+        logLine(LogLevel::Warning, "Database", QStringLiteral("Failed to update the database: no shipped database at %1").arg(shippedDBPath()));
         return;
     }
     const QString backup = backupPath();
+    logWarning("Database", QStringLiteral("%1 %2 (%3); it is moved to %4 and replaced by the shipped copy")
+                               .arg(path, current ? QStringLiteral("failed its integrity check")
+                                                  : QStringLiteral("is not a current database"),
+                                    why, backup));
     QFile::remove(backup);
     if (!QFile::rename(path, backup)) {
-        log(QStringLiteral("Failed to move the old database to %1").arg(backup));
+        logLine(LogLevel::Warning, "Database", QStringLiteral("Failed to move the old database to %1").arg(backup));
         return;
     }
     if (!copyShipped(path)) return;
@@ -99,27 +201,47 @@ void TavrelDatabaseManager::copyDatabaseIfNeeded() {
     // The backup's path is bound, never spliced into the statement.
     SqliteStatement attach = db.prepare(QStringLiteral("attach database ? as old_db"));
     if (!attach) {
-        log(QStringLiteral("Failed to prepare attach  with error: %1").arg(db.errorMessage()));
+        logLine(LogLevel::Warning, "Database", QStringLiteral("Failed to prepare attach  with error: %1").arg(db.errorMessage()));
         return;
     }
     attach.bind(1, backup);
     const int rc = attach.step();
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        log(QStringLiteral("*********************NOT ATTACHED %1 %2")
+        logLine(LogLevel::Warning, "Database", QStringLiteral("*********************NOT ATTACHED %1 %2")
                 .arg(QString::fromUtf8(sqlite3_errstr(rc)), db.errorMessage()));
     }
     attach = SqliteStatement();
 
     // Named columns and "or replace": an older layout with other columns or
     // duplicate rows still hands over every setting it can.
-    SqliteStatement copy = db.prepare(QStringLiteral(
-        "insert or replace into main.setting_table (owner,id,name,value,user_id) "
-        "select owner,id,name,value,user_id from old_db.setting_table"));
-    if (!copy) {
-        log(QStringLiteral("Failed to prepare save settings with error: %1").arg(db.errorMessage()));
-        return;
+    QString error;
+    const int settings = carryOver(db, QStringLiteral("setting_table"), QStringLiteral("owner,id,name,value,user_id"), &error);
+    if (settings < 0)
+        logLine(LogLevel::Warning, "Database", QStringLiteral("Failed to prepare save settings with error: %1").arg(error));
+    else if (!error.isEmpty())
+        logLine(LogLevel::Warning, "Database", QStringLiteral("Failed to save settings with error: %1").arg(error));
+    QStringList carried;
+    if (settings > 0) carried << QStringLiteral("%1 settings").arg(settings);
+    // A damaged file of the current layout also hands over the user's own
+    // state that can still be read; an old layout keeps it in the backup.
+    if (current) {
+        const QList<QPair<QString, QString>> tables = {
+            {QStringLiteral("stored_skills"), QStringLiteral("id,version,username")},
+            {QStringLiteral("user_activities"), QStringLiteral("type,id,parent_id,last_activity_date,user_id,action")},
+            {QStringLiteral("emotion_state"),
+             QStringLiteral("state,pride,elation,joy,satisfaction,relief,hope,interest,surprise,sadness,fear,shame,"
+                            "guilt,envy,disgust,contempt,anger,date_time,user_id")},
+        };
+        for (const auto& [table, columns] : tables) {
+            QString tableError;
+            const int rows = carryOver(db, table, columns, &tableError);
+            if (rows > 0) carried << QStringLiteral("%1 %2 rows").arg(rows).arg(table);
+            if (!tableError.isEmpty())
+                logWarning("Database", QStringLiteral("%1 could not be read to the end: %2").arg(table, tableError));
+        }
     }
-    if (!copy.exec()) log(QStringLiteral("Failed to save settings with error: %1").arg(db.errorMessage()));
+    log("Database", carried.isEmpty() ? QStringLiteral("nothing could be carried over from the old file")
+                                      : QStringLiteral("carried over from the old file: %1").arg(carried.join(QStringLiteral(", "))));
 }
 
 bool TavrelDatabaseManager::getConnection(SqliteDatabase& db) const { return db.open(getDBPath()); }
@@ -171,7 +293,7 @@ void TavrelDatabaseManager::clearSettingsForType(const QString& owner, const QSt
 void TavrelDatabaseManager::saveSkill(const XmlElement& skill) {
     const QString id = skill.attribute("id");
     if (id.isEmpty()) {
-        log(QStringLiteral("Not caching a skill without an id"));
+        logLine(LogLevel::Warning, "Database", QStringLiteral("Not caching a skill without an id"));
         return;
     }
     QMap<QString, QString> values;
@@ -227,9 +349,9 @@ void TavrelDatabaseManager::storeSkillId(int skillId, const QString& version, co
     if (!st) return;
     st.bind(1, skillId).bind(2, version).bind(3, user);
     if (st.step() == SQLITE_DONE) {
-        log(QStringLiteral("Stored skill id:%1 version:%2 user:%3").arg(skillId).arg(version, user));
+        logLine(LogLevel::Debug, "Database", QStringLiteral("Stored skill id:%1 version:%2 user:%3").arg(skillId).arg(version, user));
     } else {
-        log(QStringLiteral("FAILED to store skill id:%1 version:%2 user:%3 error:%4")
+        logLine(LogLevel::Warning, "Database", QStringLiteral("FAILED to store skill id:%1 version:%2 user:%3 error:%4")
                 .arg(skillId)
                 .arg(version, user, db.errorMessage()));
     }

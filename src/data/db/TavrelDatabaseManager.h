@@ -33,8 +33,10 @@ public:
     static QString backupPath() { return getDBPath() + QStringLiteral("_backup.sqlite"); }
 
     // Copies the shipped file when none is there; replaces a file without the
-    // table db_info by a fresh copy that keeps the old file's settings rows
-    // (the old file stays beside it under backupPath()).
+    // table db_info, or one that fails SQLite's quick check, by a fresh copy
+    // that keeps the old file's settings rows (and, from a damaged file of the
+    // current layout, the stored skills, activities and emotion states that
+    // can still be read); the old file stays beside it under backupPath().
     static void copyDatabaseIfNeeded();
 
     bool getConnection(SqliteDatabase& db) const;

@@ -56,7 +56,7 @@ QString resourceFileFor(const QString& name) {
 QStringList listFromPlist(const QString& file, const QString& dict) {
     const QString path = resourceFileFor(file);
     if (path.isEmpty()) {
-        log(kLog, QStringLiteral("refusing the data-source file name \"%1\"").arg(file));
+        logWarning(kLog, QStringLiteral("refusing the data-source file name \"%1\"").arg(file));
         return {};
     }
     const PlistValue root = readPlistFile(path);

@@ -240,11 +240,11 @@ void FaceBookAccount::fbDidLogout() {
 
 void FaceBookAccount::requestDidReceiveResponse(const SocialRequest& request, int httpStatus) {
     (void)request;
-    log(kLog, QStringLiteral("received response %1").arg(httpStatus));
+    logDebug(kLog, QStringLiteral("received response %1").arg(httpStatus));
 }
 
 void FaceBookAccount::requestDidLoad(const SocialRequest& request, const QVariant& result) {
-    log(kLog, QStringLiteral("SUCCESS %1").arg(QString::fromUtf8(QJsonDocument::fromVariant(result).toJson(QJsonDocument::Compact))));
+    logDebug(kLog, QStringLiteral("SUCCESS %1").arg(QString::fromUtf8(QJsonDocument::fromVariant(result).toJson(QJsonDocument::Compact))));
     enableAskQuestion();
     if (request.userData.toMap().value(kResultKey).toString() != kNoResult)
         showDialog(QStringLiteral("Facebook Stream published successfully"), QStringLiteral("FB Stream Published"), false);
@@ -274,7 +274,7 @@ void FaceBookAccount::requestDidFailWithError(const SocialRequest& request, cons
         const int code = error.userInfo.value(QStringLiteral("error")).toMap().value(QStringLiteral("code")).toInt();
         shown = error.httpStatus >= 400 ? netfailure::httpStatusText(error.httpStatus)
                                         : netfailure::transportText(netfailure::fromQtNetworkError(code));
-        log(kLog, QStringLiteral("request failed: status %1, transport error %2").arg(error.httpStatus).arg(code));
+        logWarning(kLog, QStringLiteral("request failed: status %1, transport error %2").arg(error.httpStatus).arg(code));
     }
     showDialog(QStringLiteral("Facebook error: %1").arg(shown), QStringLiteral("Facebook Error"), true);
     if (CoordinatorHooks* brain = NetHooks::coordinator()) brain->increaseEmotionParameter(emotion::kShame, 10);

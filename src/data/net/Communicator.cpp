@@ -42,7 +42,7 @@ bool plainHttpAllowedForCredentials() {
     static bool warned = false;
     if (allowed && !warned) {
         warned = true;
-        log("Communicator", QStringLiteral("server/allowPlainHttpAuth is on: the session token is sent over plain HTTP"));
+        logWarning("Communicator", QStringLiteral("server/allowPlainHttpAuth is on: the session token is sent over plain HTTP"));
     }
     return allowed;
 }
@@ -214,7 +214,7 @@ void Communicator::onError(HttpFetch& fetch, const HttpError& error) {
     if (error.transport != TransportFailure::None)
         requestError.userInfo.insert(QLatin1String(TavrelAlertMessage::kTransportFailureKey), true);
     const TavrelAlertMessage message = TavrelAlertMessage::initWithNSError(QStringLiteral("data"), requestError);
-    log("Communicator returned an error ------------>" + message.description());
+    logLine(LogLevel::Warning, "Communicator", "Communicator returned an error ------------>" + message.description());
     if (fetch.userData.value(QLatin1String(kRequestHasAlert)).toBool()) hideLoadingMessage();
 
     CoordinatorHooks* brain = NetHooks::coordinator();
@@ -266,7 +266,7 @@ bool Communicator::versionCheck(const QByteArray& body, const QString& contentTy
     const std::optional<QString> token = root.attributeIfPresent("active_token");
     if (token) netsession::setActiveToken(*token);
     if (rule) {
-        log(QStringLiteral("********** Version Missmatch **********"));
+        logLine(LogLevel::Warning, "Communicator", QStringLiteral("********** Version Missmatch **********"));
         if (*rule == QLatin1String("major")) {
             if (AlertHooks* alerts = NetHooks::alerts()) alerts->versionAlert(2);
             return false;
@@ -317,7 +317,7 @@ bool Communicator::termOfUseCheck(const QByteArray& body, const QString& content
     AlertHooks* alerts = NetHooks::alerts();
     if (!alerts) {
         // Nobody can ask the user; holding the reply would lose it.
-        log("Communicator", QStringLiteral("New terms of service, but no one to show them"));
+        logWarning("Communicator", QStringLiteral("New terms of service, but no one to show them"));
         return true;
     }
     std::weak_ptr<int> alive = alive_;

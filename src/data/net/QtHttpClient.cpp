@@ -6,8 +6,10 @@
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QSslCertificate>
+#include <utility>
 
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -15,6 +17,20 @@
 
 namespace tavrel {
 namespace {
+
+// Managers still alive when the application object goes. Deleted among its
+// post routines, while it still exists: their HTTP thread closes its cached
+// TLS connections on the way out, and Qt's TLS layer needs the application
+// object for that (otherwise a QObject::connect warning at every exit).
+QList<QPointer<QNetworkAccessManager>>& liveManagers() {
+    static QList<QPointer<QNetworkAccessManager>> managers;
+    return managers;
+}
+
+void releaseManagers() {
+    const auto managers = std::exchange(liveManagers(), {});
+    for (const auto& m : managers) delete m.data();
+}
 
 class QtHttpFetch : public HttpFetch {
 public:
@@ -90,7 +106,7 @@ private:
         // Qt's own text names the whole URL: the session id stays out of the log.
         QString said = requesturl::redactedForLog(r->errorString().toLatin1());
         if (!request().mayLogQuery) said.replace(QRegularExpression(QStringLiteral("\\?\\S*")), QStringLiteral("?..."));
-        log("Communicator", QStringLiteral("request failed: %1").arg(said));
+        logWarning("Communicator", QStringLiteral("request failed: %1").arg(said));
         finishWithError(headers, err);
     }
 
@@ -111,6 +127,12 @@ QNetworkAccessManager* QtHttpClient::manager() {
     if (!manager_) {
         // Owned by the application object so that it goes before Qt does.
         manager_ = new QNetworkAccessManager(QCoreApplication::instance());
+        if (QCoreApplication::instance()) {
+            static const bool registered = (qAddPostRoutine(releaseManagers), true);
+            (void)registered;
+            liveManagers().removeAll(nullptr);
+            liveManagers().append(manager_);
+        }
         auto* cache = new QNetworkDiskCache(manager_);
         cache->setCacheDirectory(DeploymentSettings::documentsDir() + QStringLiteral("/HttpCache"));
         cache->setMaximumCacheSize(kCacheCapacity);
@@ -133,7 +155,7 @@ QSslConfiguration QtHttpClient::sslConfiguration() {
     if (!caFile.isEmpty()) {
         const QList<QSslCertificate> extra = QSslCertificate::fromPath(caFile, QSsl::Pem);
         if (extra.isEmpty())
-            log("Communicator", QStringLiteral("No CA certificate could be read from %1").arg(caFile));
+            logWarning("Communicator", QStringLiteral("No CA certificate could be read from %1").arg(caFile));
         conf.addCaCertificates(extra);
     }
     ssl_ = conf;

@@ -60,7 +60,7 @@ void ResourceHandler::finishedWithData(const QByteArray& data, const HttpHeaders
 }
 
 bool ResourceHandler::failedWithError(const TavrelAlertMessage&, const QVariant&, const QString&) {
-    log(QStringLiteral("Failed to get resource !!!!!!"));
+    logLine(LogLevel::Warning, "Resources", QStringLiteral("Failed to get resource !!!!!!"));
     return true;
 }
 

@@ -208,7 +208,7 @@ TavrelItemPtr TavrelEngine::skillFromElement(const XmlElement& element) {
         const XmlDocument cached = XmlDocument::parse(TavrelCache::getCachedStructureForSkill(id));
         if (!cached.root()) {
             // Neither sent nor cached: there is nothing to build the skill from.
-            log("TavrelEngine", QStringLiteral("Skill %1 came without its structure and none is cached; skipped").arg(id));
+            logWarning("TavrelEngine", QStringLiteral("Skill %1 came without its structure and none is cached; skipped").arg(id));
             return nullptr;
         }
         skill = Skill::initWithXMLElement(cached.root());
@@ -382,7 +382,7 @@ bool TavrelEngine::failedWithError(const TavrelAlertMessage& error, const QVaria
     EngineModel* model = tavrelModel_;
     if (requestId == kGetItems && model) model->listRequestFailed();
     if (requestId == kGetItem) {
-        log(QStringLiteral("FAiled in item %1").arg(userData.toString()));
+        logLine(LogLevel::Warning, "TavrelEngine", QStringLiteral("FAiled in item %1").arg(userData.toString()));
         if (model) model->setErrorItem(userData.toString(), error.message());
     } else if (requestId == kGetCaptcha) {
         showDialog(error.message(), QStringLiteral("Failed to get Captcha"));

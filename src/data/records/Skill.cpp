@@ -20,7 +20,7 @@ void Skill::readStructure(XmlElement structure) {
         std::shared_ptr<SkillModelObject> model = SkillModelRegistry::create(kind, m);
         if (!model) continue;
         if (model->getModelID().isEmpty()) {
-            log("Skill", QStringLiteral("skipping a model of type \"%1\" without id").arg(kind));
+            logWarning("Skill", QStringLiteral("skipping a model of type \"%1\" without id").arg(kind));
             continue;
         }
         models_.insert(model->getModelID(), model);
@@ -35,7 +35,7 @@ void Skill::readStructure(XmlElement structure) {
     for (const XmlElement& s : structure.children("service")) {
         std::shared_ptr<SkillServiceObject> service = ServiceFormRegistry::create(s);
         if (!service || service->getServiceID().isEmpty()) {
-            log("Skill", QStringLiteral("skipping a service without id"));
+            logWarning("Skill", QStringLiteral("skipping a service without id"));
             continue;
         }
         skillServices_.insert(service->getServiceID(), service);

@@ -58,7 +58,7 @@ const QStringList& SkillModelRegistry::knownKinds() {
 
 bool SkillModelRegistry::registerKind(const QString& kind, Builder builder) {
     if (!isKnownKind(kind)) {
-        log("Skill", QStringLiteral("refusing to register the unknown model kind \"%1\"").arg(kind));
+        logWarning("Skill", QStringLiteral("refusing to register the unknown model kind \"%1\"").arg(kind));
         return false;
     }
     QMutexLocker lock(&registryMutex());
@@ -73,7 +73,7 @@ void SkillModelRegistry::unregisterAll() {
 
 std::shared_ptr<SkillModelObject> SkillModelRegistry::create(const QString& kind, XmlElement element) {
     if (!isKnownKind(kind)) {
-        log("Skill", QStringLiteral("skipping a model of unknown type \"%1\"").arg(kind));
+        logWarning("Skill", QStringLiteral("skipping a model of unknown type \"%1\"").arg(kind));
         return nullptr;
     }
     Builder builder;

@@ -19,7 +19,7 @@ QRegularExpression compiled(const QString& expression) {
     auto it = cache.constFind(expression);
     if (it != cache.cend()) return *it;
     QRegularExpression re(QRegularExpression::anchoredPattern(expression), QRegularExpression::CaseInsensitiveOption);
-    if (!re.isValid()) log("Validator", QStringLiteral("expression does not compile: %1").arg(re.errorString()));
+    if (!re.isValid()) logWarning("Validator", QStringLiteral("expression does not compile: %1").arg(re.errorString()));
     if (cache.size() > 256) cache.clear();
     cache.insert(expression, re);
     return re;
@@ -124,7 +124,7 @@ TavrelValidatorPtr TavrelValidatorFactory::generateValidatorFromStructure(XmlEle
     else if (type == QLatin1String("Required")) v = std::make_shared<RequiredValidator>();
     else if (type == QLatin1String("Compare")) v = std::make_shared<CompareValidator>();
     if (!v) {
-        log("Validator", QStringLiteral("skipping a validator of unknown type \"%1\"").arg(type));
+        logWarning("Validator", QStringLiteral("skipping a validator of unknown type \"%1\"").arg(type));
         return nullptr;
     }
     v->initWithXMLElement(element);

@@ -146,16 +146,16 @@ QString TavrelCache::cachePathForResource(const QString& resourcePath) {
 void TavrelCache::cacheResourceData(const QByteArray& data, const QString& resourcePath) {
     const QString file = cachePathForResource(resourcePath);
     if (file.isEmpty()) {
-        log(QStringLiteral("Not caching a resource whose path leaves the cache folder"));
+        logLine(LogLevel::Warning, "Cache", QStringLiteral("Not caching a resource whose path leaves the cache folder"));
         return;
     }
     if (!QDir().mkpath(QFileInfo(file).path())) {
-        log(QStringLiteral("************************** Creating cache failed"));
+        logLine(LogLevel::Warning, "Cache", QStringLiteral("************************** Creating cache failed"));
         return;
     }
     QSaveFile out(file);
     if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit())
-        log(QStringLiteral("************************** falied to cache image to %1").arg(file));
+        logLine(LogLevel::Warning, "Cache", QStringLiteral("************************** falied to cache image to %1").arg(file));
 }
 
 std::optional<QByteArray> TavrelCache::getCachedDataForResourcePath(const QString& resourcePath) {

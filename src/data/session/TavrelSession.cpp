@@ -51,7 +51,7 @@ void copyPatchFileIfNeeded() {
     }
     QFile source(res);
     if (!source.copy(docs)) {
-        log(QStringLiteral("Failed to create writable patch.ver file with message '%1'.\n").arg(source.errorString()));
+        logLine(LogLevel::Warning, "Session", QStringLiteral("Failed to create writable patch.ver file with message '%1'.\n").arg(source.errorString()));
         return;
     }
     QFile(docs).setPermissions(QFile(docs).permissions() | QFile::ReadOwner | QFile::WriteOwner);
@@ -165,7 +165,7 @@ void TavrelSession::setClientPatchVersion(const QString& version) {
     initialize();
     QSaveFile f(documentsPatchPath());
     if (!f.open(QIODevice::WriteOnly) || f.write(version.toLatin1()) < 0 || !f.commit())
-        log(QStringLiteral("Failed to write patch.ver: %1").arg(f.errorString()));
+        logLine(LogLevel::Warning, "Session", QStringLiteral("Failed to write patch.ver: %1").arg(f.errorString()));
     setAttributeForKey(kClientPatchVersion, version);
 }
 

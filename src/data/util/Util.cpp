@@ -105,7 +105,7 @@ QString Util::getGuideMessage(const QString& key, const QString& part) {
     QString error;
     const PlistValue guide = readPlistFile(DeploymentSettings::resourcePath(QStringLiteral("guide.plist")), &error);
     if (guide.isNull()) {
-        log("Util", QStringLiteral("guide.plist not readable: %1").arg(error));
+        logWarning("Util", QStringLiteral("guide.plist not readable: %1").arg(error));
         return {};
     }
     const PlistValue& entry = guide.value(key);
@@ -137,7 +137,7 @@ bool Util::goToAppStore() {
         opener = urlOpener();
     }
     if (!opener || url.isEmpty()) {
-        log("Util", QStringLiteral("cannot open the store page %1").arg(url));
+        logWarning("Util", QStringLiteral("cannot open the store page %1").arg(url));
         return false;
     }
     return opener(url);

@@ -72,7 +72,7 @@ void start() {
 }
 
 void fatal(const QString& name, const QString& reason) {
-    log("AudioManager", name + ": " + reason);
+    logLine(LogLevel::Error, "AudioManager", QStringLiteral("AudioManager: ") + name + QStringLiteral(": ") + reason);
     qFatal("%s: %s", qPrintable(name), qPrintable(reason));
 }
 
@@ -100,7 +100,7 @@ void AudioManager::removeAudioListener(AudioListener* listener) {
     state().audioListeners.erase(listener);
     QStringList names;
     for (auto* l : state().audioListeners) names << QStringLiteral("0x%1").arg(quintptr(l), 0, 16);
-    log(QStringLiteral("{(%1)}").arg(names.join(", ")));
+    logLine(LogLevel::Debug, "AudioManager", QStringLiteral("{(%1)}").arg(names.join(", ")));
 }
 
 void AudioManager::configureAudioChannel(int m) {
@@ -142,6 +142,8 @@ bool AudioManager::changeOutputRoute(int routeType) {
 
 int AudioManager::getCurrentRouteType() { return getRouteType(nullptr); }
 
+int32_t AudioManager::getCurrentRouteName(QString* name) { return backend().getRouteName(name); }
+
 int AudioManager::getRouteType(const QString* routeName) {
     QString name;
     if (routeName) {
@@ -149,10 +151,10 @@ int AudioManager::getRouteType(const QString* routeName) {
     } else {
         int32_t rc = backend().getRouteName(&name);
         if (rc != 0) {
-            log("AudioManager", QStringLiteral("(ERROR) error in getting route info : %1").arg(translateAudioSessionError(rc)));
+            logWarning("AudioManager", QStringLiteral("(ERROR) error in getting route info : %1").arg(translateAudioSessionError(rc)));
             name = QStringLiteral("EMPTY");
         }
-        log(QStringLiteral("AudioManager: current route is : %1").arg(name));
+        logLine(LogLevel::Debug, "AudioManager", QStringLiteral("AudioManager: current route is : %1").arg(name));
     }
     if (name.startsWith(QLatin1String("Receiver"))) return RouteReceiver;
     if (name.endsWith(QLatin1String("BT"))) return RouteBluetooth;
@@ -163,7 +165,7 @@ int AudioManager::getRouteType(const QString* routeName) {
 int AudioManager::getCurrentSessionState() {
     int32_t category = 0;
     if (backend().getCategory(&category) != 0) return 1;
-    log(QStringLiteral("AudioManager: current category is: %1").arg(translateAudioSessionCategory(category)));
+    logLine(LogLevel::Debug, "AudioManager", QStringLiteral("AudioManager: current category is: %1").arg(translateAudioSessionCategory(category)));
     if (category == CategoryPlayAndRecord) return 3;
     if (category == CategoryRecordAudio) return 2;
     if (category == CategoryMediaPlayback) return 1;
@@ -174,7 +176,7 @@ bool AudioManager::isInputAvailable() {
     bool available = false;
     int32_t rc = backend().getInputAvailable(&available);
     if (rc != 0) {
-        log(QStringLiteral("AudioManager:(ERROR) error in getting input info : %1").arg(translateAudioSessionError(rc)));
+        logLine(LogLevel::Warning, "AudioManager", QStringLiteral("AudioManager:(ERROR) error in getting input info : %1").arg(translateAudioSessionError(rc)));
         return false;
     }
     return available;
@@ -200,47 +202,47 @@ bool AudioManager::activateAudioSession(bool active) {
     State& s = state();
     s.isActiveSession = active;
     const QString prefix = active ? QString() : QStringLiteral("de");
-    log(QStringLiteral("AudioManager: %1activating audio session").arg(prefix));
+    logLine(LogLevel::Debug, "AudioManager", QStringLiteral("AudioManager: %1activating audio session").arg(prefix));
     int32_t rc = backend().setActive(active);
     if (rc == 0) return true;
     s.lastError = rc;
-    log(QStringLiteral("AudioManager:(ERROR) %1activating Audio session Failed, error %2").arg(prefix, translateAudioSessionError(rc)));
+    logLine(LogLevel::Warning, "AudioManager", QStringLiteral("AudioManager:(ERROR) %1activating Audio session Failed, error %2").arg(prefix, translateAudioSessionError(rc)));
     return false;
 }
 
 bool AudioManager::enableCategory(int32_t category) {
-    log(QStringLiteral("AudioManager: setting audio session catagory to: %1").arg(translateAudioSessionCategory(category)));
+    logLine(LogLevel::Debug, "AudioManager", QStringLiteral("AudioManager: setting audio session catagory to: %1").arg(translateAudioSessionCategory(category)));
     int32_t rc = backend().setCategory(category);
     if (rc == 0) return true;
-    log(QStringLiteral("AudioManager:(ERROR) Setting Gatagory failed with error : %1").arg(translateAudioSessionError(rc)));
+    logLine(LogLevel::Warning, "AudioManager", QStringLiteral("AudioManager:(ERROR) Setting Gatagory failed with error : %1").arg(translateAudioSessionError(rc)));
     return false;
 }
 
 void AudioManager::setRouteType(int routeType) {
     int32_t rc;
     if (routeType == RouteSpeaker) {
-        log(QStringLiteral("AudioManager: Setting output to Speaker\n"));
+        logLine(LogLevel::Debug, "AudioManager", QStringLiteral("AudioManager: Setting output to Speaker\n"));
         rc = backend().setOutputOverride(true);
     } else {
-        log(QStringLiteral("Setting output to default\n"));
+        logLine(LogLevel::Debug, "AudioManager", QStringLiteral("Setting output to default\n"));
         rc = backend().setOutputOverride(false);
     }
-    if (rc != 0) log(QStringLiteral("AudioManager:(ERROR) change route failed with error : %1").arg(translateAudioSessionError(rc)));
+    if (rc != 0) logLine(LogLevel::Warning, "AudioManager", QStringLiteral("AudioManager:(ERROR) change route failed with error : %1").arg(translateAudioSessionError(rc)));
 }
 
 bool AudioManager::enableBlueTooth(bool enable) {
     const QString prefix = enable ? QStringLiteral("en") : QStringLiteral("dis");
-    log(QStringLiteral("AudioManager: %1abling BT audio session").arg(prefix));
+    logLine(LogLevel::Debug, "AudioManager", QStringLiteral("AudioManager: %1abling BT audio session").arg(prefix));
     int32_t rc = backend().setBluetoothInput(enable);
     if (rc == 0) return true;
-    log(QStringLiteral("AudioManager:(ERROR) %1abling BT failed with error : %2 ").arg(prefix, translateAudioSessionError(rc)));
+    logLine(LogLevel::Warning, "AudioManager", QStringLiteral("AudioManager:(ERROR) %1abling BT failed with error : %2 ").arg(prefix, translateAudioSessionError(rc)));
     return false;
 }
 
 void AudioManager::playSound(const QString& name) {
     // Only a plain name of the resources' sounds folder: never a path.
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.'))) {
-        log("AudioManager", QStringLiteral("no such sound: %1").arg(name));
+        logWarning("AudioManager", QStringLiteral("no such sound: %1").arg(name));
         return;
     }
     backend().playSoundFile(DeploymentSettings::resourcePath(QStringLiteral("sounds/%1.wav").arg(name)));
@@ -277,14 +279,14 @@ QString AudioManager::translateAudioSessionCategory(int32_t category) {
 
 void AudioManager::interruptionCallback(int st) {
     if (st == InterruptionBegin) {
-        log(QStringLiteral("AudioManager: Inturrption started"));
+        logLine(LogLevel::Debug, "AudioManager", QStringLiteral("AudioManager: Inturrption started"));
         tellListeners([](AudioListener* l) { l->audioSourceInterruptionStarted(); });
         if (!DeviceSettingsManager::isIPod()) return;
     }
-    log(QStringLiteral("AudioManager: Inturrption ended"));
+    logLine(LogLevel::Debug, "AudioManager", QStringLiteral("AudioManager: Inturrption ended"));
     QString error;
     if (!backend().reactivate(&error)) {
-        log(QStringLiteral("AudioManager:(ERROR) in activating session afer intruption: %1").arg(error));
+        logLine(LogLevel::Warning, "AudioManager", QStringLiteral("AudioManager:(ERROR) in activating session afer intruption: %1").arg(error));
         return;
     }
     tellListeners([](AudioListener* l) { l->audioSourceInterruptionEnded(); });
@@ -295,12 +297,12 @@ void AudioManager::propertyCallback(int32_t property, const QVariant& value) {
         const QVariantMap info = value.toMap();
         QStringList parts;
         for (auto it = info.begin(); it != info.end(); ++it) parts << it.key() + " = " + it.value().toString();
-        log(QStringLiteral("AudioManager: Route change info {%1} %2").arg(parts.join("; ")).arg(property));
+        logLine(LogLevel::Debug, "AudioManager", QStringLiteral("AudioManager: Route change info {%1} %2").arg(parts.join("; ")).arg(property));
         const QString oldName = info.value(QStringLiteral("OutputDeviceDidChange_OldRoute")).toString();
         const int oldType = getRouteType(&oldName);
         const int newType = getCurrentRouteType();
         const int s = getCurrentSessionState();
-        log(QStringLiteral("AudioManager: Route changed from %1 to %2 ").arg(oldType).arg(newType));
+        logLine(LogLevel::Debug, "AudioManager", QStringLiteral("AudioManager: Route changed from %1 to %2 ").arg(oldType).arg(newType));
         if (oldType == newType) return;
         tellListeners([newType](AudioListener* l) {
             switch (newType) {
@@ -314,7 +316,7 @@ void AudioManager::propertyCallback(int32_t property, const QVariant& value) {
         if (s != 2 && s != 3) tellListeners([](AudioListener* l) { l->audioSourceLoseInput(); });
     } else if (property == PropertyInputAvailable) {
         const bool available = value.toInt() != 0;
-        log(QStringLiteral("AudioManager: AUDIO INPUT AVAILABLE BECAME %1").arg(int(available)));
+        logLine(LogLevel::Debug, "AudioManager", QStringLiteral("AudioManager: AUDIO INPUT AVAILABLE BECAME %1").arg(int(available)));
         if (available) {
             enableCategory(CategoryPlayAndRecord);
             tellListeners([](AudioListener* l) { l->audioSourceBecomeInputAndOutput(); });
@@ -329,7 +331,7 @@ void AudioManager::propertyCallback(int32_t property, const QVariant& value) {
         std::printf("AudioManager: Server died\n");
         std::fflush(stdout);
     } else {
-        log(QStringLiteral("AudioManager: what is that"));
+        logLine(LogLevel::Debug, "AudioManager", QStringLiteral("AudioManager: what is that"));
     }
 }
 

@@ -93,6 +93,8 @@ public:
     static void configureAudioChannel(int mask);
     static bool changeOutputRoute(int routeType);
     static int getCurrentRouteType();
+    // The current route's name as the session reports it; 0 or the session's error.
+    static int32_t getCurrentRouteName(QString* name);
     static int getRouteType(const QString* routeName);
     static int getCurrentSessionState();
     static bool isInputAvailable();

@@ -102,7 +102,7 @@ public:
 
     void playSoundFile(const QString& path) override {
         if (!QFileInfo::exists(path)) {
-            log("AudioManager", QStringLiteral("sound not found: %1").arg(QFileInfo(path).fileName()));
+            logWarning("AudioManager", QStringLiteral("sound not found: %1").arg(QFileInfo(path).fileName()));
             return;
         }
         runOnMainThread([path] {

@@ -31,11 +31,11 @@ QList<ContactCard> VCardAddressBook::allPeople() {
     QFile file(path());
     if (!file.exists()) return {};
     if (!file.open(QIODevice::ReadOnly)) {
-        log("AddressBook", QStringLiteral("cannot read the contacts file"));
+        logWarning("AddressBook", QStringLiteral("cannot read the contacts file"));
         return {};
     }
     if (file.size() > kMaxFileBytes) {
-        log("AddressBook", QStringLiteral("the contacts file is too large to read (%1 bytes)").arg(file.size()));
+        logWarning("AddressBook", QStringLiteral("the contacts file is too large to read (%1 bytes)").arg(file.size()));
         return {};
     }
     return VCardReader::parse(file.readAll());

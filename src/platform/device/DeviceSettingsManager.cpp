@@ -31,7 +31,7 @@ void setUp() {
         QString v = QSysInfo::productVersion();
         if (v.isEmpty() || v == QLatin1String("unknown")) v = QSysInfo::kernelVersion();
         device().version = v;
-        log(QStringLiteral("Device model %1").arg(device().model));
+        logLine(LogLevel::Debug, "Device", QStringLiteral("Device model %1").arg(device().model));
     });
 }
 }  // namespace
@@ -49,7 +49,7 @@ QString DeviceSettingsManager::deviceTypeForModel(const QString& model) {
     };
     auto it = names.find(model);
     if (it != names.end()) return it.value();
-    log(QStringLiteral("***************** New device %1").arg(model));
+    logLine(LogLevel::Debug, "Device", QStringLiteral("***************** New device %1").arg(model));
     return {};
 }
 

@@ -114,7 +114,7 @@ void LoopbackSocialClient::authorize(const QStringList& permissions, SocialSessi
     loginDelegate_ = delegate;
     server_ = new QTcpServer(this);
     if (!server_->listen(QHostAddress::LocalHost, 0)) {
-        log(kLog, QStringLiteral("cannot listen for the login's answer: %1").arg(server_->errorString()));
+        logWarning(kLog, QStringLiteral("cannot listen for the login's answer: %1").arg(server_->errorString()));
         stopListening();
         const int generation = loginGeneration_;
         QMetaObject::invokeMethod(
@@ -136,7 +136,7 @@ void LoopbackSocialClient::authorize(const QStringList& permissions, SocialSessi
     url.setQuery(q);
     log(kLog, QStringLiteral("opening the login page of the social network"));
     if (!browser_->openUrl(url)) {
-        log(kLog, QStringLiteral("no browser could open the login page"));
+        logWarning(kLog, QStringLiteral("no browser could open the login page"));
         const int generation = loginGeneration_;
         QMetaObject::invokeMethod(
             this, [this, generation] { if (generation == loginGeneration_) finishLogin(false, false); },
@@ -225,7 +225,7 @@ void LoopbackSocialClient::exchangeCode(const QString& code) {
         const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
         const QString token = answer.value(QStringLiteral("access_token")).toString();
         if (reply->error() != QNetworkReply::NoError || token.isEmpty()) {
-            log(kLog, QStringLiteral("the token exchange failed: %1").arg(reply->errorString()));
+            logWarning(kLog, QStringLiteral("the token exchange failed: %1").arg(reply->errorString()));
             finishLogin(false, false);
             return;
         }

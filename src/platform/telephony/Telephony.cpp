@@ -35,7 +35,7 @@ bool DesktopUrlOpener::openUrl(const QUrl& url) {
     const QString scheme = url.scheme();
     const bool registered = probe_ ? probe_(scheme) : desktopHasSchemeHandler(scheme);
     if (!registered) {
-        log("Telephony", QStringLiteral("no handler is registered for \"%1:\" addresses").arg(scheme));
+        logWarning("Telephony", QStringLiteral("no handler is registered for \"%1:\" addresses").arg(scheme));
         return false;
     }
     return QDesktopServices::openUrl(url);

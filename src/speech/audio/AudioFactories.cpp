@@ -56,7 +56,7 @@ void audioFatalError(const QString& name, const QString& reason) {
         std::lock_guard<std::mutex> g(factoryLock);
         h = fatalHandler;
     }
-    log("Audio", QStringLiteral("%1: %2").arg(name, reason));
+    logWarning("Audio", QStringLiteral("%1: %2").arg(name, reason));
     // By default the program goes on without that audio (a desktop without
     // a microphone still works by touch); an installed handler may stop it.
     if (h) h(name, reason);

@@ -34,6 +34,14 @@ void BufferAudioSource::run() {
     auto next = std::chrono::steady_clock::now();
     std::vector<int16_t> buf(block);
     while (running_.load()) {
+        if (ready_) {
+            bool waited = false;
+            while (running_.load() && !ready_()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                waited = true;
+            }
+            if (waited) next = std::chrono::steady_clock::now();
+        }
         {
             std::lock_guard<std::mutex> g(lock_);
             for (size_t i = 0; i < block; ++i) {

@@ -2,6 +2,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -23,6 +24,10 @@ public:
     bool idle() const;  // every queued clip delivered
     quint64 delivered() const { return delivered_.load(); }
     void setFailStart(bool fail) { failStart_ = fail; }
+    // Faster than real time, a slow consumer would fall behind and lose
+    // audio: with this set, the next block waits until it answers true.
+    // Set before start().
+    void setConsumerReady(std::function<bool()> ready) { ready_ = std::move(ready); }
 
     bool start(Callback callback) override;
     void stop() override;
@@ -36,6 +41,7 @@ private:
     std::condition_variable wake_;
     std::deque<int16_t> pending_;
     Callback callback_;
+    std::function<bool()> ready_;
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<quint64> delivered_{0};

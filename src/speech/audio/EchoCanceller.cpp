@@ -93,10 +93,41 @@ void EchoCanceller::playback(const int16_t* samples, size_t count, int sampleRat
             src_float_to_short_array(out.data(), converted.data(), int(converted.size()));
         }
     }
-    // A new stretch of playback (after a fifth of a second without any)
-    // starts behind the device's buffer.
-    if (reference_.empty() && quietFrames_ >= 20) reference_.insert(reference_.end(), size_t(latencySamples_), int16_t(0));
+    // A new stretch of playback (after a fifth of a second without any, or
+    // at once when the device is kept fed with silence and so always holds
+    // a full buffer) starts behind the device's buffer.
+    if (reference_.empty() && (quietFrames_ >= 20 || fedOutput_))
+        reference_.insert(reference_.end(), size_t(latencySamples_), int16_t(0));
+    else if (!reference_.empty())
+        reference_.insert(reference_.end(), std::min(skippedSilence_, kMaxReference), int16_t(0));
+    skippedSilence_ = 0;
+    trailingSilence_ = 0;
     reference_.insert(reference_.end(), converted.begin(), converted.end());
+    while (reference_.size() > kMaxReference) reference_.pop_front();
+}
+
+void EchoCanceller::playbackSilence(size_t count, int sampleRate) {
+    if (!count || sampleRate <= 0) return;
+    std::lock_guard<std::mutex> g(lock_);
+    fedOutput_ = true;
+    silenceRemainder_ += count * size_t(kRate);
+    const size_t n = silenceRemainder_ / size_t(sampleRate);
+    silenceRemainder_ %= size_t(sampleRate);
+    if (reference_.empty()) {
+        // Nothing of the last words is still to be heard: the next stretch
+        // starts afresh behind the device's buffer.
+        skippedSilence_ = 0;
+        return;
+    }
+    trailingSilence_ += n;
+    if (trailingSilence_ > size_t(kRate)) {
+        // A second after the last words the reference is let run out (the
+        // canceller then rests), but what is skipped is counted so that
+        // words coming before it has run out still line up.
+        skippedSilence_ += n;
+        return;
+    }
+    reference_.insert(reference_.end(), n, int16_t(0));
     while (reference_.size() > kMaxReference) reference_.pop_front();
 }
 
@@ -223,6 +254,7 @@ void EchoCanceller::reset() {
     if (src_) src_reset(src_);
     quietFrames_ = 1 << 20;
     gateGain_ = 1.0;
+    trailingSilence_ = skippedSilence_ = silenceRemainder_ = 0;
 }
 
 EchoTuning EchoCanceller::tuning() const {

@@ -40,6 +40,10 @@ public:
 
     // The speaker's samples at their own rate, as they are played.
     void playback(const int16_t* samples, size_t count, int sampleRate);
+    // Silence the speaker plays between stretches of speech (an output that
+    // is kept fed): it keeps the reference in step with the room for a
+    // while after the last words, so that the next sentence lines up.
+    void playbackSilence(size_t count, int sampleRate);
     // How long samples handed to playback() take to reach the loudspeaker
     // (the output device's buffer): the reference is held back as long, so
     // that the filter's tail only has to cover the room.
@@ -70,6 +74,10 @@ private:
     int srcRate_ = 0;
     int quietFrames_ = 1 << 20;
     int latencySamples_ = 0;
+    bool fedOutput_ = false;        // the speaker reports its silence too
+    size_t trailingSilence_ = 0;    // 16 kHz samples of silence since the last words
+    size_t skippedSilence_ = 0;     // ... played but not kept as reference
+    size_t silenceRemainder_ = 0;   // rate conversion of silence counts
     std::deque<double> refEnergies_;  // the last tail's worth of reference frames
     std::deque<double> ratios_;       // cleaned over reference, frames with a loud reference
     double prior_ = 1.0;

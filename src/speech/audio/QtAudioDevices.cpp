@@ -7,6 +7,7 @@
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QThread>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -98,44 +99,71 @@ private:
     bool running_ = false;
 };
 
-// The buffer the Qt sink pulls from; the synthesiser's thread fills it.
+using Clock = std::chrono::steady_clock;
+
+// What the Qt sink pulls from, on the audio output thread; the synthesiser's
+// thread fills it. It never runs dry: with nothing waiting it hands out
+// silence. Qt's PulseAudio sink stops pulling for good the first time its
+// source gives it nothing (it would start again only on readyRead), and a
+// short tail left below the server's prebuffering would never be played; a
+// device kept fed has neither problem, and its latency stays the same.
 class PullBuffer : public QIODevice {
 public:
     qint64 readData(char* data, qint64 max) override {
-        std::unique_lock<std::mutex> g(lock_);
-        qint64 n = std::min<qint64>(max, qint64(bytes_.size()));
-        std::copy(bytes_.begin(), bytes_.begin() + n, data);
-        bytes_.erase(bytes_.begin(), bytes_.begin() + n);
+        max &= ~qint64(1);
+        if (max <= 0) return 0;
+        qint64 n = 0;
+        int rate = 0;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            n = std::min<qint64>(max, qint64(bytes_.size()));
+            std::copy(bytes_.begin(), bytes_.begin() + n, data);
+            bytes_.erase(bytes_.begin(), bytes_.begin() + n);
+            rate = rate_;
+            const Clock::time_point now = Clock::now();
+            lastPull_ = now;
+            if (n) lastSpeech_ = now;
+        }
+        std::fill(data + n, data + max, char(0));
         // What is played now is what the microphone will hear back.
-        if (n) EchoCanceller::shared().playback(reinterpret_cast<const int16_t*>(data), size_t(n / 2), rate_);
+        if (n) EchoCanceller::shared().playback(reinterpret_cast<const int16_t*>(data), size_t(n / 2), rate);
+        if (max > n) EchoCanceller::shared().playbackSilence(size_t((max - n) / 2), rate);
         changed_.notify_all();
-        return n;
+        return max;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
-    qint64 bytesAvailable() const override {
-        std::lock_guard<std::mutex> g(lock_);
-        return qint64(bytes_.size()) + QIODevice::bytesAvailable();
-    }
+    bool atEnd() const override { return false; }
     bool isSequential() const override { return true; }
 
-    mutable std::mutex lock_;
+    std::mutex lock_;
     std::condition_variable changed_;
     std::deque<char> bytes_;
     int rate_ = 22050;
+    Clock::time_point lastPull_{};    // any pull, silence included
+    Clock::time_point lastSpeech_{};  // the last pull that took queued samples
 };
 
+// The speaker: one Qt sink, opened at start and kept playing (silence
+// between sentences). Nothing waits on the device: write() only queues, and
+// drain() waits at most as long as the queued audio takes to play, so a
+// device that stops taking audio costs a sentence's length, never a hang.
 class QtSpeaker : public AudioOutputSink {
 public:
+    static constexpr int kDefaultRate = 22050;
+    static constexpr int kBufferMs = 100;  // the device's buffer: latency against underruns under load
+
     QtSpeaker() {
         thread_.setObjectName("audio output");
         thread_.start();
         context_ = new QObject;
         context_->moveToThread(&thread_);
+        // Opened now, so that the first sentence does not wait for the stream.
+        QMetaObject::invokeMethod(context_, [this] { open(kDefaultRate); }, Qt::QueuedConnection);
     }
     ~QtSpeaker() override {
         abort();
         runOn(context_, [this] {
-            if (sink_) sink_->stop();
+            close();
             delete context_;
         });
         thread_.quit();
@@ -143,46 +171,17 @@ public:
     }
 
     void begin(int sampleRate) override {
-        if (sampleRate == rate_ && sink_ && working_) {
-            std::lock_guard<std::mutex> g(buffer_.lock_);
-            aborted_ = false;
-            return;
-        }
         {
             std::lock_guard<std::mutex> g(buffer_.lock_);
             aborted_ = false;
         }
-        runOn(context_, [this, sampleRate] {
-            if (sink_) {
-                sink_->stop();
-                delete sink_;
-                sink_ = nullptr;
-            }
-            rate_ = sampleRate;
-            QAudioDevice device = QMediaDevices::defaultAudioOutput();
-            working_ = !device.isNull();
-            if (!working_) return;
-            QAudioFormat format;
-            format.setSampleRate(sampleRate);
-            format.setChannelCount(1);
-            format.setSampleFormat(QAudioFormat::Int16);
-            sink_ = new QAudioSink(device, format, context_);
-            buffer_.rate_ = sampleRate;
-            buffer_.open(QIODevice::ReadOnly);
-            sink_->start(&buffer_);
-            working_ = sink_->error() == QAudio::NoError;
-            // What the sink pulls now is heard only after its buffer has
-            // played: the echo canceller holds its reference back as long.
-            if (working_) EchoCanceller::shared().setPlaybackLatency(int(format.durationForBytes(sink_->bufferSize()) / 1000));
-        });
+        if (sampleRate == openRate_.load() && working_ && !stalled()) return;
+        runOn(context_, [this, sampleRate] { open(sampleRate); });
     }
 
     bool write(const int16_t* samples, size_t count) override {
         if (!working_) return true;  // no device: the speech is dropped, not waited for
-        std::unique_lock<std::mutex> g(buffer_.lock_);
-        // Keep at most half a second ahead of the device.
-        buffer_.changed_.wait_for(g, std::chrono::seconds(2),
-                                  [&] { return aborted_ || buffer_.bytes_.size() < size_t(rate_); });
+        std::lock_guard<std::mutex> g(buffer_.lock_);
         if (aborted_) return false;
         const char* b = reinterpret_cast<const char*>(samples);
         buffer_.bytes_.insert(buffer_.bytes_.end(), b, b + count * 2);
@@ -192,7 +191,20 @@ public:
     void drain() override {
         if (!working_) return;
         std::unique_lock<std::mutex> g(buffer_.lock_);
-        buffer_.changed_.wait_for(g, std::chrono::seconds(30), [&] { return aborted_ || buffer_.bytes_.empty(); });
+        const auto latency = std::chrono::milliseconds(latencyMs_.load());
+        const auto playing = std::chrono::microseconds(qint64(buffer_.bytes_.size()) * 500000 / std::max(1, buffer_.rate_));
+        const Clock::time_point deadline = Clock::now() + playing + latency + std::chrono::seconds(1);
+        if (!buffer_.changed_.wait_until(g, deadline, [&] { return aborted_ || buffer_.bytes_.empty(); })) {
+            // The device took nothing for as long as the speech lasts: what
+            // is left is dropped, so that later sentences are not played
+            // late, and the next sentence opens the device again.
+            buffer_.bytes_.clear();
+            if (!stallReported_.exchange(true)) log("Audio", QStringLiteral("the speaker is not taking audio; speech goes on without it"));
+            return;
+        }
+        if (aborted_) return;
+        // The last samples taken are still in the device's buffer.
+        buffer_.changed_.wait_until(g, buffer_.lastSpeech_ + latency, [&] { return aborted_; });
     }
 
     void abort() override {
@@ -203,13 +215,66 @@ public:
     }
 
 private:
+    // Whether the device has stopped pulling (it pulls every few tens of ms).
+    bool stalled() {
+        std::lock_guard<std::mutex> g(buffer_.lock_);
+        return Clock::now() - buffer_.lastPull_ > std::chrono::seconds(1);
+    }
+
+    // On the audio output thread.
+    void close() {
+        if (!sink_) return;
+        sink_->stop();
+        delete sink_;
+        sink_ = nullptr;
+        if (buffer_.isOpen()) buffer_.close();
+    }
+
+    // On the audio output thread.
+    void open(int sampleRate) {
+        close();
+        openRate_ = sampleRate;
+        QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        working_ = !device.isNull();
+        if (!working_) return;
+        QAudioFormat format;
+        format.setSampleRate(sampleRate);
+        format.setChannelCount(1);
+        format.setSampleFormat(QAudioFormat::Int16);
+        sink_ = new QAudioSink(device, format, context_);
+        sink_->setBufferSize(format.bytesForDuration(kBufferMs * 1000));
+        {
+            std::lock_guard<std::mutex> g(buffer_.lock_);
+            buffer_.rate_ = sampleRate;
+            buffer_.lastPull_ = Clock::now();
+        }
+        // Unbuffered: the device pulls only what it is about to play, so the
+        // echo reference and the device's latency stay exact.
+        buffer_.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        sink_->start(&buffer_);
+        working_ = sink_->error() == QAudio::NoError && sink_->state() != QAudio::StoppedState;
+        if (!working_) {
+            log("Audio", QStringLiteral("the speaker could not be opened (Code: %1)").arg(int(sink_->error())));
+            return;
+        }
+        stallReported_ = false;
+        // What the sink pulls now is heard only after its buffer has played
+        // (kept full by the silence): the echo canceller holds its reference
+        // back as long.
+        const int latency = int(format.durationForBytes(sink_->bufferSize()) / 1000);
+        latencyMs_ = latency;
+        EchoCanceller::shared().setPlaybackLatency(latency);
+    }
+
     QThread thread_;
     QObject* context_ = nullptr;
     QAudioSink* sink_ = nullptr;
     PullBuffer buffer_;
-    int rate_ = 0;
+    std::atomic<int> openRate_{0};
+    std::atomic<int> latencyMs_{0};
     std::atomic<bool> working_{false};
-    bool aborted_ = false;
+    std::atomic<bool> stallReported_{false};
+    bool aborted_ = false;  // under buffer_.lock_
 };
 
 }  // namespace

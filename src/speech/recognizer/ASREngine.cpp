@@ -61,13 +61,13 @@ QString ASRError::getErrorMessage(const QString& phase, const QString& descripti
 }
 
 void GrammarGenerator::generateROForGrammar(const QString& grammar, const QString& name) {
-    if (asrInstance->findRuleByName(name)) log("ASR", QStringLiteral("rule found:"));
+    if (asrInstance->findRuleByName(name)) logDebug("ASR", QStringLiteral("rule found:"));
     int state = 0;
     asrInstance->getState(&state);
     const QByteArray bytes = grammar.toUtf8();
     int rc = asrInstance->generateRO(name, kPackage, bytes, name);
     if (rc != 0) {
-        log("ASR", QStringLiteral("current state is : %1").arg(state));
+        logDebug("ASR", QStringLiteral("current state is : %1").arg(state));
         throw ASRException{QStringLiteral("generateROForGrammar Error"),
                            QStringLiteral("lasrxOTFGenerateRO %1")
                                .arg(ASRError::getErrorMessage("generateROForGrammar", asrInstance, "lasrxOTFGenerateRO", rc))};
@@ -277,7 +277,7 @@ void ASREngine::startRecognition() {
     stopped_ = false;
     if (!isRecognizing()) {
         int rc = kit_->recog();
-        if (rc != 0) log("ASR", ASRError::getErrorMessage("startRecognition", kit_.get(), "lasrxRecog", rc));
+        if (rc != 0) logWarning("ASR", ASRError::getErrorMessage("startRecognition", kit_.get(), "lasrxRecog", rc));
     }
 }
 
@@ -294,7 +294,7 @@ void ASREngine::stopRecognition() {
 }
 
 bool ASREngine::buildDynamicSrcGrammar(const QString& grammar, const QString& roName) {
-    if (isBuilding_) log("ASR", QStringLiteral("try to submit dynamic while building"));
+    if (isBuilding_) logDebug("ASR", QStringLiteral("try to submit dynamic while building"));
     for (auto& task : gbTasks_) {
         if (task.first == roName) {
             task.second = grammar;
@@ -419,7 +419,7 @@ void ASREngine::activateROsNow(bool restart) {
         try {
             generator_->generateROForGrammar(task.second, task.first);
         } catch (const ASRException& e) {
-            log("ASR", QStringLiteral("engine:buildDynamicSrcGrammar fail: \n%1 %2").arg(e.name, e.reason));
+            logWarning("ASR", QStringLiteral("engine:buildDynamicSrcGrammar fail: \n%1 %2").arg(e.name, e.reason));
         }
     }
     try {
@@ -437,7 +437,7 @@ void ASREngine::activateROsNow(bool restart) {
         isBuilding_ = false;
         if (restart) startRecognition();
     } catch (const ASRException& e) {
-        log("ASR", QStringLiteral("engine:activateROs fail: \n%1 %2").arg(e.name, e.reason));
+        logWarning("ASR", QStringLiteral("engine:activateROs fail: \n%1 %2").arg(e.name, e.reason));
         isBuilding_ = false;
         if (delegate_) delegate_->activationFailed();
     }

@@ -389,6 +389,11 @@ int PocketSphinxKit::audioStore(const int16_t* samples, size_t count, bool) {
     return Ok;
 }
 
+size_t PocketSphinxKit::queuedSamples() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return audio_.size();
+}
+
 int PocketSphinxKit::getState(int* state) {
     *state = state_.load();
     return Ok;

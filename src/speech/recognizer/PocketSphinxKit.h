@@ -62,6 +62,9 @@ public:
     int setAudioGetEvent(AudioEventCallback callback) override;
     int setNumHypos(int count) override;
     int audioStore(const int16_t* samples, size_t count, bool wait) override;
+    // Stored audio the decoder has not taken yet (a microphone made of
+    // recordings waits on it rather than outrun a decoder on a busy machine).
+    size_t queuedSamples() const;
     int recog() override;
     int stop() override;
     int getState(int* state) override;

@@ -2,6 +2,7 @@
 #include <QString>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -25,6 +26,11 @@ bool ensureInitialized();
 // minute, pitch 0..100. Stops early (returning what it has) when cancel is set.
 std::vector<int16_t> render(const EspeakVoice& voice, int wordsPerMinute, int pitch, const QString& text,
                             const std::atomic<bool>* cancel = nullptr);
+// The same, handing each piece on as eSpeak NG produces it (a few tens of
+// ms of audio); the sink answers false to stop. Called under the lock.
+using PcmSink = std::function<bool(const int16_t* samples, size_t count)>;
+void renderTo(const EspeakVoice& voice, int wordsPerMinute, int pitch, const QString& text, const PcmSink& sink,
+              const std::atomic<bool>* cancel = nullptr);
 // The eSpeak phoneme names (ASCII form) of a word in American English,
 // stress marks included; empty when eSpeak cannot say it.
 QString phonemes(const QString& word);

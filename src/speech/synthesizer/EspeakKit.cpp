@@ -1,6 +1,7 @@
 #include "speech/synthesizer/EspeakKit.h"
 
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 #include "core/Log.h"
@@ -257,11 +258,11 @@ std::vector<int16_t> EspeakKit::renderText(const QByteArray& utf8Text, const std
             PcmAudio audio;
             QString why;
             if (file.isEmpty()) {
-                log("TTS", QStringLiteral("background music refused (only files in the Music folder): %1").arg(s.text));
+                logWarning("TTS", QStringLiteral("background music refused (only files in the Music folder): %1").arg(s.text));
                 break;
             }
             if (!readWavFile(file, &audio, &why)) {
-                log("TTS", QStringLiteral("background music unreadable: %1 (%2)").arg(QFileInfo(file).fileName(), why));
+                logWarning("TTS", QStringLiteral("background music unreadable: %1 (%2)").arg(QFileInfo(file).fileName(), why));
                 break;
             }
             Music m;
@@ -301,25 +302,59 @@ std::vector<int16_t> EspeakKit::renderText(const QByteArray& utf8Text, const std
 }
 
 void EspeakKit::play(const Job& job) {
-    auto pcm = renderText(job.text, &cancel_);
-    if (cancel_) {
-        sendEvent(TTSEVT_ENDOFSPEECH, job.id);
-        return;
-    }
     std::shared_ptr<AudioOutputSink> sink;
+    EspeakVoice voice;
     {
         std::lock_guard<std::mutex> g(lock_);
         sink = sink_;
+        voice = voice_;
     }
-    sendEvent(TTSEVT_AUDIOSTART, job.id);
-    if (sink) {
-        sink->begin(kRate);
-        const size_t chunk = kRate / 20;
-        for (size_t pos = 0; pos < pcm.size() && !cancel_; pos += chunk) {
-            if (!sink->write(pcm.data() + pos, std::min(chunk, pcm.size() - pos))) break;
+    const double gain = volume_ / 100.0;
+    bool started = false;
+    std::vector<int16_t> scaled;
+    // Audio goes to the device as it is made; its first piece starts the prompt.
+    auto deliver = [&](const int16_t* samples, size_t count, bool applyGain) {
+        if (cancel_) return false;
+        if (!started) {
+            started = true;
+            if (sink) sink->begin(kRate);
+            sendEvent(TTSEVT_AUDIOSTART, job.id);
         }
-        if (!cancel_) sink->drain();
+        if (!sink || !count) return true;
+        if (applyGain && gain != 1.0) {
+            scaled.assign(samples, samples + count);
+            for (auto& v : scaled) v = int16_t(std::lround(v * gain));
+            samples = scaled.data();
+        }
+        return sink->write(samples, count);
+    };
+    const espeak::PcmSink speech = [&](const int16_t* samples, size_t count) { return deliver(samples, count, true); };
+
+    const auto segments = parseInlineTags(QString::fromUtf8(job.text));
+    const bool music = std::any_of(segments.begin(), segments.end(),
+                                   [](const SpeechSegment& s) { return s.kind == SpeechSegment::MixStart; });
+    if (music) {
+        // Background music is mixed under the whole text: made first, then played.
+        const auto pcm = renderText(job.text, &cancel_);
+        const size_t chunk = kRate / 20;
+        for (size_t pos = 0; pos < pcm.size(); pos += chunk)
+            if (!deliver(pcm.data() + pos, std::min(chunk, pcm.size() - pos), false)) break;
+    } else {
+        const int wpm = wordsPerMinute(speed_);
+        const int pitch = pitch_;
+        for (const SpeechSegment& s : segments) {
+            if (cancel_) break;
+            if (s.kind == SpeechSegment::Text || s.kind == SpeechSegment::Cue) {
+                espeak::renderTo(voice, wpm, pitch, s.kind == SpeechSegment::Cue ? cueWords(s.text) : s.text, speech, &cancel_);
+            } else if (s.kind == SpeechSegment::Pause) {
+                const std::vector<int16_t> quiet(size_t(s.ms) * kRate / 1000, 0);
+                deliver(quiet.data(), quiet.size(), false);
+            }
+        }
     }
+    // A text that makes no sound still starts and ends.
+    if (!started) deliver(nullptr, 0, false);
+    if (sink && started && !cancel_) sink->drain();
     sendEvent(TTSEVT_ENDOFSPEECH, job.id);
 }
 

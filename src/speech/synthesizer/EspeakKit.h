@@ -11,10 +11,12 @@
 namespace tavrel {
 
 // The synthesiser kit on eSpeak NG. The reader is a thread of its own: each
-// read is rendered at once (eSpeak runs far faster than real time, under the
-// process-wide lock), then played through the output sink at its pace with
-// the audio-start and end-of-speech events. Pauses, sound cues and
-// background music are done here, not by eSpeak.
+// read's audio goes to the output sink piece by piece as eSpeak makes it
+// (far faster than real time, under the process-wide lock), the first piece
+// with the audio-start event; the end-of-speech event follows once the sink
+// has played it. Pauses, sound cues and background music are done here, not
+// by eSpeak; a text with background music is made whole first, as the music
+// is mixed under all of it.
 class EspeakKit : public SynthesizerKit {
 public:
     EspeakKit() = default;

@@ -1,6 +1,7 @@
 #include "speech/synthesizer/TTSEngine.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "core/Log.h"
 #include "core/MainThread.h"
@@ -102,7 +103,17 @@ void TTSEngine::read(const QString& text, quint64* promptHolder) {
 }
 
 void TTSEngine::queueReadWithText(const QByteArray& text, quint64* holder) {
-    commandQueue_.push_back(std::make_unique<ReaderCmd>(ttsCommandRead, &text, 0, holder));
+    auto cmd = std::make_unique<ReaderCmd>(ttsCommandRead, &text, 0, holder);
+    // A read that finds nothing waiting and the reader ready need not wait
+    // for the tick; it counts as that tick's command, so the pace stays one
+    // command a tick.
+    if (hasSession_ && commandQueue_.empty() && readerReady_.load() && !handedSinceTick_) {
+        handedSinceTick_ = true;
+        handedAtOnce_ = true;
+        handOver(*cmd);
+        return;
+    }
+    commandQueue_.push_back(std::move(cmd));
 }
 
 void TTSEngine::stop() {
@@ -118,7 +129,7 @@ void TTSEngine::stopDirect() {
     commandQueue_.clear();
     readerReady_ = true;
     forcedStop_ = true;
-    if (!kit_ || kit_->stop() != 0) log("TTS", QStringLiteral("----->>>>>>>>>>>> Library - On Error in Stop Queue."));
+    if (!kit_ || kit_->stop() != 0) logWarning("TTS", QStringLiteral("----->>>>>>>>>>>> Library - On Error in Stop Queue."));
 }
 
 void TTSEngine::queueStop() {
@@ -133,6 +144,9 @@ void TTSEngine::processQueue() {
         if (delegate_) delegate_->didFinishConfiguration(false, kNoSessionText);
         return;
     }
+    // A read handed over at once since the last tick was this tick's command.
+    const bool handedAtOnce = std::exchange(handedAtOnce_, false);
+    handedSinceTick_ = false;
     if (!readerReady_.load()) {
         invalidityPeriod_ += kTickMs;
         if (invalidityPeriod_ > kReadyAfterMs) {
@@ -142,22 +156,27 @@ void TTSEngine::processQueue() {
         return;
     }
     invalidityPeriod_ = 0;
-    if (commandQueue_.empty()) return;
+    if (commandQueue_.empty() || handedAtOnce) return;
     std::unique_ptr<ReaderCmd> cmd = std::move(commandQueue_.front());
     commandQueue_.pop_front();
+    handedSinceTick_ = true;
+    handOver(*cmd);
+}
+
+void TTSEngine::handOver(const ReaderCmd& cmd) {
     const int s = engineState_.load();
-    if (cmd->getCommand() == ttsCommandRead) {
+    if (cmd.getCommand() == ttsCommandRead) {
         readerReady_ = false;
         if (s == ReaderStatePaused) kit_->stop();
         forcedStop_ = false;
-        int rc = kit_->read(cmd->getArgumant(), true, cmd->getPromptIdHolder());
+        int rc = kit_->read(cmd.getArgumant(), true, cmd.getPromptIdHolder());
         if (rc != 0)
-            log("TTS", QStringLiteral("----->>>>>>>>>>>> Library -On Error in Read Queue. %1").arg(kit_->errorMessage(rc)));
+            logWarning("TTS", QStringLiteral("----->>>>>>>>>>>> Library -On Error in Read Queue. %1").arg(kit_->errorMessage(rc)));
     } else {
         forcedStop_ = true;
         if (s != ReaderStateStopped && s != ReaderStateIdle) {
             readerReady_ = false;
-            if (kit_->stop() != 0) log("TTS", QStringLiteral("----->>>>>>>>>>>> Library - On Error in Stop Queue."));
+            if (kit_->stop() != 0) logWarning("TTS", QStringLiteral("----->>>>>>>>>>>> Library - On Error in Stop Queue."));
         }
     }
 }
@@ -185,7 +204,7 @@ void TTSEngine::handleEvent(const ttskit::Event& event) {
         notifyChangeOfEngineStateWithPromptId(event.promptId, ReaderStateResumed);
         break;
     case ttskit::TTSEVT_ERROR:
-        log("TTS", QStringLiteral("--->>>>>> PromptID no. %1 - Event TTSEVT_ERROR.").arg(event.promptId));
+        logWarning("TTS", QStringLiteral("--->>>>>> PromptID no. %1 - Event TTSEVT_ERROR.").arg(event.promptId));
         break;
     default: break;
     }

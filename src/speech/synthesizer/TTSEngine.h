@@ -54,7 +54,8 @@ private:
 
 // The synthesiser wrapper: one kit session and reader; read and stop
 // requests wait in a queue that a 0.2 s tick hands to the reader one at a
-// time, only when it is ready; the kit's events become the engine state and
+// time, only when it is ready (a read that finds the queue empty and the
+// reader ready goes at once, as that tick's command); the kit's events become the engine state and
 // reach the delegate on the main thread. Operations are virtual so that the
 // speaking engine's tests can use a scripted engine; a scripted kit
 // (FakeSynthesizerKit) exercises this one.
@@ -106,6 +107,7 @@ private:
     void queueReadWithText(const QByteArray& text, quint64* holder);
     void queueStop();
     void stopDirect();
+    void handOver(const ReaderCmd& cmd);
     void handleEvent(const ttskit::Event& event);
     void notifyChangeOfEngineStateWithPromptId(quint64 promptId, int state);
     void tellConfiguration(int status);
@@ -121,6 +123,8 @@ private:
     std::atomic<bool> readerReady_{true};
     std::atomic<bool> forcedStop_{false};
     int invalidityPeriod_ = 0;
+    bool handedSinceTick_ = false;  // a command went to the kit since the last tick
+    bool handedAtOnce_ = false;     // ... by read() itself, not by the tick
     std::shared_ptr<std::atomic<bool>> alive_;
 };
 

@@ -28,6 +28,8 @@
 #include "data/session/TavrelCache.h"
 #include "data/session/TavrelSession.h"
 #include "data/util/Util.h"
+#include "ui/window/LockedScreenView.h"
+#include "ui/window/TavrelWindow.h"
 #include "platform/audio/AudioManager.h"
 #include "ui/alerts/AlertServices.h"
 #include "ui/alerts/TavrelAlert.h"
@@ -87,10 +89,9 @@ TavrelAppDelegate::~TavrelAppDelegate() {
 }
 
 QWidget* TavrelAppDelegate::makeWindow() {
-    auto* window = new QWidget;
+    auto* window = new TavrelWindow;
     window->setObjectName(QStringLiteral("window"));
     window->setWindowTitle(QStringLiteral("Tavrel"));
-    window->setFixedSize(320, 480);
     return window;
 }
 
@@ -201,6 +202,15 @@ void TavrelAppDelegate::applicationDidFinishLaunching() {
     window_->show();
     // 5. The sign-in panel.
     showLoginWindow();
+    // 6.-8. The lock screen, the idle watch every minute, and the window
+    // following touches, typing and the keyboard.
+    if (auto* tavrelWindow = qobject_cast<TavrelWindow*>(window_.data())) {
+        tavrelWindow->setLockedScreenView(new LockedScreenView(tavrelWindow));
+        idleTimer_ = new QTimer(tavrelWindow);
+        idleTimer_->callOnTimeout(tavrelWindow, &TavrelWindow::checkIdle);
+        idleTimer_->start(60000);
+        tavrelWindow->startWatching();
+    }
 
     // The lifecycle as Qt reports it.
     window_->installEventFilter(this);

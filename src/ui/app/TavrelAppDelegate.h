@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -85,6 +86,7 @@ private:
     AppOptions options_;
     SoundDevices devices_;
     QPointer<QWidget> window_;
+    QPointer<QTimer> idleTimer_;  // the window's idle watch, owned by the window
     std::unique_ptr<AppLoginController> loginController_;
     std::unique_ptr<AppNavigationController> navigationController_;
     std::shared_ptr<TavrelDialogFactory> dialogs_;

@@ -65,7 +65,7 @@ Dialog::Dialog(std::function<QWidget*()> window, std::function<double()> now, co
     for (QPushButton* b : {button1_, button2_}) {
         QObject::connect(b, &QPushButton::clicked, panel_, [this, b] {
             const int tag = b->property("tavrelTag").toInt();
-            log("Dialog", QStringLiteral("-----> %1").arg(tag));
+            logDebug("Dialog", QStringLiteral("-----> %1").arg(tag));
             clickButtonAtIndex(tag);
         });
     }

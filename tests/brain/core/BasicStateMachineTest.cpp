@@ -243,8 +243,9 @@ TEST_F(BasicMachine, ItemSelection) {
         EXPECT_EQ(spoken(), row.spoken);
         EXPECT_EQ(world.journal->starting("view.respondToVoiceCommand"),
                   row.responded.isEmpty() ? QStringList() : QStringList({row.responded}));
-        if (!row.spoken.isEmpty())
+        if (!row.spoken.isEmpty()) {
             EXPECT_TRUE(world.journal->contains(QStringLiteral("vic.readUnInterrupted(%1,nil,0,YES,NO)").arg(row.spoken[0].mid(4))));
+        }
     }
 }
 

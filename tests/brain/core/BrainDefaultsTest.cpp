@@ -8,7 +8,7 @@
 using namespace tavrel;
 
 namespace {
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+bool waitFor(const std::function<bool()>& done, int ms = 30000) {
     QElapsedTimer t;
     t.start();
     while (!done() && t.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -113,7 +113,7 @@ TEST_F(Dispatch, AnswersTable) {
             TavrelBrain::respondToStimulus(stimulus("start"));
             world.journal->clear();
         }
-        if (row.startIndex == 1) ASSERT_EQ(TavrelBrain::getActiveStateMachineIndex(), 1);
+        if (row.startIndex == 1) { ASSERT_EQ(TavrelBrain::getActiveStateMachineIndex(), 1); }
         TavrelBrain::respondToStimulus(stimulus("go"));
         EXPECT_EQ(world.journal->list(), row.expected);
         EXPECT_EQ(TavrelBrain::getActiveStateMachineIndex(), row.index);

@@ -138,7 +138,7 @@ TEST(KnowledgeBase, EmptyBaseGivesTheBuiltInSentenceOfEachType) {
             {{"action_type", QString::number(type)}, {"sentence_type", "3"}, {"emotion_state", "1"}, {"time_type", "1"}});
         ASSERT_EQ(found.size(), 1) << type;
         const QString text = found.first().sentence.mainSentence;
-        if (type == 8 || type >= 13) EXPECT_EQ(text, "") << type;
+        if (type == 8 || type >= 13) { EXPECT_EQ(text, "") << type; }
         else EXPECT_EQ(text, KnowledgeBase::builtInSentence(type)) << type;
     }
     EXPECT_EQ(KnowledgeBase::builtInSentence(12), QString::fromUtf8("I\u2019m sorry. Can you please rephrase your question?"));

@@ -18,7 +18,7 @@ using namespace tavrel;
 
 namespace {
 
-bool waitFor(const std::function<bool()>& done, int ms = 3000) {
+bool waitFor(const std::function<bool()>& done, int ms = 30000) {
     return ::tavrel::test::waitFor(done, ms);
 }
 

@@ -103,7 +103,7 @@ TEST_F(PhoneCall, OnlyTheCallCommandStartsTheDialogue) {
 
 TEST_F(PhoneCall, NoCarrierEndsTheDialogue) {
     threeContacts();
-    for (const QString carrier : {QString(), QString("  \t ")}) {
+    for (const QString& carrier : {QString(), QString("  \t ")}) {
         telephony->carrier = carrier;
         world.vic->spoken.clear();
         EXPECT_EQ(call(), 0);

@@ -53,7 +53,7 @@ TEST(GrammarParser, EveryShippedGrammarParsesAndCarriesTheExpectedTags) {
     EXPECT_EQ(tags["number"]["value"], numbers(0, 9));
     EXPECT_EQ(tags["letter"]["value"].size(), 26);
     for (const QString& name : supported)
-        if (name != QLatin1String("dynamic")) EXPECT_EQ(tags[name]["baseType"], QSet<QString>{name}) << qPrintable(name);
+        if (name != QLatin1String("dynamic")) { EXPECT_EQ(tags[name]["baseType"], QSet<QString>{name}) << qPrintable(name); }
 }
 
 TEST(GrammarParser, GeneratedGrammarsParse) {

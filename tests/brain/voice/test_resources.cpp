@@ -132,7 +132,7 @@ TEST(VoiceResources, RecognitionModesListKnownGrammarsAndReachEveryBaseType) {
     EXPECT_TRUE(modes.value("1").toStringList().contains("vic"));
     EXPECT_TRUE(modes.value("1").toStringList().contains("dynamic"));
     for (const QString& g : supported)
-        if (g != QLatin1String("garbage")) EXPECT_TRUE(listed.contains(g)) << qPrintable(g) << " is in no mode";
+        if (g != QLatin1String("garbage")) { EXPECT_TRUE(listed.contains(g)) << qPrintable(g) << " is in no mode"; }
 
     for (const QString& g : readPlistFile(resource("ro_filteration.plist")).toStringList())
         EXPECT_TRUE(supported.contains(g) || kRunTimeGrammars.contains(g)) << qPrintable(g);

@@ -173,7 +173,7 @@ TEST(ResultAnalyzerTest, DispatchesEveryBaseType) {
         if (QLatin1String(c.baseType) != QLatin1String("garbage")) expected << "snr 42 0.5";
         if (c.call) expected << c.call;
         EXPECT_EQ(d.calls, expected) << c.baseType;
-        if (c.value) EXPECT_EQ(a.getCommand(), c.value);
+        if (c.value) { EXPECT_EQ(a.getCommand(), c.value); }
     }
 }
 

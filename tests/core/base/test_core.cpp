@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QThread>
 #include <atomic>
 
@@ -17,7 +18,7 @@
 using namespace tavrel;
 
 namespace {
-bool waitFor(const std::function<bool()>& done, int ms = 3000) {
+bool waitFor(const std::function<bool()>& done, int ms = 30000) {
     return ::tavrel::test::waitFor(done, ms);
 }
 }  // namespace
@@ -229,6 +230,64 @@ TEST(Settings, EnvironmentAndOverridesWinOverDefaults) {
     EXPECT_EQ(s.integer("server/httpPort"), 9999);
     s.load("/nonexistent.ini");
     EXPECT_EQ(s.integer("server/httpPort"), 8080);
+}
+
+// A value that does not fit its key's type is named once, with where it came
+// from, and the default takes its place.
+TEST(Settings, AValueOfTheWrongTypeIsWarnedAboutOnceAndTheDefaultUsed) {
+    auto& s = DeploymentSettings::instance();
+    test::TempFolders folders;
+    const QString ini = folders.documentPath("bad.ini");
+    test::writeFile(ini, "[server]\nhttpPort=eighty\nhttpsPort=9443\nhost=example.test\n");
+    {
+        test::LogCapture cap;
+        s.load(ini);
+        EXPECT_EQ(s.integer("server/httpPort"), 8080);
+        EXPECT_EQ(s.integer("server/httpPort"), 8080);
+        EXPECT_EQ(s.integer("server/httpsPort"), 9443);
+        EXPECT_EQ(s.string("server/host"), "example.test");
+        const QStringList warned = cap.lines().filter("server/httpPort");
+        ASSERT_EQ(warned.size(), 1) << cap.lines().join('\n').toStdString();
+        EXPECT_TRUE(warned[0].contains(ini)) << warned[0].toStdString();
+        EXPECT_TRUE(warned[0].contains("eighty"));
+        EXPECT_TRUE(cap.lines().filter("httpsPort").isEmpty());
+    }
+    {
+        test::LogCapture cap;
+        qputenv("TAVREL_SERVER_HTTPSPORT", "443x");
+        EXPECT_EQ(s.integer("server/httpsPort"), 8443);
+        EXPECT_EQ(s.integer("server/httpsPort"), 8443);
+        qunsetenv("TAVREL_SERVER_HTTPSPORT");
+        const QStringList warned = cap.lines().filter("server/httpsPort");
+        ASSERT_EQ(warned.size(), 1) << cap.lines().join('\n').toStdString();
+        EXPECT_TRUE(warned[0].contains("TAVREL_SERVER_HTTPSPORT"));
+    }
+    s.load("/nonexistent.ini");
+}
+
+// Each component logs in a category of its own; its chatter stays off the
+// console unless the logging rules ask for it, but tests still see it.
+TEST(Log, ComponentsHaveCategoriesWithDebugOffByDefault) {
+    QLoggingCategory& audio = logCategory("AudioManager");
+    EXPECT_STREQ(audio.categoryName(), "tavrel.audiomanager");
+    EXPECT_STREQ(logCategory(nullptr).categoryName(), "tavrel");
+    EXPECT_EQ(&logCategory("audiomanager"), &audio);
+    if (qEnvironmentVariableIsEmpty("TAVREL_DEBUG") && qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) {
+        EXPECT_FALSE(audio.isDebugEnabled());
+        EXPECT_TRUE(audio.isInfoEnabled());
+        EXPECT_TRUE(audio.isWarningEnabled());
+    }
+    QLoggingCategory::setFilterRules("tavrel.audiomanager.debug=true");
+    EXPECT_TRUE(audio.isDebugEnabled());
+    EXPECT_FALSE(logCategory("VIC").isDebugEnabled() && qEnvironmentVariableIsEmpty("TAVREL_DEBUG") &&
+                 qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"));
+    QLoggingCategory::setFilterRules(QString());
+
+    test::LogCapture cap;
+    logDebug("VIC", "chatter");
+    logWarning("Database", "trouble");
+    logLine(LogLevel::Debug, "Database", "****----**** as it stands");
+    EXPECT_EQ(cap.lines(), QStringList({"VIC: chatter", "Database: trouble", "****----**** as it stands"}));
 }
 
 TEST(Log, PrefixesComponentAndCanBeCaptured) {

@@ -172,6 +172,108 @@ TEST(DatabaseFile, AnUnreadableDatabaseGivesEmptyResults) {
     EXPECT_TRUE(db.getAvailableSkillsVersions().isEmpty());
 }
 
+// Overwrites the first page of `table` (its root) with bytes that are no
+// b-tree page, leaving the file's header and every other page as they were.
+void damageRootPageOf(const QString& path, const QString& table) {
+    qint64 page = 0, pageSize = 0;
+    {
+        SqliteDatabase db;
+        ASSERT_TRUE(db.open(path, false, true));
+        SqliteStatement root = db.prepare("select rootpage from sqlite_master where name=?");
+        root.bind(1, table);
+        ASSERT_TRUE(root.next());
+        page = root.int64(0);
+        SqliteStatement size = db.prepare("pragma page_size");
+        ASSERT_TRUE(size.next());
+        pageSize = size.int64(0);
+    }
+    ASSERT_GT(page, 1);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.seek((page - 1) * pageSize));
+    ASSERT_EQ(file.write(QByteArray(int(pageSize), '\x5a')), pageSize);
+}
+
+// A file whose header is intact but a page is damaged fails the check at start:
+// it is moved aside, the shipped copy takes its place with what can still be
+// read, and new settings are stored again.
+TEST(DatabaseFile, ADamagedPageIsFoundAtStartAndTheReadableRowsCarriedOver) {
+    struct Case {
+        const char* damaged;
+        bool settingsSurvive;
+    };
+    for (const Case& c : {Case{"skill", true}, Case{"setting_table", false}}) {
+        SCOPED_TRACE(c.damaged);
+        DbFolders f;
+        {
+            TavrelDatabaseManager first;
+            first.saveSettingsForType("silentLoginSettings", "0", {{"userName", "demo"}});
+            first.saveEmotionStateForType(4, emotions(0.5, 1000), "demo");
+            first.storeSkillId(3, "1", "demo");
+            XmlDocument doc = XmlDocument::parse(QByteArray(
+                "<skill id=\"3\"><attribute refID=\"name\"><value>News</value></attribute></skill>"));
+            first.saveSkill(doc.root());
+        }
+        damageRootPageOf(f.dbPath(), c.damaged);
+
+        LogCapture log;
+        TavrelDatabaseManager db;
+        EXPECT_TRUE(log.contains("failed its integrity check")) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(QFileInfo::exists(TavrelDatabaseManager::backupPath()));
+        EXPECT_EQ(countRows(f.dbPath(), "select count(1) from db_info"), 1);
+        {
+            SqliteDatabase check;
+            ASSERT_TRUE(check.open(f.dbPath(), false, true));
+            SqliteStatement quick = check.prepare("pragma quick_check");
+            ASSERT_TRUE(quick.next());
+            EXPECT_EQ(quick.text(0), "ok");
+        }
+        EXPECT_EQ(db.loadSettingsForType("silentLoginSettings", "0").value("userName"),
+                  c.settingsSurvive ? "demo" : "");
+        // The user's own state of the undamaged tables comes along; the skill
+        // cache is fetched again from the server.
+        EXPECT_TRUE(db.isStoredSkillId(3, "demo"));
+        EXPECT_FALSE(db.getEmotionStateForType(4, "demo").isEmpty());
+        EXPECT_TRUE(db.getAvailableSkillsVersions().isEmpty());
+        db.saveSettingsForType("logInfo", "0", {{"lastLoginUser", "casey"}});
+        EXPECT_EQ(db.loadSettingsForType("logInfo", "0").value("lastLoginUser"), "casey");
+
+        // The next start finds the file whole and leaves it.
+        LogCapture again;
+        TavrelDatabaseManager next;
+        EXPECT_TRUE(again.contains("****----**** db_info already exist"));
+    }
+}
+
+// Files that are no database any more are replaced, and the log says why.
+TEST(DatabaseFile, EmptiedRandomAndTruncatedFilesAreReplacedWithAReason) {
+    const QByteArray shipped = readFile(buildResourcesDir() + "/Morvane_DB.sqlite");
+    ASSERT_GT(shipped.size(), 8192);
+    QByteArray random(4096, '\0');
+    for (int i = 0; i < random.size(); ++i) random[i] = char((i * 7919 + 13) % 251);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        {"emptied", QByteArray(), "the file is empty"},
+        {"random", random, "not a database"},
+        {"truncated", shipped.left(shipped.size() / 2), "malformed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DbFolders f;
+        ASSERT_TRUE(writeFile(f.dbPath(), c.bytes));
+        LogCapture log;
+        TavrelDatabaseManager db;
+        EXPECT_TRUE(log.contains(c.reason)) << log.lines().join('\n').toStdString();
+        EXPECT_TRUE(log.contains("replaced by the shipped copy"));
+        EXPECT_EQ(readFile(TavrelDatabaseManager::backupPath()), c.bytes);
+        db.saveSettingsForType("o", "0", {{"n", "v"}});
+        EXPECT_EQ(db.loadSettingsForType("o", "0").value("n"), "v");
+    }
+}
+
 // ---- Settings ---------------------------------------------------------------
 
 TEST(Settings, WithoutAUserRowsAreStoredUnderPercent) {

@@ -21,7 +21,7 @@ TEST(PositioningLocationManager, FixedPositionFromTheSettingsIsReportedOnStart) 
     EXPECT_FALSE(manager.location().has_value());
     QSignalSpy updated(&manager, &LocationManager::locationUpdated);
     manager.startUpdatingLocation();
-    ASSERT_TRUE(updated.wait(2000));
+    ASSERT_TRUE(updated.wait(30000));
     EXPECT_DOUBLE_EQ(updated.at(0).at(0).toDouble(), 48.8566);
     EXPECT_DOUBLE_EQ(updated.at(0).at(1).toDouble(), 2.3522);
     ASSERT_TRUE(manager.location().has_value());

@@ -21,7 +21,7 @@ using namespace tavrel;
 namespace {
 
 template <typename Pred>
-bool waitFor(Pred pred, int ms = 5000) {
+bool waitFor(Pred pred, int ms = 30000) {
     return test::waitFor(pred, ms);
 }
 

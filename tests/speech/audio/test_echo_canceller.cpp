@@ -100,3 +100,36 @@ TEST(EchoCanceller, PlaybackLatencyKeepsALateEchoWithinTheFilter) {
     EXPECT_LT(rmsDbfs(a.data() + 16000 * 3, 16000 * 2), level - 6.0);
     EXPECT_GT(rmsDbfs(b.data() + 16000 * 3, 16000 * 2), level - 3.0);
 }
+
+TEST(EchoCanceller, ASpeakerKeptFedWithSilenceKeepsTheReferenceInStepAcrossGaps) {
+    // Real time in 20 ms steps: the speaker plays (words or silence) and the
+    // microphone hands over the same moment. The reference waiting for the
+    // microphone is then always the device's buffer: words after a short or
+    // a long gap line up with the room as the first words did.
+    EchoCanceller aec;
+    const int latencyMs = 100;
+    aec.setPlaybackLatency(latencyMs);
+    const size_t step = 320, latency = size_t(latencyMs) * 16;
+    std::vector<int16_t> words(step, 3000), quiet(step, 0), mic(step, 0);
+    const struct {
+        double seconds;
+        bool speaking;
+    } timeline[] = {{0.5, true}, {0.3, false}, {0.5, true}, {1.06, false}, {0.5, true}, {3.0, false}, {0.5, true}, {2.0, false}};
+    int stretch = 0;
+    for (const auto& part : timeline) {
+        if (part.speaking) ++stretch;
+        for (int i = 0; i < int(part.seconds * 50); ++i) {
+            if (part.speaking)
+                aec.playback(words.data(), step, 16000);
+            else
+                aec.playbackSilence(step, 16000);
+            if (part.speaking) {
+                // Just played: the device's buffer and this step wait.
+                EXPECT_EQ(aec.pendingReference(), latency + step) << "stretch " << stretch << " step " << i;
+            }
+            aec.process(mic.data(), step);
+        }
+    }
+    // Long after the words the reference has run out: the canceller rests.
+    EXPECT_EQ(aec.pendingReference(), 0u);
+}

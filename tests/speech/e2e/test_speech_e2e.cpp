@@ -57,12 +57,19 @@ struct Live : ::testing::Test {
     void SetUp() override {
         auto source = std::make_unique<BufferAudioSource>(8.0);
         mic = source.get();
-        engine = std::make_unique<ASREngine>(&listener, std::make_shared<PocketSphinxKit>(), std::move(source));
+        auto kit = std::make_shared<PocketSphinxKit>();
+        // Eight times real time, but never ahead of the decoder: a loaded
+        // machine must not drop the words.
+        source->setConsumerReady([w = std::weak_ptr<PocketSphinxKit>(kit)] {
+            const auto k = w.lock();
+            return !k || k->queuedSamples() < size_t(16000 / 2);
+        });
+        engine = std::make_unique<ASREngine>(&listener, kit, std::move(source));
         ASSERT_TRUE(engine->hasSession()) << qPrintable(listener.errors.join('\n'));
         engine->buildDynamicSrcGrammar(fixture("commands.gram"), "commands");
         engine->buildDynamicSrcGrammar(fixture("digits.gram"), "digits");
         engine->activateROs({"commands", "digits"});
-        ASSERT_TRUE(waitFor([&] { return engine->isRecognizing(); }, 5000));
+        ASSERT_TRUE(waitFor([&] { return engine->isRecognizing(); }, 30000));
         ASSERT_TRUE(listener.errors.isEmpty()) << qPrintable(listener.errors.join('\n'));
     }
     void TearDown() override {
@@ -73,7 +80,7 @@ struct Live : ::testing::Test {
     bool say(const std::vector<int16_t>& audio) {
         const int before = listener.outcomes();
         mic->queue(audio);
-        return waitFor([&] { return listener.outcomes() > before; }, 15000);
+        return waitFor([&] { return listener.outcomes() > before; }, 60000);
     }
 };
 }  // namespace

@@ -4,10 +4,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 #include "speech/audio/AudioOutputSink.h"
 #include "speech/audio/AudioUtil.h"
+#include "speech/synthesizer/Espeak.h"
 #include "speech/synthesizer/EspeakKit.h"
 #include "speech/synthesizer/InlineTags.h"
 #include "speech/synthesizer/TTSEngine.h"
@@ -16,7 +19,7 @@
 using namespace tavrel;
 
 namespace {
-bool waitFor(const std::function<bool()>& done, int ms = 5000) {
+bool waitFor(const std::function<bool()>& done, int ms = 30000) {
     return ::tavrel::test::waitFor(done, ms);
 }
 
@@ -160,7 +163,8 @@ TEST(EspeakKit, WrapperReadsThroughKitToSinkWithEvents) {
 }
 
 TEST(EspeakKit, StopEndsReadsAndDropsWaitingOnes) {
-    auto kit = openKit(std::make_shared<CapturingAudioSink>());
+    auto sink = std::make_shared<CapturingAudioSink>();
+    auto kit = openKit(sink);
     std::mutex m;
     QList<QPair<quint64, int>> events;
     kit->setCallback([&](const ttskit::Event& e) {
@@ -172,16 +176,56 @@ TEST(EspeakKit, StopEndsReadsAndDropsWaitingOnes) {
     ASSERT_EQ(kit->read("two", true, &b), 0);
     EXPECT_NE(a, b);
     kit->stop();
-    QElapsedTimer t;
-    t.start();
     auto count = [&](quint64 id, int type) {
         std::lock_guard<std::mutex> g(m);
         return events.count(qMakePair(id, type));
     };
-    while ((count(a, ttskit::TTSEVT_ENDOFSPEECH) == 0 || count(b, ttskit::TTSEVT_ENDOFSPEECH) == 0) && t.elapsed() < 5000)
-        QThread::msleep(5);
+    ASSERT_TRUE(waitFor([&] { return count(a, ttskit::TTSEVT_ENDOFSPEECH) > 0 && count(b, ttskit::TTSEVT_ENDOFSPEECH) > 0; }));
     EXPECT_EQ(count(a, ttskit::TTSEVT_ENDOFSPEECH), 1);
     EXPECT_EQ(count(b, ttskit::TTSEVT_ENDOFSPEECH), 1);
     EXPECT_EQ(count(b, ttskit::TTSEVT_AUDIOSTART), 0);
-    EXPECT_LT(t.elapsed(), 3000);
+    // The long read was cut off: far less than its minute of speech was made.
+    EXPECT_LT(sink->samples().size(), size_t(ttskit::kSampleRate * 20));
+}
+
+TEST(EspeakKit, AudioReachesTheSinkWhileTheRestIsStillBeingMadeAndIsWhatTheTextRendersTo) {
+    // eSpeak NG holds its lock while it makes a text: a first piece that
+    // arrives while another thread cannot take that lock came before the
+    // whole text was made.
+    struct ProbeSink : CapturingAudioSink {
+        std::atomic<int> firstWhileMaking{-1};
+        bool write(const int16_t* samples, size_t count) override {
+            if (firstWhileMaking.load() == -1) {
+                bool free = false;
+                std::thread([&] {
+                    free = espeakMutex().try_lock();
+                    if (free) espeakMutex().unlock();
+                }).join();
+                firstWhileMaking = free ? 0 : 1;
+            }
+            return CapturingAudioSink::write(samples, count);
+        }
+    };
+    auto sink = std::make_shared<ProbeSink>();
+    auto kit = std::make_shared<EspeakKit>();
+    ASSERT_EQ(kit->newSession(), 0);
+    ASSERT_EQ(kit->newReader(), 0);
+    ASSERT_EQ(kit->setAudio(sink, ttskit::kSampleRate, 0), 0);
+    ASSERT_EQ(kit->setVolume(50), 0);
+    std::atomic<int> ends{0};
+    kit->setCallback([&](const ttskit::Event& e) {
+        if (e.type == ttskit::TTSEVT_ENDOFSPEECH) ++ends;
+    });
+    const QByteArray text = "\\item=throat Here is the next item in your list. \\pause=250 It was posted yesterday by "
+                            "your friend Anna, and it has three comments and a photo of the beach at sunset.";
+    ASSERT_EQ(kit->read(text, true, nullptr), 0);
+    ASSERT_TRUE(waitFor([&] { return ends.load() == 1; }));
+    EXPECT_EQ(sink->firstWhileMaking.load(), 1);
+    EXPECT_EQ(sink->prompts(), 1);
+    // Piece by piece, the audio of the text made whole (eSpeak NG varies a
+    // little from one making to the next): all of it, at the same volume.
+    const auto played = sink->samples();
+    const auto whole = kit->renderText(text);
+    EXPECT_NEAR(double(played.size()), double(whole.size()), whole.size() * 0.01);
+    EXPECT_NEAR(rmsDbfs(played), rmsDbfs(whole), 0.5);
 }

@@ -11,7 +11,7 @@
 using namespace tavrel;
 
 namespace {
-bool waitFor(const std::function<bool()>& done, int ms = 3000) {
+bool waitFor(const std::function<bool()>& done, int ms = 30000) {
     return ::tavrel::test::waitFor(done, ms);
 }
 
@@ -67,23 +67,55 @@ TEST(TTSEngineSetUp, FailureDeletesSessionTellsDelegateAndGivesNothing) {
     }
 }
 
-TEST_F(Fixture, ReadQueuesTextWithTrailingPeriodAndIgnoresEmptyText) {
+TEST_F(Fixture, ReadAppendsTrailingPeriodAndIgnoresEmptyText) {
     engine->read(QString());
     engine->read(QStringLiteral(""));
+    engine->processQueue();
     EXPECT_EQ(engine->queuedCommands(), 0);
+    EXPECT_TRUE(kit->reads().isEmpty());
     quint64 holder = 0;
     engine->read(QStringLiteral("hello there"), &holder);
-    EXPECT_EQ(engine->queuedCommands(), 1);
-    EXPECT_TRUE(kit->reads().isEmpty());  // nothing reaches the kit before a tick
-    engine->processQueue();
     EXPECT_EQ(kit->reads(), QStringList({"hello there ."}));
     EXPECT_EQ(holder, kit->lastPromptId());
+}
+
+TEST_F(Fixture, ReadFindingQueueEmptyAndReaderReadyGoesAtOnceAsThatTicksCommand) {
+    engine->read("now");
+    EXPECT_EQ(kit->reads(), QStringList({"now ."}));  // no tick needed
+    EXPECT_EQ(engine->queuedCommands(), 0);
+    deliver(ttskit::TTSEVT_AUDIOSTART, kit->lastPromptId());
+    // Ready again, but a command already went since the last tick: one a tick.
+    engine->read("soon");
+    EXPECT_EQ(kit->reads().size(), 1);
+    EXPECT_EQ(engine->queuedCommands(), 1);
+    engine->processQueue();  // the tick whose command "now" was
+    EXPECT_EQ(kit->reads().size(), 1);
+    engine->processQueue();
+    EXPECT_EQ(kit->reads(), QStringList({"now .", "soon ."}));
+    // Not ready (no event since "soon"): a read waits for the tick as before.
+    engine->processQueue();
+    engine->read("later");
+    EXPECT_EQ(kit->reads().size(), 2);
+    deliver(ttskit::TTSEVT_ENDOFSPEECH, kit->lastPromptId());
+    engine->processQueue();
+    EXPECT_EQ(kit->reads().last(), "later .");
+    // Behind a queued command a read waits its turn even when the reader is ready.
+    deliver(ttskit::TTSEVT_ENDOFSPEECH, kit->lastPromptId());
+    engine->processQueue();
+    engine->read("first");
+    engine->read("second");
+    EXPECT_EQ(kit->reads().last(), "first .");
+    deliver(ttskit::TTSEVT_AUDIOSTART, kit->lastPromptId());
+    engine->read("third");
+    EXPECT_EQ(engine->queuedCommands(), 2);
+    engine->processQueue();
+    engine->processQueue();
+    EXPECT_EQ(kit->reads().last(), "second .");
 }
 
 TEST_F(Fixture, SecondReadWaitsForFirstEventOrSixTicks) {
     engine->read("one");
     engine->read("two");
-    engine->processQueue();
     EXPECT_EQ(kit->reads().size(), 1);
     engine->processQueue();  // not ready: no event yet
     EXPECT_EQ(kit->reads().size(), 1);
@@ -133,7 +165,9 @@ TEST_F(Fixture, EventsBecomeStatesOnMainThreadWithPromptId) {
 }
 
 TEST_F(Fixture, StopWhileIdleEmptiesQueueStopsOnceAndQueuesNothing) {
+    engine->read("first");
     engine->read("waiting");
+    EXPECT_EQ(engine->queuedCommands(), 1);
     engine->stop();
     EXPECT_EQ(engine->queuedCommands(), 0);
     EXPECT_EQ(kit->count("stop"), 1);
@@ -240,7 +274,7 @@ TEST(TTSEngineTimer, QueueTimerHandsReadsToKitOnItsOwn) {
     ASSERT_TRUE(engine);
     engine->read("first");
     engine->read("second");
-    ASSERT_TRUE(waitFor([&] { return kit->reads().size() == 2; }, 4000));
+    ASSERT_TRUE(waitFor([&] { return kit->reads().size() == 2; }, 30000));
     ASSERT_TRUE(waitFor([&] { return d.states.size() == 4; }));
     EXPECT_EQ(d.lastState(), ReaderStateIdle);
 }

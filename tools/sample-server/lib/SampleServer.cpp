@@ -793,7 +793,7 @@ SampleReply SampleServer::handle(const SampleRequest& request) {
         Exchange exchange(*store_, switches_, request, segments);
         reply = exchange.run();
     }
-    log(kLog, QStringLiteral("%1 %2%3 -> %4")
+    logDebug(kLog, QStringLiteral("%1 %2%3 -> %4")
                   .arg(QString::fromLatin1(request.method), logPath(segments),
                        request.secure ? QStringLiteral(" (https)") : QString(), QString::number(reply.status)));
     return reply;

@@ -153,6 +153,13 @@ public:
         auto source = std::make_unique<BufferAudioSource>(micSpeed_);
         mic = source.get();
         kit = std::make_shared<PocketSphinxKit>();
+        // Faster than real time, never ahead of the decoder: a loaded machine
+        // must not drop the words. In real time it runs like a microphone.
+        if (micSpeed_ > 1.0)
+            source->setConsumerReady([w = std::weak_ptr<PocketSphinxKit>(kit)] {
+            const auto k = w.lock();
+            return !k || k->queuedSamples() < size_t(16000 / 2);
+        });
         auto engine = std::make_unique<ASREngine>(nullptr, kit, std::move(source));
         if (!engine->hasSession()) return false;
         engine->addAudioEnventListener(&turns);

@@ -1,0 +1,88 @@
+#include "brain/voice/VoiceConsole.h"
+
+#include <algorithm>
+
+#include "speech/synthesizer/InlineTags.h"
+
+namespace tavrel {
+
+Q_LOGGING_CATEGORY(lcVoice, "tavrel.voice", QtWarningMsg)
+
+namespace {
+QString quoted(const QString& text) {
+    QString t = text;
+    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QLatin1Char('"') + t.simplified() + QLatin1Char('"');
+}
+
+// What the conversation shows of a sentence: its words without the
+// synthesiser's pauses, sound cues and music.
+QString shown(const QString& sentence) {
+    QStringList words;
+    for (const SpeechSegment& s : parseInlineTags(sentence))
+        if (s.kind == SpeechSegment::Text && !s.text.trimmed().isEmpty()) words << s.text.trimmed();
+    QString text = words.join(QLatin1Char(' ')).simplified();
+    // The synthesiser's trailing " ." is no part of what was said.
+    if (text.endsWith(QLatin1String(" ."))) text.chop(2);
+    return text;
+}
+}  // namespace
+
+VoiceConsole& VoiceConsole::shared() {
+    static VoiceConsole* console = new VoiceConsole;  // lives as long as the process
+    return *console;
+}
+
+VoiceConsole::VoiceConsole() {
+    unanswered_.setSingleShot(true);
+    unanswered_.setInterval(5000);
+    connect(&unanswered_, &QTimer::timeout, this, [this] { flush(); });
+}
+
+QString VoiceConsole::format(const QString& heard, float confidence, const QStringList& answers) {
+    QStringList said;
+    for (const QString& a : answers) said << quoted(a);
+    const QString h = heard.isNull() ? QStringLiteral("-") : QStringLiteral("%1 (%2)").arg(quoted(heard)).arg(double(confidence), 0, 'f', 2);
+    return QStringLiteral("heard: %1 | answered: %2").arg(h, said.isEmpty() ? QStringLiteral("-") : said.join(QLatin1Char(' ')));
+}
+
+void VoiceConsole::heard(const QString& words, float confidence) {
+    if (words.isEmpty()) return;
+    // The listening engine may hand itself the same result again once it is sure.
+    if (open_ && answers_.isEmpty() && heard_ == words) {
+        confidence_ = std::max(confidence_, confidence);
+        return;
+    }
+    flush();
+    open_ = true;
+    heard_ = words;
+    confidence_ = confidence;
+    unanswered_.start();
+}
+
+void VoiceConsole::answered(const QString& sentence) {
+    const QString text = shown(sentence);
+    if (text.isEmpty() || text == QLatin1String(".")) return;
+    if (!open_) {
+        open_ = true;
+        heard_ = QString();
+        confidence_ = 0;
+    }
+    unanswered_.stop();
+    answers_ << text;
+}
+
+void VoiceConsole::answerDone() {
+    if (open_ && !answers_.isEmpty()) flush();
+}
+
+void VoiceConsole::flush() {
+    unanswered_.stop();
+    if (!open_) return;
+    qCInfo(lcVoice).noquote() << format(heard_, confidence_, answers_);
+    open_ = false;
+    heard_ = QString();
+    answers_.clear();
+}
+
+}  // namespace tavrel

@@ -1,0 +1,468 @@
+#include "ui/screens/TavrelNavigationController.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "brain/core/TavrelBrain.h"
+#include "brain/core/UserActionsTracker.h"
+#include "brain/personality/Sensors.h"
+#include "core/Log.h"
+#include "core/NotificationCenter.h"
+#include "ui/screens/DashboardViewController.h"
+#include "ui/screens/TavrelView.h"
+#include "ui/screens/TavrelViewController.h"
+#include "ui/screens/TutorialViewController.h"
+
+namespace tavrel {
+
+const char* const TavrelNavigationController::kDashboardSkeleton =
+    "<controller id=\"Dashboard_Controller\" title=\"Tavrel\" contentDiscription=\"skill\" "
+    "tavrelModelId=\"Tavrel_Skill_Model\" helpPath=\"/modules/tavrelHelp.txt\" helpTitle=\"Tavrel Help\">"
+    "<viewLayout type=\"spaced_grid\">"
+    "<componnent id=\"icon\" refID=\"iconName\"/>"
+    "<componnent id=\"title\" refID=\"name\"/>"
+    "</viewLayout></controller>";
+
+namespace {
+const QColor kBarTint(63, 117, 186);
+}
+
+TavrelNavigationController* TavrelNavigationController::initTavrelNavController(QWidget* parent) {
+    return new TavrelNavigationController(parent);
+}
+
+TavrelNavigationController::TavrelNavigationController(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("navigationController"));
+    resize(320, 480);
+    buildBars();
+
+    XmlDocument doc = XmlDocument::parse(QByteArray(kDashboardSkeleton));
+    auto skeleton = ControllerSkeleton::initWithXMLElement(doc.root());
+    dashboard_ = new DashboardViewController(this);
+    allControllers_.append(dashboard_);
+    dashboard_->initWithControllerSkeleton(skeleton, this);
+    watch(dashboard_);
+    stack_.append(dashboard_);
+    screens_->addWidget(dashboard_->view());
+
+    // Late at night the assistant is a little afraid.
+    TavrelTimeSensor sensor;
+    const int hour = sensor.getData().hour;
+    if (hour >= 2 && hour <= 5) TavrelBrain::increaseEmotionParameter(8, 10);
+
+    TavrelBrain::setMainNavController(this);
+    tutorial_ = new TutorialViewController(this, this);
+    tutorial_->setGeometry(rect());
+    showTop();
+}
+
+TavrelNavigationController::~TavrelNavigationController() {
+    if (TavrelBrain::getMainNavController() == this) TavrelBrain::setMainNavController(nullptr);
+    for (TavrelViewController* c : allControllers_) c->disconnect(this);
+}
+
+void TavrelNavigationController::buildBars() {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    navBar_ = new QWidget(this);
+    navBar_->setObjectName(QStringLiteral("navigationBar"));
+    navBar_->setFixedHeight(kBarHeight);
+    navBar_->setStyleSheet(QStringLiteral(
+        "#navigationBar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(58, 66, 80),"
+        " stop:1 rgb(14, 18, 26)); border-bottom: 1px solid rgb(0, 0, 0); }"
+        "QPushButton#titleButton { color: white; font-weight: bold; font-size: 20px; border: none;"
+        " background: transparent; }"
+        "QPushButton#backButton { color: white; font-weight: bold; font-size: 12px; padding: 4px 10px;"
+        " border: 1px solid rgb(10, 10, 10); border-radius: 6px; background: rgb(63, 117, 186); }"
+        "QToolButton { color: white; font-weight: bold; font-size: 12px; padding: 4px 8px;"
+        " border: 1px solid rgb(10, 10, 10); border-radius: 6px; background: rgb(63, 117, 186); }"
+        "QToolButton:disabled { color: rgba(255, 255, 255, 110); }"));
+    auto* row = new QHBoxLayout(navBar_);
+    row->setContentsMargins(6, 6, 6, 6);
+    backButton_ = new QPushButton(QStringLiteral("Back"), navBar_);
+    backButton_->setObjectName(QStringLiteral("backButton"));
+    backButton_->setAccessibleName(QStringLiteral("Back"));
+    connect(backButton_, &QPushButton::clicked, this, [this] { popViewController(true); });
+    leftButton_ = new QToolButton(navBar_);
+    leftButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    titleButton_ = new QPushButton(navBar_);
+    titleButton_->setObjectName(QStringLiteral("titleButton"));
+    titleButton_->setAccessibleName(QStringLiteral("Home"));
+    titleButton_->setCursor(Qt::PointingHandCursor);
+    connect(titleButton_, &QPushButton::clicked, this, [this] {
+        if (TavrelViewController* top = topViewController(); top && top->titleTouchEnabled()) top->titleTouch();
+    });
+    rightButton_ = new QToolButton(navBar_);
+    rightButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    row->addWidget(backButton_);
+    row->addWidget(leftButton_);
+    row->addStretch(1);
+    row->addWidget(titleButton_);
+    row->addStretch(1);
+    row->addWidget(rightButton_);
+    column->addWidget(navBar_);
+
+    screens_ = new QStackedWidget(this);
+    screens_->setObjectName(QStringLiteral("screens"));
+    column->addWidget(screens_, 1);
+
+    toolbar_ = new QWidget(this);
+    toolbar_->setObjectName(QStringLiteral("toolbar"));
+    toolbar_->setFixedHeight(kBarHeight);
+    toolbar_->setStyleSheet(QStringLiteral(
+        "#toolbar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(58, 66, 80),"
+        " stop:1 rgb(14, 18, 26)); border-top: 1px solid rgb(0, 0, 0); }"
+        "QToolButton { color: white; border: none; background: transparent; font-weight: bold; }"
+        "QToolButton:pressed { background: rgba(255, 255, 255, 40); border-radius: 6px; }"));
+    toolbarLayout_ = new QHBoxLayout(toolbar_);
+    toolbarLayout_->setContentsMargins(6, 4, 6, 4);
+    toolbarLayout_->setSpacing(0);
+    column->addWidget(toolbar_);
+}
+
+void TavrelNavigationController::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(22, 36, 60));
+}
+
+void TavrelNavigationController::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (tutorial_) tutorial_->setGeometry(rect());
+}
+
+QWidget* TavrelNavigationController::contentArea() const { return screens_; }
+
+void TavrelNavigationController::watch(TavrelViewController* controller) {
+    connect(controller, &TavrelViewController::navigationItemsChanged, this, [this, controller] {
+        if (controller == topViewController()) refreshBars();
+    });
+    connect(controller, &TavrelViewController::currentViewChanged, this, [this, controller] {
+        if (controller == topViewController()) refreshBars();
+    });
+}
+
+void TavrelNavigationController::setActiveSkill(const SkillPtr& skill) {
+    if (skill && (!activeSkill_ || !activeSkill_->isEqual(skill.get())))
+        UserActionsTracker::traceActionByType(1, 0, skill->itemID());
+    activeSkill_ = skill;
+}
+
+// ---------------------------------------------------------------- pool and flow
+
+TavrelViewController* TavrelNavigationController::takeFromPool() {
+    if (!pool_.isEmpty()) return pool_.takeLast();
+    auto* c = new TavrelItemViewController(this);
+    allControllers_.append(c);
+    watch(c);
+    return c;
+}
+
+void TavrelNavigationController::returnToPool(TavrelViewController* controller) {
+    if (!controller || controller == dashboard_) return;
+    screens_->removeWidget(controller->view());
+    controller->view()->hide();
+    pool_.append(controller);
+}
+
+void TavrelNavigationController::removeObserversInPool() {
+    for (TavrelViewController* c : pool_) NotificationCenter::defaultCenter().removeObserver(c);
+}
+
+void TavrelNavigationController::presentError(const QString& message, const QString& spoken) {
+    TavrelBrain::presentDialogWithMessage(message, QStringLiteral("Error"), nullptr, true,
+                                          !TavrelBrain::isNavigationMode(), 0, false, spoken,
+                                          {QStringLiteral("Dismiss")});
+}
+
+void TavrelNavigationController::activateSkill(const SkillPtr& skill) {
+    if (!skill || skill->controllerSkeletons().isEmpty()) {
+        const QString text = QStringLiteral("Tavrel does not know this skill yet!");
+        presentError(text, text);
+        return;
+    }
+    setActiveSkill(skill);
+    for (const ControllerSkeletonPtr& skeleton : skill->controllerSkeletons()) {
+        TavrelViewController* c = takeFromPool();
+        c->initWithControllerSkeleton(skeleton, this);
+        flow_.append(c);
+    }
+    pushNextControllerWithTavrelItem(skill, -1);
+}
+
+void TavrelNavigationController::pushNextControllerWithTavrelItem(const TavrelItemPtr& item, int) {
+    if (flow_.isEmpty()) return;
+    TavrelViewController* next = flow_.first();
+    if (!next->mainView()) {
+        // A screen of a kind this build cannot show: say so and stay put.
+        const QString reason = next->configurationError();
+        presentError(QStringLiteral("Tavrel cannot show this screen yet.\n%1").arg(reason),
+                     QStringLiteral("Tavrel cannot show this screen yet!"));
+        emit screenRefused(reason);
+        return;
+    }
+    flow_.removeFirst();
+    next->controllerWillPush();
+    TavrelBrain::contextChanged();
+    UserActionsTracker::traceActionByType(0, 2, item ? item->itemID() : QString());
+    hideSoundCrtl();
+
+    TavrelViewController* previous = topViewController();
+    if (std::dynamic_pointer_cast<Source>(item)) activeSource_ = item;
+    const std::shared_ptr<TavrelModel>& model = next->model();
+    if (model) model->setParentItem(item);
+    if (previous && previous->mainView() && item) {
+        const QString title = previous->mainView()->getValueForComponentID(QStringLiteral("title"), item.get());
+        next->setTitleText(title.isNull() ? next->titleString() : title);
+    }
+    if (model) {
+        if (auto itemModel = std::dynamic_pointer_cast<ItemModel>(model)) itemModel->setSourceItem(activeSource_);
+        if (previous) model->setParentModel(previous->model());
+        model->setActiveSkill(activeSkill_);
+    }
+    pushViewController(next, true);
+    if (!previous || previous->model() != model) {
+        next->resetModel();
+        next->loadData();
+    }
+    TavrelBrain::resetIdleTimer();
+}
+
+void TavrelNavigationController::pushViewController(TavrelViewController* controller, bool) {
+    if (!controller || stack_.contains(controller)) return;
+    if (TavrelViewController* previous = topViewController()) previous->viewWillDisappear();
+    if (!allControllers_.contains(controller)) {
+        allControllers_.append(controller);
+        watch(controller);
+    }
+    stack_.append(controller);
+    screens_->addWidget(controller->view());
+    showTop();
+}
+
+TavrelViewController* TavrelNavigationController::popViewController(bool) {
+    TavrelViewController* top = topViewController();
+    if (top) top->hideHelp();
+    TavrelBrain::contextChanged();
+    if (!top || top == dashboard_ || stack_.size() < 2) return nullptr;
+    UserActionsTracker::traceActionByType(0, 2);
+    hideSoundCrtl();
+    if (top->model()) top->model()->cancelRequests();
+    top->controllerWillPop();
+    top->viewWillDisappear();
+    stack_.removeLast();
+    screens_->removeWidget(top->view());
+    top->view()->hide();
+    if (topViewController() == dashboard_) {
+        activeSource_ = nullptr;
+        if (top->model()) top->model()->setParentModel(nullptr);
+        returnToPool(top);
+        for (TavrelViewController* c : std::as_const(flow_)) returnToPool(c);
+        flow_.clear();
+        removeObserversInPool();
+    } else {
+        flow_.prepend(top);
+    }
+    showTop();
+    TavrelBrain::resetIdleTimer();
+    return top;
+}
+
+QList<TavrelViewController*> TavrelNavigationController::popToRootViewControllerAnimated(bool) {
+    hideSoundCrtl();
+    TavrelBrain::contextChanged();
+    QList<TavrelViewController*> popped;
+    if (TavrelViewController* top = topViewController(); top && top != dashboard_) top->viewWillDisappear();
+    while (stack_.size() > 1) popped.prepend(stack_.takeLast());
+    for (TavrelViewController* c : std::as_const(popped)) {
+        if (c->model()) {
+            c->model()->cancelRequests();
+            c->model()->setParentModel(nullptr);
+        }
+        c->controllerWillPop();
+        returnToPool(c);
+    }
+    activeSource_ = nullptr;
+    for (TavrelViewController* c : std::as_const(flow_)) returnToPool(c);
+    flow_.clear();
+    removeObserversInPool();
+    showTop();
+    TavrelBrain::resetIdleTimer();
+    return popped;
+}
+
+std::shared_ptr<TavrelModel> TavrelNavigationController::getTavrelModelByID(const QString& modelID) {
+    if (modelID == SkillModel::kSkillModelID) {
+        auto model = std::make_shared<SkillModel>();
+        model->initWithXMLElement(XmlElement());
+        return model;
+    }
+    return activeSkill_ ? activeSkill_->modelAs<TavrelModel>(modelID) : nullptr;
+}
+
+void TavrelNavigationController::cleanDashboard() {
+    dashboard_->resetModel();
+    dashboard_->redrawView();
+}
+
+void TavrelNavigationController::refreshTopViewController() {
+    if (TavrelViewController* top = topViewController()) top->refresh();
+}
+
+void TavrelNavigationController::showTutorial() { tutorial_->showInView(this); }
+
+void TavrelNavigationController::askQuestion() { TavrelBrain::askQuestion(); }
+
+// ---------------------------------------------------------------- showing
+
+void TavrelNavigationController::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (topViewController() == dashboard_ && dashboard_->mainView() && !dashboardLoaded_) {
+        dashboardLoaded_ = true;
+        dashboard_->loadData();
+    }
+}
+
+void TavrelNavigationController::showTop() {
+    TavrelViewController* top = topViewController();
+    if (!top) return;
+    if (screens_->indexOf(top->view()) < 0) screens_->addWidget(top->view());
+    screens_->setCurrentWidget(top->view());
+    top->view()->show();
+    top->viewWillAppear();
+    top->viewDidAppear();
+    refreshBars();
+    emit topControllerChanged();
+}
+
+QList<QToolButton*> TavrelNavigationController::toolbarButtons() const {
+    return toolbar_->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+QToolButton* TavrelNavigationController::toolbarButtonFor(QAction* action) const {
+    for (QToolButton* b : toolbarButtons())
+        if (b->defaultAction() == action) return b;
+    return nullptr;
+}
+
+void TavrelNavigationController::refreshBars() {
+    TavrelViewController* top = topViewController();
+    if (!top) return;
+    titleButton_->setText(top->titleText());
+    titleButton_->setEnabled(true);
+    backButton_->setVisible(stack_.size() > 1 && !top->backButtonHidden());
+    if (stack_.size() > 1) {
+        const QString previousTitle = stack_.at(stack_.size() - 2)->titleText();
+        backButton_->setText(previousTitle.isEmpty() ? QStringLiteral("Back") : previousTitle);
+    }
+    auto setItem = [](QToolButton* button, QAction* action) {
+        button->setDefaultAction(action);
+        button->setVisible(action != nullptr);
+        if (action) button->setAccessibleName(action->text());
+    };
+    setItem(leftButton_, top->navigationLeftItem());
+    setItem(rightButton_, top->navigationRightItem());
+    if (leftButton_->isHidden() && !backButton_->isVisible()) leftButton_->setVisible(false);
+
+    // The toolbar is rebuilt from the screen's entries.
+    while (QLayoutItem* item = toolbarLayout_->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            // Out of the toolbar at once; deleted once its own click is over.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        }
+        delete item;
+    }
+    for (const ToolbarEntry& entry : top->toolbarItems()) {
+        if (entry.isFlexibleSpace()) {
+            toolbarLayout_->addStretch(1);
+            continue;
+        }
+        auto* b = new QToolButton(toolbar_);
+        b->setDefaultAction(entry.action);
+        b->setProperty("tavrelTag", entry.tag);
+        b->setAccessibleName(entry.action->text());
+        b->setIconSize(QSize(30, 30));
+        b->setToolButtonStyle(entry.action->icon().isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+        toolbarLayout_->addWidget(b);
+        b->show();
+    }
+    toolbarLayout_->activate();
+    toolbar_->setEnabled(top->toolbarEnabled());
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(toolbar_->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(toolbar_);
+        toolbar_->setGraphicsEffect(effect);
+    }
+    effect->setOpacity(top->toolbarOpacity());
+    emit toolbarRebuilt();
+}
+
+void TavrelNavigationController::setSoundControl(QWidget* bar, QAction* item, QAction* microphone) {
+    soundBar_ = bar;
+    soundItem_ = item;
+    microphoneItem_ = microphone;
+    if (bar) {
+        bar->setParent(this);
+        bar->hide();
+    }
+    for (TavrelViewController* c : allControllers_) c->setToolbarItems({});
+}
+
+void TavrelNavigationController::hideSoundCrtl() {
+    if (soundBar_) soundBar_->hide();
+}
+
+// ---------------------------------------------------------------- tutorial
+
+void TavrelNavigationController::tutorialWillAppear() {
+    TavrelBrain::contextChanged();
+    TavrelBrain::viewEnteredEditMode(tutorial_);
+}
+
+void TavrelNavigationController::tutorialWillDisappear() {
+    TavrelBrain::contextChanged();
+    TavrelBrain::viewFinishedEditMode(tutorial_);
+    if (TavrelViewController* top = topViewController()) top->viewWillAppear();
+}
+
+// ---------------------------------------------------------------- the coordinator's host
+
+BrainViewProtocol* TavrelNavigationController::topView() {
+    TavrelViewController* top = topViewController();
+    if (!top || !top->currentView()) return nullptr;
+    return dynamic_cast<BrainViewProtocol*>(top->currentView());
+}
+
+bool TavrelNavigationController::isTutorialOnScreen() { return tutorial_ && tutorial_->isShown(); }
+
+BrainViewProtocol* TavrelNavigationController::tutorialView() { return tutorial_ ? tutorial_->tutorialView() : nullptr; }
+
+bool TavrelNavigationController::topControllerModelIsItemModel() {
+    TavrelViewController* top = topViewController();
+    return top && std::dynamic_pointer_cast<ItemModel>(top->model()) != nullptr;
+}
+
+bool TavrelNavigationController::topViewIsHelpView() {
+    TavrelViewController* top = topViewController();
+    return top && top->helpView() && top->currentView() == top->helpView();
+}
+
+void TavrelNavigationController::titleTouch() {
+    if (TavrelViewController* top = topViewController()) top->titleTouch();
+}
+
+void TavrelNavigationController::showHelp() {
+    if (TavrelViewController* top = topViewController()) top->showHelp();
+}
+
+}  // namespace tavrel

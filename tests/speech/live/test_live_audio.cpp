@@ -1,0 +1,377 @@
+// The assistant as a user's machine runs it, through a real sound server: a
+// PulseAudio daemon of the test's own with a null sink as the speaker and a
+// virtual microphone (a second null sink fed with paplay, its monitor
+// remapped to a plain source, as Qt Multimedia offers no monitor as an
+// input), the sample server, and the real program offscreen. It signs in
+// silently with remembered credentials, as a returning user does, and
+// follows the conversation through the console's one line per exchange and
+// the speaker's monitor. The one test that uses a sound device.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <csignal>
+#include <sys/prctl.h>
+
+#include "data/records/User.h"
+#include "data/session/TavrelCache.h"
+#include "speech/audio/AudioUtil.h"
+#include "speech/synthesizer/testing/SynthesizedSpeaker.h"
+#include "support/TestSupport.h"
+
+using namespace tavrel;
+
+namespace {
+
+constexpr int kRate = 16000;
+constexpr size_t kFrame = kRate / 50;  // 20 ms
+constexpr double kVoicedDbfs = -50.0;  // the speaker plays digital silence between sentences
+const QString kSpeaker = QStringLiteral("tavrel_speaker");
+const QString kMicFeed = QStringLiteral("tavrel_micfeed");
+const QString kMic = QStringLiteral("tavrel_mic");
+
+// Generous: the machine may be busy with other builds and tests.
+constexpr int kStartMs = 90000;
+constexpr int kAnswerMs = 45000;
+constexpr int kQuietMs = 90000;
+
+// A process of the test's: it dies with the test, even when the test
+// crashes, and is always stopped, politely first.
+class Child {
+public:
+    Child() {
+        process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    }
+    ~Child() { stop(); }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    void stop() {
+        // Its output is no longer wanted (the readers may be going away).
+        QObject::disconnect(&process, nullptr, nullptr, nullptr);
+        if (process.state() == QProcess::NotRunning) return;
+        process.terminate();
+        if (!process.waitForFinished(15000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+    bool running() const { return process.state() == QProcess::Running; }
+
+    QProcess process;
+};
+
+bool runTool(const QString& program, const QStringList& args, const QProcessEnvironment& env, QString* out = nullptr) {
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, args);
+    if (!p.waitForStarted(10000)) return false;
+    // Ends on its own; the event loop keeps running meanwhile.
+    const bool done = test::waitFor([&] { return p.state() == QProcess::NotRunning; }, 20000);
+    if (!done) {
+        p.kill();
+        p.waitForFinished(5000);
+        return false;
+    }
+    if (out) *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// The sound server: its socket, state and configuration in a folder of its own.
+class Pulse {
+public:
+    bool start() {
+        if (!dir_.isValid()) return fail(QStringLiteral("no temporary folder"));
+        const QString d = dir_.path();
+        const QString socket = d + QStringLiteral("/native");
+        QFile script(d + QStringLiteral("/tavrel.pa"));
+        if (!script.open(QIODevice::WriteOnly)) return fail(QStringLiteral("cannot write the server's script"));
+        script.write(QStringLiteral("load-module module-native-protocol-unix socket=%1 auth-anonymous=1\n"
+                                    "load-module module-null-sink sink_name=%2\n"
+                                    "load-module module-null-sink sink_name=%3\n"
+                                    "load-module module-remap-source source_name=%4 master=%3.monitor\n"
+                                    "set-default-sink %2\n"
+                                    "set-default-source %4\n")
+                         .arg(socket, kSpeaker, kMicFeed, kMic)
+                         .toUtf8());
+        script.close();
+        QFile client(d + QStringLiteral("/client.conf"));
+        if (!client.open(QIODevice::WriteOnly)) return fail(QStringLiteral("cannot write the client configuration"));
+        client.write("autospawn = no\n");
+        client.close();
+        for (const char* sub : {"runtime", "state", "config"}) QDir(d).mkpath(QString::fromLatin1(sub));
+
+        env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), d);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), d + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), d + QStringLiteral("/config"));
+        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), d + QStringLiteral("/runtime"));
+        env.insert(QStringLiteral("PULSE_STATE_PATH"), d + QStringLiteral("/state"));
+        env.insert(QStringLiteral("PULSE_CLIENTCONFIG"), d + QStringLiteral("/client.conf"));
+        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:") + socket);
+
+        daemon_.process.setProcessEnvironment(env);
+        daemon_.process.setProcessChannelMode(QProcess::MergedChannels);
+        daemon_.process.start(QStringLiteral("pulseaudio"),
+                              {QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                               QStringLiteral("--system=false"), QStringLiteral("-n"), QStringLiteral("-F"),
+                               script.fileName(), QStringLiteral("--use-pid-file=no"), QStringLiteral("--realtime=no"),
+                               QStringLiteral("--high-priority=no"), QStringLiteral("--log-target=stderr")});
+        if (!daemon_.process.waitForStarted(10000))
+            return fail(QStringLiteral("the pulseaudio program could not be started (%1); scripts/install-deps installs it")
+                            .arg(daemon_.process.errorString()));
+        // Ready when it answers on its socket.
+        const bool up = test::waitFor([&] { return !daemon_.running() || runTool(QStringLiteral("pactl"), {"info"}, env); }, 30000);
+        if (!up || !daemon_.running())
+            return fail(QStringLiteral("the PulseAudio daemon did not come up: %1")
+                            .arg(QString::fromUtf8(daemon_.process.readAll()).right(2000)));
+        return true;
+    }
+
+    QString error() const { return error_; }
+    QProcessEnvironment env;  // for every client: the server's socket and no autospawn
+
+private:
+    bool fail(const QString& why) {
+        error_ = why;
+        return false;
+    }
+    QTemporaryDir dir_;
+    Child daemon_;
+    QString error_;
+};
+
+// What the speaker plays, from its sink's monitor, as 16 kHz mono. The null
+// sink runs on its own clock, so the count of samples is the time.
+class SpeakerMonitor {
+public:
+    bool start(const QProcessEnvironment& env) {
+        rec_.process.setProcessEnvironment(env);
+        QObject::connect(&rec_.process, &QProcess::readyReadStandardOutput, &rec_.process, [this] {
+            pending_ += rec_.process.readAllStandardOutput();
+            const qsizetype whole = pending_.size() / 2 * 2;
+            const auto* s = reinterpret_cast<const int16_t*>(pending_.constData());
+            samples_.insert(samples_.end(), s, s + whole / 2);
+            pending_.remove(0, whole);
+        });
+        rec_.process.start(QStringLiteral("parec"),
+                           {QStringLiteral("--device=%1.monitor").arg(kSpeaker), QStringLiteral("--format=s16le"),
+                            QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--raw"),
+                            QStringLiteral("--latency-msec=20")});
+        return rec_.process.waitForStarted(10000) && test::waitFor([&] { return samples_.size() > kFrame; }, 30000);
+    }
+    size_t now() const { return samples_.size(); }
+    bool voiced(size_t frame) const { return rmsDbfs(samples_.data() + frame * kFrame, kFrame) > kVoicedDbfs; }
+    // Seconds of sound played since the sample `from`.
+    double voicedSince(size_t from) const {
+        size_t n = 0;
+        for (size_t f = from / kFrame; (f + 1) * kFrame <= samples_.size(); ++f) n += voiced(f);
+        return double(n) * kFrame / kRate;
+    }
+    // Whether nothing was played during the last `seconds`.
+    bool quietFor(double seconds) const {
+        const size_t frames = size_t(seconds * kRate / kFrame);
+        const size_t total = samples_.size() / kFrame;
+        if (total < frames) return false;
+        for (size_t f = total - frames; f < total; ++f)
+            if (voiced(f)) return false;
+        return true;
+    }
+
+private:
+    Child rec_;
+    QByteArray pending_;
+    std::vector<int16_t> samples_;
+};
+
+// One line of the console per exchange: heard: "words" (0.91) | answered: "..."
+struct Exchange {
+    QString heard;  // empty: nothing heard (an answer nobody asked for)
+    QString answered;  // "-" when nothing was answered
+};
+
+class Assistant {
+public:
+    bool start(const QProcessEnvironment& env) {
+        clock_.start();
+        app_.process.setProcessEnvironment(env);
+        QObject::connect(&app_.process, &QProcess::readyReadStandardError, &app_.process, [this] {
+            partial_ += app_.process.readAllStandardError();
+            qsizetype nl;
+            while ((nl = partial_.indexOf('\n')) >= 0) {
+                const QString line = QString::fromUtf8(partial_.left(nl));
+                partial_.remove(0, nl + 1);
+                lines_ << QStringLiteral("[%1 s] ").arg(clock_.elapsed() / 1000.0, 0, 'f', 1) + line;
+                static const QRegularExpression re(QStringLiteral("heard: (-|\"([^\"]*)\" \\([0-9.]+\\)) \\| answered: (.*)$"));
+                const auto m = re.match(line);
+                if (m.hasMatch()) exchanges_.append({m.captured(2), m.captured(3)});
+            }
+        });
+        app_.process.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        app_.process.start(QStringLiteral(TAVREL_BINARY_DIR "/app/tavrel"), {});
+        return app_.process.waitForStarted(10000);
+    }
+    bool running() const { return app_.running(); }
+    const QList<Exchange>& exchanges() const { return exchanges_; }
+    // The answer to the words, among the exchanges from `from` on.
+    QString answerTo(const QString& words, qsizetype from) const {
+        for (qsizetype i = from; i < exchanges_.size(); ++i)
+            if (exchanges_[i].heard == words) return exchanges_[i].answered;
+        return {};
+    }
+    QString console() const { return lines_.mid(std::max<qsizetype>(0, lines_.size() - 200)).join(QLatin1Char('\n')); }
+    void stop() { app_.stop(); }
+
+private:
+    Child app_;
+    QElapsedTimer clock_;
+    QByteArray partial_;
+    QStringList lines_;
+    QList<Exchange> exchanges_;
+};
+
+class SampleServer {
+public:
+    bool start() {
+        server_.process.start(QStringLiteral(TAVREL_BINARY_DIR "/tools/sample-server/tavrel-sample-server"),
+                              {QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--https-port"),
+                               QStringLiteral("0")});
+        if (!server_.process.waitForStarted(10000)) return false;
+        QByteArray out;
+        static const QRegularExpression re(QStringLiteral("listening http=([0-9]+) https=([0-9]+)"));
+        return test::waitFor(
+            [&] {
+                out += server_.process.readAllStandardOutput();
+                const auto m = re.match(QString::fromUtf8(out));
+                if (!m.hasMatch()) return false;
+                http = m.captured(1);
+                https = m.captured(2);
+                return true;
+            },
+            30000);
+    }
+    QString http, https;
+
+private:
+    Child server_;
+};
+
+}  // namespace
+
+class LiveAudio : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(pulse.start()) << "PulseAudio could not be started, so the live audio path is NOT tested: "
+                                   << qPrintable(pulse.error());
+        ASSERT_TRUE(server.start()) << "the sample server did not start";
+        ASSERT_TRUE(monitor.start(pulse.env)) << "the speaker's monitor cannot be recorded";
+
+        // A returning user who ticked "Sign me in next time".
+        User demo;
+        demo.setUserName(QStringLiteral("demo"));
+        demo.setPassword(QStringLiteral("tavrel-demo"));
+        TavrelCache::saveClientUserInformation(demo);
+        TavrelCache::finalizeClass();  // the database is the program's from now on
+
+        QProcessEnvironment env = pulse.env;
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("tavrel.voice.info=true"));
+        env.insert(QStringLiteral("TAVREL_DOCUMENTS_DIR"), folders.documents());
+        env.insert(QStringLiteral("TAVREL_RESOURCES_DIR"), folders.resources());
+        env.insert(QStringLiteral("TAVREL_SERVER_HOST"), QStringLiteral("127.0.0.1"));
+        env.insert(QStringLiteral("TAVREL_SERVER_HTTPPORT"), server.http);
+        env.insert(QStringLiteral("TAVREL_SERVER_HTTPSPORT"), server.https);
+        env.insert(QStringLiteral("TAVREL_TLS_CAFILE"), QStringLiteral(TAVREL_BINARY_DIR "/tools/sample-server/tls/ca.pem"));
+        ASSERT_TRUE(app.start(env)) << "the assistant did not start";
+    }
+    void TearDown() override {
+        if (HasFailure()) std::fprintf(stderr, "---- the assistant's console, last lines:\n%s\n", qPrintable(app.console()));
+        app.stop();
+    }
+
+    // Plays words into the microphone, as another voice than the assistant's.
+    bool say(const QString& words) {
+        auto samples = speaker.say(words, 4, 40);
+        std::vector<int16_t> padded(kRate / 4, 0);
+        padded.insert(padded.end(), samples.begin(), samples.end());
+        padded.resize(padded.size() + kRate / 4, 0);
+        const QString file = dir.filePath(QString(words).replace(' ', '_') + QStringLiteral(".wav"));
+        if (!writeWavFile(file, {kRate, padded})) return false;
+        return runTool(QStringLiteral("paplay"), {QStringLiteral("--device=%1").arg(kMicFeed), file}, pulse.env);
+    }
+
+    bool waitQuiet() { return test::waitFor([&] { return monitor.quietFor(1.5); }, kQuietMs); }
+
+    // The welcome, on the console and on the speaker; then quiet.
+    bool welcomed() {
+        if (!test::waitFor([&] { return !app.exchanges().isEmpty() || !app.running(); }, kStartMs)) {
+            ADD_FAILURE() << "no welcome on the console";
+            return false;
+        }
+        if (!app.running()) {
+            ADD_FAILURE() << "the assistant stopped";
+            return false;
+        }
+        EXPECT_TRUE(app.exchanges().first().heard.isEmpty());
+        EXPECT_NE(app.exchanges().first().answered, QStringLiteral("-"));
+        EXPECT_TRUE(test::waitFor([&] { return monitor.voicedSince(0) >= 1.0; }, kAnswerMs)) << "the welcome was not played";
+        return waitQuiet();
+    }
+
+    test::TempFolders folders{true};
+    QTemporaryDir dir;
+    Pulse pulse;
+    SampleServer server;
+    SpeakerMonitor monitor;
+    Assistant app;
+    SynthesizedSpeaker speaker;
+};
+
+TEST_F(LiveAudio, EverySentenceReachesTheSpeakerAndEachCommandIsAnswered) {
+    ASSERT_TRUE(welcomed());
+    // Three commands one after the other, each answered on the console and
+    // on the speaker before the next.
+    for (const QString& words : {QStringLiteral("what time is it"), QStringLiteral("what is the date"),
+                                QStringLiteral("introduce yourself")}) {
+        SCOPED_TRACE(qPrintable(words));
+        const qsizetype before = app.exchanges().size();
+        ASSERT_TRUE(say(words));
+        const size_t said = monitor.now();
+        EXPECT_TRUE(test::waitFor([&] { return !app.answerTo(words, before).isEmpty(); }, kAnswerMs))
+            << "not heard";
+        EXPECT_NE(app.answerTo(words, before), QStringLiteral("-")) << "not answered";
+        EXPECT_TRUE(test::waitFor([&] { return monitor.voicedSince(said) >= 0.5; }, kAnswerMs))
+            << "the answer was not played";
+        ASSERT_TRUE(waitQuiet());
+    }
+    // A long reading (the list of further commands, eleven sentences) is
+    // played sentence after sentence, with no sentence lost.
+    const qsizetype before = app.exchanges().size();
+    ASSERT_TRUE(say(QStringLiteral("more options")));
+    const size_t asked = monitor.now();
+    ASSERT_TRUE(test::waitFor([&] { return !app.answerTo(QStringLiteral("more options"), before).isEmpty(); }, kQuietMs));
+    const QString reading = app.answerTo(QStringLiteral("more options"), before);
+    EXPECT_GE(reading.count(QStringLiteral("\" \"")), 9) << qPrintable(reading);
+    EXPECT_GE(monitor.voicedSince(asked), 15.0) << "the reading was not played whole";
+}
+
+// Open: on the live path a command spoken a few seconds into a long reading
+// reaches the recogniser (its speech detector takes the utterance) but the
+// grammar search finds no path for it, so nothing is heard; the talk-over
+// tests on buffers pass. Run with --gtest_also_run_disabled_tests.
+TEST_F(LiveAudio, DISABLED_CommandSpokenOverALongReadingIsHeard) {
+    ASSERT_TRUE(welcomed());
+    const qsizetype before = app.exchanges().size();
+    ASSERT_TRUE(say(QStringLiteral("more options")));
+    const size_t asked = monitor.now();
+    // A few seconds into it, as the talk-over tests do on buffers.
+    ASSERT_TRUE(test::waitFor([&] { return monitor.voicedSince(asked) >= 3.0; }, kAnswerMs)) << "no long reading played";
+    ASSERT_TRUE(say(QStringLiteral("stop talking")));
+    EXPECT_TRUE(test::waitFor([&] { return !app.answerTo(QStringLiteral("stop talking"), before).isEmpty(); }, kAnswerMs))
+        << "the command over the reading was not heard";
+}
