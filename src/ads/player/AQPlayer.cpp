@@ -143,6 +143,10 @@ AQPlayer::~AQPlayer() {
         shuttingDown_ = true;
     }
     statusCond_.notify_all();
+    stopAndJoinThreads();
+}
+
+void AQPlayer::stopAndJoinThreads() {
     {
         std::lock_guard<std::mutex> g(mutex2_);
         stopped_ = true;
@@ -165,18 +169,8 @@ void AQPlayer::start() {
 
 void AQPlayer::resetAudioQueue() {
     codec_->closeParser();
-    {
-        // The previous stream is over whatever it was doing.
-        std::lock_guard<std::mutex> g(mutex2_);
-        stopped_ = true;
-        stopQueue(true);
-    }
-    {
-        std::lock_guard<std::mutex> g(mutex_);
-        cond_.notify_all();
-    }
-    if (queueThread_.joinable()) queueThread_.join();
-    if (statusThread_.joinable()) statusThread_.join();
+    // The previous stream is over whatever it was doing.
+    stopAndJoinThreads();
     {
         std::lock_guard<std::mutex> g(queueMutex_);
         queued_.clear();

@@ -95,6 +95,8 @@ private:
 
     // Stream steps.
     void resetAudioQueue();
+    // Ends the current stream and waits for its queue and status threads.
+    void stopAndJoinThreads();
     void restartAudioQueue();
     void formatReady();
     void handlePackets(const uint8_t* data, int size);

@@ -47,6 +47,18 @@ bool plainHttpAllowedForCredentials() {
     return allowed;
 }
 
+// A failure told in the shared dialog with one "OK", spoken too.
+void showFailure(CoordinatorHooks* brain, const TavrelAlertMessage& message) {
+    DialogRequest d;
+    d.message = message.message();
+    d.spokenSentence = message.message();
+    d.title = message.title();
+    d.speakable = true;
+    d.autoDismiss = !brain->isNavigationMode();
+    d.buttonTitles = {QStringLiteral("OK")};
+    brain->presentDialog(d);
+}
+
 }  // namespace
 
 bool CommunicatorDelegate::failedWithError(const TavrelAlertMessage&, const QVariant&, const QString&) {
@@ -229,32 +241,14 @@ void Communicator::onError(HttpFetch& fetch, const HttpError& error) {
         if (AlertHooks* alerts = NetHooks::alerts()) alerts->showLoginWindow();
         // Say why the sign-in panel came back ("Signed out", "Please sign in
         // again."), in the dialog that stays above it.
-        if (brain && !message.message().trimmed().isEmpty()) {
-            DialogRequest d;
-            d.message = message.message();
-            d.spokenSentence = message.message();
-            d.title = message.title();
-            d.speakable = true;
-            d.autoDismiss = !brain->isNavigationMode();
-            d.buttonTitles = {QStringLiteral("OK")};
-            brain->presentDialog(d);
-        }
+        if (brain && !message.message().trimmed().isEmpty()) showFailure(brain, message);
         return;
     }
     if (brain) brain->increaseEmotionParameter(emotion::kShame, 10);
     const QVariant userData = fetch.userData.value(QLatin1String(kOriginalUserData));
     const QString requestId = fetch.userData.value(QLatin1String(kRequestIdKey)).toString();
     if (delegate_ && delegate_->failedWithError(message, userData, requestId)) return;
-    if (brain) {
-        DialogRequest d;
-        d.message = message.message();
-        d.spokenSentence = message.message();
-        d.title = message.title();
-        d.speakable = true;
-        d.autoDismiss = !brain->isNavigationMode();
-        d.buttonTitles = {QStringLiteral("OK")};
-        brain->presentDialog(d);
-    }
+    if (brain) showFailure(brain, message);
 }
 
 bool Communicator::versionCheck(const QByteArray& body, const QString& contentType) {
