@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "data/net/ResourceHandler.h"
+#include "ui/kit/Controls.h"
 #include "ui/kit/Kit.h"
 
 namespace tavrel {

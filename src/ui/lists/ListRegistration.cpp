@@ -1,3 +1,7 @@
+#include "ui/lists/ListRegistration.h"
+
+#include "ui/lists/HelpView.h"
+#include "ui/lists/LetteredList.h"
 #include "ui/lists/LoadMoreLists.h"
 #include "ui/screens/LayoutManager.h"
 
@@ -15,6 +19,11 @@ void registerListLayouts() {
                                       [](XmlElement l, QWidget* p) -> TavrelBaseView* {
                                           return new FourViewListWithLoadMore(l, p);
                                       });
+    LayoutManager::registerLayoutType(QStringLiteral("two_view_list_with_loadMore"),
+                                      [](XmlElement l, QWidget* p) -> TavrelBaseView* {
+                                          return new TwoViewListWithLoadMore(l, p);
+                                      });
+    TavrelViewController::setHelpViewMaker([](QWidget* parent) -> TavrelHelpView* { return new HelpView(parent); });
 }
 
 }  // namespace tavrel

@@ -3,6 +3,7 @@
 #include <QLabel>
 
 #include "brain/core/TavrelBrain.h"
+#include "ui/kit/Controls.h"
 #include "ui/kit/Kit.h"
 
 namespace tavrel {

@@ -95,9 +95,4 @@ protected:
     QList<int> sentenceRows_;
 };
 
-// Registers the list layout types with the layout manager, the help view
-// and the comment view with the screen controllers. Idempotent; call once
-// at start, before the first skill screen is built.
-void registerListLayouts();
-
 }  // namespace tavrel
