@@ -1,5 +1,6 @@
 #include "ui/lists/ListRegistration.h"
 
+#include "ui/lists/CommentView.h"
 #include "ui/lists/HelpView.h"
 #include "ui/lists/LetteredList.h"
 #include "ui/lists/LoadMoreLists.h"
@@ -24,6 +25,7 @@ void registerListLayouts() {
                                           return new TwoViewListWithLoadMore(l, p);
                                       });
     TavrelViewController::setHelpViewMaker([](QWidget* parent) -> TavrelHelpView* { return new HelpView(parent); });
+    TavrelViewController::setCommentViewMaker(makeCommentView);
 }
 
 }  // namespace tavrel
