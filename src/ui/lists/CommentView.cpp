@@ -87,9 +87,9 @@ CommentView::CommentView(const QRect& frame, QWidget* parent) : TavrelItemView(f
     body_->setGeometry(rect());
     body_->setDataSource(this);
     body_->setDelegate(this);
-    doneButton_ = new QAction(QStringLiteral("Done"), this);
+    doneButton_ = new QAction(QStringLiteral("Done"), &actions_);
     connect(doneButton_, &QAction::triggered, this, [this] { close(); });
-    composeButton_ = new QAction(QStringLiteral("Write"), this);
+    composeButton_ = new QAction(QStringLiteral("Write"), &actions_);
     composeButton_->setToolTip(QStringLiteral("Write a comment"));
     connect(composeButton_, &QAction::triggered, this, [this] { issueWriteCommentCommand(); });
 }

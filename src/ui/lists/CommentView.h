@@ -126,6 +126,7 @@ private:
     std::shared_ptr<CommentsModel> model_;
     std::function<void(CommentView*)> done_;
     kit::TableView* body_;
+    QObject actions_;  // owns the bar buttons
     QAction* doneButton_;
     QAction* composeButton_;
     int selectedRowIndex_ = 0;

@@ -31,7 +31,7 @@ HelpView::HelpView(QWidget* parent) : QWidget(parent) {
     table_->setGeometry(rect());
     table_->setDataSource(this);
     table_->setDelegate(this);
-    doneButton_ = new QAction(QStringLiteral("Done"), this);
+    doneButton_ = new QAction(QStringLiteral("Done"), &actions_);
     connect(doneButton_, &QAction::triggered, this, [this] { closeHelp(); });
     feedbackEntity_ = HelpEntity::initWithPath(QString(), QStringLiteral("Send Feedback"));
     feedbackEntity_->setHelpID(kFeedbackHelpID);
@@ -163,7 +163,8 @@ kit::TableViewCell* HelpView::cellForRow(kit::TableView* t, kit::IndexPath path)
         kit::setTag(text, kTextTag);
     }
     HelpEntityPtr entity = entityForSection(path.section);
-    const bool open = path.section == selected_;
+    // Only a page opens (never the link or feedback rows).
+    const bool open = path.section == selected_ && path.section >= leadingRows();
     title->setGeometry(5, 5, 260, 30);
     title->setText(entity ? entity->helpTitle() : QString());
     text->setGeometry(5, 45, std::max(0, cell->contentView()->width() - 40), textHeight());
@@ -172,7 +173,8 @@ kit::TableViewCell* HelpView::cellForRow(kit::TableView* t, kit::IndexPath path)
     cell->setAccessoryType(open ? kit::TableViewCell::NoAccessory : kit::TableViewCell::DetailDisclosureButton);
     cell->setAccessibleName(title->text());
     if (open && entity) {
-        if (caller_) caller_->setTitleText(entity->helpTitle());
+        // The screen's title follows the open page while the help is up.
+        if (caller_ && isVisible()) caller_->setTitleText(entity->helpTitle());
         if (freshView_) {
             text->moveCursor(QTextCursor::Start);
             freshView_ = false;
@@ -182,7 +184,7 @@ kit::TableViewCell* HelpView::cellForRow(kit::TableView* t, kit::IndexPath path)
 }
 
 int HelpView::heightForRow(kit::TableView*, kit::IndexPath path) {
-    return path.section == selected_ ? openRowHeight() : -1;
+    return path.section == selected_ && path.section >= leadingRows() ? openRowHeight() : -1;
 }
 
 void HelpView::didSelectRow(kit::TableView* t, kit::IndexPath path) {

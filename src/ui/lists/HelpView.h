@@ -91,6 +91,7 @@ private:
     QList<HelpEntityPtr> entities_;
     QList<std::pair<std::weak_ptr<HelpEntity>, int>> observations_;
     QPointer<TavrelViewController> caller_;
+    QObject actions_;  // owns the bar buttons
     QAction* doneButton_;
     int selected_ = 0;
     bool showHomeLink_ = false;

@@ -13,13 +13,12 @@ namespace tavrel {
 const QColor kReadingHighlight = QColor::fromRgbF(0.81f, 0.86f, 0.93f, 1.0f);
 
 namespace {
+// One line, cut with "..." when it does not fit.
 QLabel* makeLabel(QWidget* parent, qreal points, bool bold, const QColor& color) {
-    auto* l = new QLabel(parent);
-    l->setTextFormat(Qt::PlainText);
+    auto* l = new kit::Label(parent);
     l->setFont(kit::font(points, bold));
-    QPalette p = l->palette();
-    p.setColor(QPalette::WindowText, color);
-    l->setPalette(p);
+    l->setTextColor(color);
+    l->setElideMode(Qt::ElideRight);
     l->setAttribute(Qt::WA_TransparentForMouseEvents);
     return l;
 }
@@ -64,8 +63,6 @@ FourViewCellItemView::FourViewCellItemView(const QRect& frame, QWidget* parent) 
     infoLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     iconView_ = new ListIconView(this);
     descriptionLabel_ = makeLabel(this, 9.5, false, Qt::darkGray);
-    descriptionLabel_->setWordWrap(true);
-    descriptionLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setGeometry(frame);
 }
 
@@ -76,9 +73,15 @@ void FourViewCellItemView::setBackgroundColor(const QColor& color) {
 
 void FourViewCellItemView::resizeEvent(QResizeEvent* event) {
     TavrelItemView::resizeEvent(event);
+    relayout();
+}
+
+void FourViewCellItemView::relayout() {
     const double w = width(), h = height(), u = h / 50.0;
-    titleLabel_->setGeometry(kit::toRect(QRectF(35, 5, w - 120, 15 * u)));
-    infoLabel_->setGeometry(kit::toRect(QRectF(w - 75, 5, 65, 15 * u)));
+    // The info (a date, a count) keeps its whole text; the title gives way.
+    const double info = std::min(w / 3, double(infoLabel_->fontMetrics().horizontalAdvance(infoLabel_->text()) + 4));
+    titleLabel_->setGeometry(kit::toRect(QRectF(35, 5, std::max(0.0, w - 45 - info - 6), 15 * u)));
+    infoLabel_->setGeometry(kit::toRect(QRectF(w - 10 - info, 5, info, 15 * u)));
     iconView_->setGeometry(kit::toRect(QRectF(2, h / 2 - 15, 30, 30)));
     descriptionLabel_->setGeometry(kit::toRect(QRectF(35, 20 * u, w - 50, 20 * u)));
 }

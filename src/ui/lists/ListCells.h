@@ -35,7 +35,10 @@ class FourViewCellItemView : public TavrelItemView {
 public:
     explicit FourViewCellItemView(const QRect& frame, QWidget* parent = nullptr);
     void setTitle(const QString& text) { titleLabel_->setText(text); }
-    void setInfo(const QString& text) { infoLabel_->setText(text); }
+    void setInfo(const QString& text) {
+        infoLabel_->setText(text);
+        relayout();  // the title and the info share the line anew
+    }
     void setDescription(const QString& text) { descriptionLabel_->setText(text); }
     ListIconView* iconView() const { return iconView_; }
     QLabel* titleLabel() const { return titleLabel_; }
@@ -49,6 +52,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void relayout();
     ListIconView* iconView_;
     QLabel* titleLabel_;
     QLabel* infoLabel_;

@@ -24,7 +24,7 @@ const QColor GroupedListWithAddCellView::kLockedItemBackground(235, 235, 235);
 // ================================================================ grouped list
 
 GroupedListWithAddCellView::GroupedListWithAddCellView(XmlElement layout, QWidget* parent)
-    : TavrelTableView(layout, kit::TableView::Grouped, QRect(0, 0, 380, 420), parent) {
+    : TavrelTableView(layout, kit::TableView::Grouped, QRect(0, 0, 320, 420), parent) {
     table_->setAllowsSelectionDuringEditing(true);
 }
 
@@ -156,7 +156,7 @@ std::optional<QStringList> GroupedListWithAddCellView::getCurrentReadableContent
 // ================================================================ load-more list
 
 FourViewListWithLoadMore::FourViewListWithLoadMore(XmlElement layout, QWidget* parent)
-    : TavrelTableView(layout, kit::TableView::Plain, QRect(0, 0, 380, 420), parent) {
+    : TavrelTableView(layout, kit::TableView::Plain, QRect(0, 0, 320, 420), parent) {
     table_->setRowHeight(55);
 }
 
