@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "ui/app/TavrelAppDelegate.h"
 #include "ui/kit/Kit.h"
+#include "ui/lists/ListRegistration.h"
 #include "ui/pagers/ItemPagers.h"
 #include "ui/app/TypedConsole.h"
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     tavrel::DeploymentSettings::instance().load();
     tavrel::kit::applyScaleSetting();
     QApplication app(argc, argv);
-    // The skill screens' layout views served outside the screens component.
+    tavrel::registerListLayouts();
     tavrel::registerPagerLayouts();
 
     QCommandLineParser options;
