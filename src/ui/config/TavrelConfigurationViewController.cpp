@@ -217,7 +217,7 @@ kit::TableViewCell* TavrelConfigurationViewController::cellForRow(kit::TableView
     if (!entry) return cell;
     cell->textLabel()->setText(entry->getItemName());
     cell->setAccessibleName(entry->getItemName());
-    cell->imageView()->setPixmap(kit::Artwork::pixmap(entry->iconName, QSize(29, 29)));
+    cell->imageView()->setImageName(entry->iconName);
     cell->setAccessoryType(entry->hasPage() ? kit::TableViewCell::DisclosureIndicator : kit::TableViewCell::NoAccessory);
     return cell;
 }

@@ -57,8 +57,7 @@ void ServiceView::buildFormFieldContainer() {
         auto* field = new FormField(QRectF(), this, holder_);
         field->configureControlWithType(TavrelControlTypeTable::controlTypeForAttributeType(p.type));
         kit::setTag(field, FormFieldCell::kFieldTag);
-        field->setNormalColor(Qt::black);
-        field->tavrelControl()->setBorderStyle(0);
+        FormFieldCell::styleForRow(field);
         field->setFieldID(p.id);
         field->setLabelText(p.label);
         field->tavrelControl()->setContentValue(p.type == QLatin1String("Url") ? QStringLiteral("http://") : QString(""));
@@ -92,7 +91,7 @@ QWidget* ServiceView::viewForHeader(kit::TableView*, int section) {
     auto* label = new QLabel(section == 0 ? QStringLiteral("Parameters") : QStringLiteral("Result"));
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setContentsMargins(20, 12, 10, 4);
-    label->setFont(kit::font(17, true));
+    label->setFont(kit::font(15, true));
     label->setStyleSheet(QStringLiteral("color: #4c566c; background: transparent;"));
     return label;
 }

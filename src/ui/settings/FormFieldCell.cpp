@@ -1,6 +1,7 @@
 #include "ui/settings/FormFieldCell.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 
 #include "ui/kit/Kit.h"
 
@@ -12,6 +13,19 @@ FormFieldCell::FormFieldCell(const QString& reuseIdentifier, QWidget* holder)
     layout->setContentsMargins(5, 5, 5, 5);
     setAccessoryType(NoAccessory);
     setSelectionEnabled(false);
+}
+
+void FormFieldCell::styleForRow(FormField* field) {
+    if (!field) return;
+    field->setNormalColor(Qt::black);
+    TavrelControl* control = field->tavrelControl();
+    if (!control) return;
+    control->setBorderStyle(0);
+    // A borderless text field is drawn for dark panels; rows are white.
+    if (auto* text = dynamic_cast<TavrelTextFieldControl*>(control))
+        text->controlTextField()->setStyleSheet(
+            QStringLiteral("QLineEdit { border: none; background: transparent; color: #1a1a1a; padding: 0 4px; }"
+                           "QLineEdit:disabled { background: transparent; color: #1a1a1a; }"));
 }
 
 FormFieldCell::~FormFieldCell() { takeField(); }
@@ -26,7 +40,11 @@ void FormFieldCell::putField(FormField* field) {
 }
 
 void FormFieldCell::takeField() {
-    if (!field_) return;
+    // Another row may have taken the field meanwhile: then it is not ours to give back.
+    if (!field_ || field_->parentWidget() != contentView()) {
+        field_ = nullptr;
+        return;
+    }
     contentView()->layout()->removeWidget(field_);
     if (holder_) {
         field_->hide();

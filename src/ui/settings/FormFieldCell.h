@@ -14,6 +14,9 @@ public:
     static constexpr int kFieldTag = 7937;
 
     FormFieldCell(const QString& reuseIdentifier, QWidget* holder);
+    // Gives a field the look of a row of a grouped form: black label, the
+    // control without a border of its own and with dark text on the white row.
+    static void styleForRow(FormField* field);
     ~FormFieldCell() override;
     void putField(FormField* field);
     void takeField();

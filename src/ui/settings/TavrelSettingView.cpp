@@ -167,8 +167,7 @@ void TavrelSettingView::buildFormFieldContainer() {
             auto* field = new FormField(QRectF(), this, holder_);
             field->configureControlWithType(TavrelControlTypeTable::controlTypeForAttributeType(attribute->type()));
             kit::setTag(field, kFieldTag);
-            field->setNormalColor(Qt::black);
-            field->tavrelControl()->setBorderStyle(0);
+            FormFieldCell::styleForRow(field);
             field->tavrelControl()->setValidators(attribute->validators());
             field->setFieldID(attribute->attributeID());
             field->setDataSourceID(attribute->dataSourceID());
@@ -206,7 +205,7 @@ QWidget* TavrelSettingView::viewForHeader(kit::TableView*, int section) {
     label->setTextFormat(Qt::PlainText);
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setContentsMargins(20, 12, 10, 4);
-    label->setFont(kit::font(17, true));
+    label->setFont(kit::font(15, true));
     label->setStyleSheet(QStringLiteral("color: #4c566c; background: transparent;"));
     return label;
 }

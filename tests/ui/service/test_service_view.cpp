@@ -66,6 +66,8 @@ TEST_F(ServiceViewTest, TheFormSendsWhatItsFieldsHoldAndListsTheResults) {
     EXPECT_FALSE(test::sent(http().last()).has("site"));
     answer("<city name=\"Lisbon\" country=\"Portugal\"/><city name=\"Porto\" country=\"Portugal\"/>");
     EXPECT_EQ(rows(), (QStringList{"Lisbon", "Porto"}));
+    // The rows were laid out again: every parameter still shows its field.
+    for (const char* id : {"name", "country", "site"}) EXPECT_TRUE(field(id)->isVisibleTo(view.get())) << id;
 
     field("name")->tavrelControl()->setContentValue(QStringLiteral("Par"));
     view->performRequest();
