@@ -179,7 +179,7 @@ void TavrelLoginView::buildContentView(QWidget* content) {
     showForgetWinBtn_ = createButton(QRectF(w - 111 - 10, h - kButtonFontSize, 111, kButtonFontSize),
                                      QStringLiteral("Forgot password"), okBtnImage(), -1);
     showForgetWinBtn_->setParent(content);
-    showForgetWinBtn_->setFont(kit::font((kButtonFontSize - 5) * kPointsToFont));
+    showForgetWinBtn_->setFont(kit::font((kButtonFontSize - 6.5) * kPointsToFont));
     showForgetWinBtn_->setCornerRadius(10);
     showForgetWinBtn_->setObjectName(QStringLiteral("showForgetWinBtn"));
     loginUserField_ = makeField(content, QRectF(x, 0, 240, 31), QStringLiteral("Username"), 3,

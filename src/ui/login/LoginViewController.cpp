@@ -206,6 +206,9 @@ void LoginViewController::viewWillAppear() {
         return;
     }
     showLoginWindow();
+    // The panel may have been put up before the view was on the window,
+    // where it could not take the keyboard yet.
+    if (loginView_ && currentPanel() == loginView_) loginView_->loginUserField()->becomeFirstResponder();
 }
 
 bool LoginViewController::loginUser(const UserPtr& user) {
