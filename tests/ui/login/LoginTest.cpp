@@ -91,6 +91,9 @@ protected:
 
     TavrelLoginView* panel() const { return login->loginView(); }
     int holds() const { return TavrelBrain::getNumberOfDisableListeningRequests(); }
+    // The count once what is being said has been said (a spoken message
+    // holds listening while it is read).
+    bool holdsSettleAt(int n) const { return driver->waitFor([&] { return holds() == n; }); }
     bool panelUp() const { return login->currentPanel() == panel() && !login->isSigningIn() && driver->isLoginShown(); }
     QString dialogMessage() const {
         auto* d = dynamic_cast<Dialog*>(TavrelBrain::getTheAlert());
@@ -128,7 +131,7 @@ protected:
 TEST_F(LoginScreen, FailedSignInsGiveTheirHoldBackAndTheRightPasswordSignsIn) {
     launch();
     expectFreshLoginPanel("at launch");
-    EXPECT_EQ(holds(), 1);
+    EXPECT_TRUE(holdsSettleAt(1)) << holds();
     auto* password = static_cast<TavrelTextFieldControl*>(panel()->loginPassField()->tavrelControl());
     EXPECT_EQ(password->controlTextField()->echoMode(), QLineEdit::Password);
 
@@ -156,7 +159,7 @@ TEST_F(LoginScreen, FailedSignInsGiveTheirHoldBackAndTheRightPasswordSignsIn) {
         ASSERT_TRUE(driver->waitFor([&] { return panelUp(); })) << attempt;
         EXPECT_TRUE(dialogMessage().contains("The user name or the password is not right.")) << dialogMessage().toStdString();
         expectFreshLoginPanel("after a failure", false);
-        EXPECT_EQ(holds(), 1) << "after failure " << attempt;
+        EXPECT_TRUE(holdsSettleAt(1)) << "after failure " << attempt << ": " << holds();
         closeDialog();
     }
 
@@ -212,7 +215,7 @@ TEST_F(LoginScreen, ARememberedUserSignsInSilentlyUntilRememberMeIsUnticked) {
     launch();
     ASSERT_TRUE(driver->waitFor([&] { return panelUp(); }));
     expectFreshLoginPanel("after a failed silent sign-in", false);
-    EXPECT_EQ(holds(), 1);
+    EXPECT_TRUE(holdsSettleAt(1)) << holds();
     closeDialog();
     ASSERT_TRUE(login->model()->getUserCachedInformation());
     ASSERT_TRUE(driver->signIn("demo", "tavrel-demo", false)) << driver->lastError().toStdString();
@@ -223,7 +226,7 @@ TEST_F(LoginScreen, ARememberedUserSignsInSilentlyUntilRememberMeIsUnticked) {
     launch();
     EXPECT_FALSE(login->isSigningIn());
     expectFreshLoginPanel("no longer remembered");
-    EXPECT_EQ(holds(), 1);
+    EXPECT_TRUE(holdsSettleAt(1)) << holds();
     quit();
 
     // Remembered credentials the server refuses: the panel comes, empty, with one hold.
@@ -236,7 +239,7 @@ TEST_F(LoginScreen, ARememberedUserSignsInSilentlyUntilRememberMeIsUnticked) {
     EXPECT_EQ(login->currentPanel(), nullptr);
     ASSERT_TRUE(driver->waitFor([&] { return panelUp(); }));
     expectFreshLoginPanel("after a refused silent sign-in", false);
-    EXPECT_EQ(holds(), 1);
+    EXPECT_TRUE(holdsSettleAt(1)) << holds();
 }
 
 TEST_F(LoginScreen, ANewAccountRegistersThroughTheTermsAndACaptcha) {
