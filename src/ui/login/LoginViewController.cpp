@@ -127,6 +127,14 @@ bool LoginViewController::loginPanelIsUp() const {
     return loginView_ && currentPanel() == loginView_ && view_ && view_->parentWidget() && view_->isVisible();
 }
 
+void LoginViewController::dropKeyboard() {
+    // The keyboard leaves with the panel: hiding a field that has it would
+    // pass it on to the next field of the window (another screen's).
+    if (!view_) return;
+    QWidget* focused = view_->window() ? view_->window()->focusWidget() : nullptr;
+    if (focused && view_->isAncestorOf(focused)) focused->clearFocus();
+}
+
 void LoginViewController::emptyContainer() {
     for (QWidget* panel : std::initializer_list<QWidget*>{loginView_, registerView_, forgetView_})
         if (panel) panel->hide();
@@ -150,14 +158,16 @@ void LoginViewController::putPanel(TavrelLoginUIImageView* panel, bool fromRight
 }
 
 void LoginViewController::releaseHold() {
-    if (!didPauseASR_) return;
+    if (holds_ <= 0) return;
     TavrelBrain::aBlockingUIAlertWillBeHiddenBy(kLoginHold);
-    didPauseASR_ = false;
+    --holds_;
+    didPauseASR_ = holds_ > 0;
 }
 
 void LoginViewController::showLoginWindow() {
     if (!loginView_ || loginPanelIsUp()) return;
     didPauseASR_ = true;
+    ++holds_;
     TavrelBrain::userHasLogout();
     TavrelBrain::aBlockingUIAlertWillBeShownBy(kLoginHold);
     putPanel(loginView_, false);
@@ -200,6 +210,7 @@ void LoginViewController::viewWillAppear() {
     if (const UserPtr remembered = model_->getUserCachedInformation()) {
         // Straight in: the panel does not show while the remembered user signs in.
         if (loginView_ && currentPanel() == loginView_) loginView_->viewWillDisappear(true);
+        dropKeyboard();
         emptyContainer();
         signingIn_ = true;
         model_->loginUser(remembered);
@@ -216,6 +227,7 @@ bool LoginViewController::loginUser(const UserPtr& user) {
     signingIn_ = true;
     model_->loginUser(user);
     if (loginView_) loginView_->viewWillDisappear(true);
+    dropKeyboard();
     emptyContainer();
     return true;
 }
@@ -305,13 +317,20 @@ void LoginViewController::userDidFinishAuthentication() {
     // Nothing of the login screen stays up behind what comes next (a silent
     // sign-in may end after the panel was shown).
     if (loginView_ && currentPanel() == loginView_) loginView_->viewWillDisappear(true);
+    dropKeyboard();
     emptyContainer();
     if (view_) view_->setImageName(kDefaultBackground);
+    // The application delegate gives one "Login" hold back as it starts the
+    // session; the login screen gives back any other it still has, first.
+    // Never more: a release with no hold of ours open would end another's
+    // (the welcome's, while it is read) and turn the microphone on under it.
+    while (holds_ > (delegate_ ? 1 : 0)) releaseHold();
+    holds_ = 0;
+    didPauseASR_ = false;
     if (delegate_) {
         delegate_->userDidFinishAuthentication();
         model_->clearSilentLoginIfConflict(TavrelSession::getUser());
     }
-    releaseHold();
 }
 
 }  // namespace tavrel

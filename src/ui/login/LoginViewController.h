@@ -9,9 +9,9 @@
 //   window->show(login->view());  login->viewWillAppear();   // a remembered user signs in silently
 //
 // Listening holds: every showing of the login panel takes one "Login" hold;
-// a failed sign-in gives its hold back before the panel comes again, and a
-// sign-in releases the controller's hold (the application delegate releases
-// one more), so a sign-in always leaves no hold behind.
+// a failed sign-in gives its hold back before the panel comes again; at a
+// sign-in the application delegate gives one back and the controller any
+// others it has, so a sign-in always leaves no hold of the login screen.
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -93,6 +93,7 @@ private:
     void observeModel();
     void putPanel(TavrelLoginUIImageView* panel, bool fromRight);
     void emptyContainer();
+    void dropKeyboard();
     void releaseHold();
     bool loginPanelIsUp() const;
     void showMessage(const QVariant& message);
@@ -105,6 +106,7 @@ private:
     TavrelForgetPasswordView* forgetView_ = nullptr;
     LoginControllerDelegate* delegate_ = nullptr;
     bool didPauseASR_ = false;
+    int holds_ = 0;  // "Login" holds this screen has taken and not given back
     bool signingIn_ = false;
 };
 
