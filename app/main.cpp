@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "ui/app/TavrelAppDelegate.h"
 #include "ui/kit/Kit.h"
+#include "ui/lists/ListRegistration.h"
 #include "ui/app/TypedConsole.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +20,7 @@ int main(int argc, char** argv) {
     tavrel::DeploymentSettings::instance().load();
     tavrel::kit::applyScaleSetting();
     QApplication app(argc, argv);
+    tavrel::registerListLayouts();
 
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Tavrel, the voice assistant"));
