@@ -10,6 +10,7 @@
 #include "ui/app/TavrelAppDelegate.h"
 #include "ui/kit/Kit.h"
 #include "ui/lists/ListRegistration.h"
+#include "ui/pagers/ItemPagers.h"
 #include "ui/app/TypedConsole.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,7 @@ int main(int argc, char** argv) {
     tavrel::kit::applyScaleSetting();
     QApplication app(argc, argv);
     tavrel::registerListLayouts();
+    tavrel::registerPagerLayouts();
 
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Tavrel, the voice assistant"));
