@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "data/records/Skill.h"
+#include "ui/config/TavrelConfigurationViewController.h"
 #include "ui/screens/TavrelViewController.h"
 
 class QAbstractButton;
@@ -86,7 +87,7 @@ private:
 // The root screen: the grid of the user's skills, the skills panel with its
 // badge of new skills, "Logout", the settings (configuration) button, the
 // help of every skill and the first-time tutorial.
-class DashboardViewController : public TavrelViewController {
+class DashboardViewController : public TavrelViewController, public TavrelConfigurationControllerDelegate {
     Q_OBJECT
 public:
     explicit DashboardViewController(QObject* parent = nullptr);
@@ -104,7 +105,18 @@ public:
     void viewDidAppear() override;
     void viewWillDisappear() override;
 
+    // The configuration screen takes the grid's place (listening held
+    // while it is up) and gives it back.
     void showConfiguration();
+    TavrelConfigurationViewController* configurationController() const { return configurationController_; }
+    bool isShowingConfiguration() const { return configurationShown_; }
+
+    // TavrelConfigurationControllerDelegate.
+    void setTitleBarItem(const QString& title) override { setTitleText(title); }
+    void setLeftBarButtonItem(QAction* item) override { setNavigationItems(item, navRight_); }
+    void setRightBarButtonItem(QAction* item) override { setNavigationItems(navLeft_, item); }
+    void hideConfiguration(bool animated) override;
+    void setToolbarEnabled(bool enabled) override;
     void refreshNewSkillsNumber();
     void markAllSkillsOld();
     void didHideView();
@@ -127,6 +139,9 @@ private:
     void placeBadge();
 
     SkillActivationView* skillActView_ = nullptr;
+    TavrelConfigurationViewController* configurationController_ = nullptr;  // child of the container
+    bool configurationShown_ = false;
+    bool configurationHold_ = false;
     QPointer<QLabel> badge_;
     QAction* skillsItem_ = nullptr;
     QAction* settingsItem_ = nullptr;
