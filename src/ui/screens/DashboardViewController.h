@@ -104,6 +104,10 @@ public:
     void viewDidAppear() override;
     void viewWillDisappear() override;
 
+    // Fetches the skills when they never arrived or their last fetch failed,
+    // unless a fetch is on its way; answers whether it sent one.
+    bool getListIfNeeded();
+
     void showConfiguration();
     void refreshNewSkillsNumber();
     void markAllSkillsOld();

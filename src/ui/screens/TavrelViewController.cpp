@@ -157,7 +157,10 @@ bool TavrelViewController::initWithControllerSkeleton(const ControllerSkeletonPt
         entities.append(HelpEntity::initWithPath(skeleton->helpPath(), skeleton->helpTitle()));
     if (!helpView_ && helpMaker()) {
         helpView_ = helpMaker()(container_);
-        if (helpView_) stack_->addWidget(helpView_->widget());
+        if (helpView_) {
+            helpView_->setCaller(this);
+            stack_->addWidget(helpView_->widget());
+        }
     }
     if (helpView_) helpView_->setHelpEntities(entities);
 

@@ -18,6 +18,7 @@ namespace tavrel {
 
 struct Notification;
 class TavrelNavigationController;
+class TavrelViewController;
 
 // One entry of a screen's toolbar: an action, or a flexible space (no action).
 struct ToolbarEntry {
@@ -33,6 +34,9 @@ public:
     virtual void setHelpEntities(const QList<HelpEntityPtr>& entities) = 0;
     virtual int numberOfSections() const = 0;
     virtual void setShowsHomeLink(bool) {}
+    // The screen that shows the help: told the open page's title, and asked
+    // to close the help ("Done").
+    virtual void setCaller(TavrelViewController*) {}
 };
 
 // The comment view of an item (the comments screen plugs in with
