@@ -276,6 +276,12 @@ protected:
         demo.setUserName(QStringLiteral("demo"));
         demo.setPassword(QStringLiteral("tavrel-demo"));
         TavrelCache::saveClientUserInformation(demo);
+        // A returning user, who has seen the tutorial of this content version:
+        // the sign-in is welcomed and listening is not held by the tutorial.
+        QFile version(folders.resourcePath(QStringLiteral("demo.ver")));
+        if (version.open(QIODevice::ReadOnly))
+            TavrelCache::saveSettingsInformation({{QString::fromLatin1(version.readAll()).trimmed(), QStringLiteral("true")}},
+                                                 QStringLiteral("demo"), QStringLiteral("0"), QStringLiteral("demo"));
         TavrelCache::finalizeClass();  // the database is the program's from now on
 
         QProcessEnvironment env = pulse.env;
