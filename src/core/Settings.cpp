@@ -69,6 +69,9 @@ QVariantMap DeploymentSettings::defaults() {
         // Store and web site addresses shown to the user.
         {QStringLiteral("store/url"), QStringLiteral("http://127.0.0.1:8080/store")},
         {QStringLiteral("web/url"), QStringLiteral("http://127.0.0.1:8080/")},
+        // The product's pages that the configuration screen's footer links to.
+        {QStringLiteral("social/twitterPage"), QStringLiteral("https://twitter.com/TavrelAssistant")},
+        {QStringLiteral("social/facebookPage"), QStringLiteral("https://www.facebook.com/TavrelAssistant")},
         // Telephony: the carrier's name; empty means no carrier.
         {QStringLiteral("telephony/carrier"), QString()},
         // The remembered-password cipher's key text. Its first 32 bytes key AES-256.

@@ -14,6 +14,7 @@
 #include "data/records/SkillRegistries.h"
 #include "data/session/TavrelCache.h"
 #include "data/session/TavrelSession.h"
+#include "data/util/Util.h"
 
 namespace tavrel {
 
@@ -29,6 +30,7 @@ namespace {
 constexpr const char* kLog = "ConfigurationModel";
 const QString kSettingsOwner = QStringLiteral("TavrelSettings");
 const QString kRunInBackground = QStringLiteral("runInBackground");
+const QString kAdEnabled = QStringLiteral("adEnabled");
 const QString kRequestId = QStringLiteral("requestId");
 const QString kFacebookConf = QStringLiteral("facebookConf");
 
@@ -138,6 +140,8 @@ std::optional<SettingValues> ConfigurationModel::getSettingInfoForType(const QSt
         if (const UserPtr user = TavrelSession::getUser())
             for (const QString& label : modelsupport::profileLabels())
                 if (const QString v = user->valueForLabel(label); !v.isNull()) values.insert(label, v);
+        if (const UserPtr user = TavrelSession::getUser(); user && user->preferences())
+            values.insert(kAdEnabled, user->preferences()->adEnabled() ? QStringLiteral("true") : QStringLiteral("false"));
         return values;
     }
     if (type == kChangePassword) return SettingValues();
@@ -190,7 +194,11 @@ void ConfigurationModel::saveProfile(const SettingValues& values) {
     for (const QString& label : modelsupport::profileLabels()) copy->setValueForLabel(label, values.value(label));
     // The copy has no preferences of its own; without the signed-in user's
     // the update would switch advertisements off at every profile edit.
-    if (const auto& prefs = signedIn->preferences()) copy->setPreferences(std::make_shared<UserPreferences>(*prefs));
+    auto prefs = signedIn->preferences() ? std::make_shared<UserPreferences>(*signedIn->preferences())
+                                         : std::make_shared<UserPreferences>();
+    // The page's advertising switch, when it has one, decides.
+    if (values.contains(kAdEnabled)) prefs->setAdEnabled(Util::boolValue(values.value(kAdEnabled)));
+    if (signedIn->preferences() || values.contains(kAdEnabled)) copy->setPreferences(prefs);
     updateUser(copy);
 }
 

@@ -928,6 +928,19 @@ void PocketSphinxKit::worker() {
             // the utterance is decoded once it has ended.
             ps_set_search(vadPs_, kLoop);
             ps_start_utt(vadPs_);
+            if (!detectorHeard_) {
+                // A detector that has heard nothing yet takes the first
+                // quiet after it starts for speech, and a command that
+                // follows is then heard as mostly filler: it first hears a
+                // second of the quietest room a microphone gives.
+                std::vector<int16_t> quiet(kSettle, 0);
+                {
+                    std::lock_guard<std::mutex> lg(lock_);
+                    addNoiseFloor(quiet.data(), quiet.size());
+                }
+                for (size_t pos = 0; pos < quiet.size(); pos += kRate / 100)
+                    ps_process_raw(vadPs_, quiet.data() + pos, std::min<size_t>(kRate / 100, quiet.size() - pos), TRUE, FALSE);
+            }
             detectorHeard_ = true;
             uttActive = true;
             inSpeech = false;

@@ -132,7 +132,8 @@ TEST_F(ConfigurationModelTest, PagesThatAreNotListedGiveNothing) {
 TEST_F(ConfigurationModelTest, TheProfileEditKeepsTheAdvertisingSwitch) {
     const auto values = model->getSettingInfoForType(QStringLiteral("userInfo"));
     EXPECT_EQ(values, (SettingValues{{QStringLiteral("firstName"), QStringLiteral("Dana")},
-                                     {QStringLiteral("country"), QStringLiteral("3")}}));
+                                     {QStringLiteral("country"), QStringLiteral("3")},
+                                     {QStringLiteral("adEnabled"), QStringLiteral("true")}}));
     model->updateSettingInfoForType(QStringLiteral("userInfo"), {{QStringLiteral("firstName"), QStringLiteral("Dina")},
                                                                  {QStringLiteral("gender"), QStringLiteral("1")}});
     const Sent s = lastSent();
@@ -154,6 +155,23 @@ TEST_F(ConfigurationModelTest, TheProfileEditKeepsTheAdvertisingSwitch) {
     ASSERT_EQ(log.entries.size(), 1);
     EXPECT_EQ(log.entries[0].index(), QStringLiteral("-1"));
     EXPECT_EQ(hooks.advertising.infoChanges, 1);
+}
+
+TEST_F(ConfigurationModelTest, TheProfilePagesAdvertisingSwitchDecides) {
+    struct Case {
+        bool signedInWith;
+        const char* page;  // nullptr: the page has no switch
+        const char* sent;
+    };
+    const Case cases[] = {{true, "false", "false"}, {false, "true", "true"}, {true, nullptr, "true"},
+                          {false, nullptr, "false"}};
+    for (const Case& c : cases) {
+        signIn(c.signedInWith);
+        SettingValues values{{QStringLiteral("firstName"), QStringLiteral("Dana")}};
+        if (c.page) values.insert(QStringLiteral("adEnabled"), QString::fromLatin1(c.page));
+        model->updateSettingInfoForType(QStringLiteral("userInfo"), values);
+        EXPECT_EQ(sentUser().value(QStringLiteral("adEnabled")), QLatin1String(c.sent)) << c.signedInWith << c.page;
+    }
 }
 
 TEST_F(ConfigurationModelTest, AProfileUpdateRefreshesTheRememberedLogin) {

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <atomic>
 #include <random>
 
 #include "speech/audio/AudioUtil.h"
@@ -54,15 +55,19 @@ struct Live : ::testing::Test {
     Listener listener;
     BufferAudioSource* mic = nullptr;
     std::unique_ptr<ASREngine> engine;
-    void SetUp() override {
+    // While shut the microphone gives nothing at all, so a test decides to
+    // the sample what the recogniser hears first.
+    std::atomic<bool> micOpen{true};
+    void SetUp() override { start(); }
+    void start() {
         auto source = std::make_unique<BufferAudioSource>(8.0);
         mic = source.get();
         auto kit = std::make_shared<PocketSphinxKit>();
         // Eight times real time, but never ahead of the decoder: a loaded
         // machine must not drop the words.
-        source->setConsumerReady([w = std::weak_ptr<PocketSphinxKit>(kit)] {
+        source->setConsumerReady([this, w = std::weak_ptr<PocketSphinxKit>(kit)] {
             const auto k = w.lock();
-            return !k || k->queuedSamples() < size_t(16000 / 2);
+            return micOpen.load() && (!k || k->queuedSamples() < size_t(16000 / 2));
         });
         engine = std::make_unique<ASREngine>(&listener, kit, std::move(source));
         ASSERT_TRUE(engine->hasSession()) << qPrintable(listener.errors.join('\n'));
@@ -73,7 +78,7 @@ struct Live : ::testing::Test {
         ASSERT_TRUE(listener.errors.isEmpty()) << qPrintable(listener.errors.join('\n'));
     }
     void TearDown() override {
-        engine->stopRecognition();
+        if (engine) engine->stopRecognition();
         engine.reset();
     }
     // Says the text into the microphone and waits for what the wrapper makes of it.
@@ -356,4 +361,32 @@ TEST_F(Live, SteadyNoiseGivesNoCommandAndTheNextCommandIsHeard) {
     ASSERT_EQ(listener.results.size() + listener.uncertain.size(), 1);
     const auto r = listener.results.isEmpty() ? listener.uncertain.first() : listener.results.first();
     EXPECT_EQ(r->semantic("value"), "my options");
+}
+
+// Last in the file: the synthesiser carries a little state from phrase to
+// phrase, so the phrases of the tests above are made as they always were.
+struct LiveFromTheStart : Live {};
+
+TEST_F(LiveFromTheStart, TheFirstCommandIsHeardHoweverLongTheQuietBeforeIt) {
+    // Listening has just started on a fresh recogniser and the user waits a
+    // moment before speaking. However long the quiet, the command is heard
+    // as surely as one said at once (a fresh detector once took the quiet
+    // for speech and capped the command as mostly filler, or gave nothing).
+    const auto command = speak("my options", 4, 40);
+    for (const double quietSeconds : {0.0, 0.3, 0.5, 1.0, 2.0}) {
+        TearDown();
+        listener = Listener();
+        micOpen = false;
+        start();
+        ASSERT_FALSE(HasFatalFailure());
+        std::vector<int16_t> audio(size_t(quietSeconds * 16000), 0);
+        audio.insert(audio.end(), command.begin(), command.end());
+        mic->queue(audio);
+        micOpen = true;
+        ASSERT_TRUE(waitFor([&] { return listener.outcomes() > 0; }, 60000)) << quietSeconds;
+        ASSERT_FALSE(listener.results.isEmpty() && listener.uncertain.isEmpty()) << quietSeconds;
+        const auto r = listener.results.isEmpty() ? listener.uncertain.first() : listener.results.first();
+        EXPECT_EQ(r->semantic("value"), "my options") << quietSeconds;
+        EXPECT_GE(r->confidence, 0.6f) << quietSeconds;
+    }
 }
