@@ -5,6 +5,8 @@
 #include "ui/dialog/Dialog.h"
 #include "ui/screens/DashboardViewController.h"
 #include "ui/screens/IconGridViews.h"
+#include "ui/screens/ScreenArt.h"
+#include "ui/screens/TavrelItemView.h"
 #include "ui/screens/TavrelNavigationController.h"
 
 using namespace tavrel;
@@ -28,5 +30,12 @@ TAVREL_SCREEN_CAPTURE(ScreenCapture{QStringLiteral("window"), 100, false, [](Cap
         *error = QStringLiteral("the dashboard shows no skills");
         return nullptr;
     }
+    // The skills' icons come from the server after the list.
+    const QImage placeholder = screens::artImage(QStringLiteral("App_Icon.png"));
+    c.driver.waitFor([&] {
+        for (TavrelIconLabelView* tile : grid->tilesOnPage(0))
+            if (tile->icon() == placeholder) return false;
+        return true;
+    });
     return c.app.window();
 }});
