@@ -9,7 +9,7 @@
 #include "ui/app/AppDriver.h"
 #include "ui/app/TavrelAppDelegate.h"
 #include "ui/screens/DashboardViewController.h"
-#include "ui/screens/HelpView.h"
+#include "ui/lists/HelpView.h"
 #include "ui/screens/TavrelNavigationController.h"
 #include "ui/shell/Transcript.h"
 

@@ -9,6 +9,8 @@
 #include "core/Settings.h"
 #include "ui/app/TavrelAppDelegate.h"
 #include "ui/kit/Kit.h"
+#include "ui/lists/ListRegistration.h"
+#include "ui/pagers/ItemPagers.h"
 #include "ui/app/TypedConsole.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +21,8 @@ int main(int argc, char** argv) {
     tavrel::DeploymentSettings::instance().load();
     tavrel::kit::applyScaleSetting();
     QApplication app(argc, argv);
+    tavrel::registerListLayouts();
+    tavrel::registerPagerLayouts();
 
     QCommandLineParser options;
     options.setApplicationDescription(QStringLiteral("Tavrel, the voice assistant"));

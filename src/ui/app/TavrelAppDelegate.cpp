@@ -39,7 +39,6 @@
 #include "ui/app/SignInController.h"
 #include "ui/dialog/DialogFactory.h"
 #include "ui/dialog/Stacking.h"
-#include "ui/screens/HelpView.h"
 #include "ui/screens/TavrelEmotionStateChart.h"
 
 namespace tavrel {
@@ -152,8 +151,6 @@ void TavrelAppDelegate::installServices() {
     Util::setUrlOpener([](const QString& url) { return QDesktopServices::openUrl(QUrl(url)); });
     // Skills hold real models, which fetch their own lists.
     TavrelModel::registerKinds();
-    // Every screen's help, the dashboard's among them.
-    TavrelViewController::setHelpViewMaker(&HelpView::make);
 }
 
 void TavrelAppDelegate::installQuestions(BrainServices& services) {
@@ -186,7 +183,6 @@ void TavrelAppDelegate::uninstallServices() {
     if (TavrelAlert::hostWindow() == window_) TavrelAlert::setHostWindow(nullptr);
     TavrelAlert::setShowDashboard({});
     Util::setUrlOpener({});
-    TavrelViewController::setHelpViewMaker({});
 }
 
 void TavrelAppDelegate::applicationDidFinishLaunching() {

@@ -74,6 +74,10 @@ void HeaderBodySingleItemDetailView::placeFrames() {
     headerView_->setGeometry(kit::toRect(f.header));
     iconView_->setGeometry(kit::toRect(f.icon));
     bodyView_->setGeometry(kit::toRect(f.table));
+    // The table's box has round corners like the header's.
+    QPainterPath rounded;
+    rounded.addRoundedRect(QRectF(QPointF(0, 0), f.table.size()), 10, 10);
+    bodyView_->setMask(QRegion(rounded.toFillPolygon().toPolygon()));
     infoLabel_->setGeometry(kit::toRect(f.table));
 }
 
@@ -140,8 +144,9 @@ void HeaderBodySingleItemDetailView::reloadHeaderData() {
         p.setColor(QPalette::WindowText, Qt::white);
         label->setPalette(p);
         label->setAttribute(Qt::WA_TranslucentBackground);
-        label->setText(title);
+        label->setText(QFontMetrics(label->font()).elidedText(title, Qt::ElideRight, kit::toRect(frame).width()));
         label->setAccessibleName(title);
+        label->setToolTip(title);
         label->setGeometry(kit::toRect(frame));
         label->show();
         ++placed;

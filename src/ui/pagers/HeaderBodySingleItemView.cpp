@@ -128,6 +128,7 @@ private:
 
 const QColor HeaderBodySingleItemView::kHeaderColor = QColor::fromRgbF(0.43f, 0.52f, 0.64f);
 const QColor HeaderBodySingleItemView::kBodyColor = QColor::fromRgbF(0.87f, 0.87f, 0.87f);
+const QColor HeaderBodySingleItemView::kFooterColor = QColor(214, 221, 232);
 
 // ---------------------------------------------------------------- text page
 
@@ -153,8 +154,10 @@ void TavrelTextView::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), HeaderBodySingleItemView::kBodyColor);
     p.setPen(Qt::black);
     p.setFont(font_);
-    // Laid out as the paginator measured it: whole lines, words kept whole.
+    // Laid out as the paginator measured it: whole lines, words kept whole;
+    // the space after the full stop that ended the page before is not shown.
     QString text = text_;
+    while (text.startsWith(QLatin1Char(' '))) text.remove(0, 1);
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextLayout layout(text, font_);
     QTextOption option;
@@ -198,9 +201,10 @@ HeaderBodySingleItemView::HeaderBodySingleItemView(const QRectF& frame, QWidget*
     bodyView_->setAttribute(Qt::WA_AcceptTouchEvents);
     bodyView_->installEventFilter(this);
     curl_ = new CurlOverlay(bodyView_);
-    pageNumberLabel_ = makeLabel(this, Qt::AlignLeft, 12, Qt::black);
+    // The footer sits on the screen's dark background.
+    pageNumberLabel_ = makeLabel(this, Qt::AlignLeft, 12, kFooterColor);
     pageNumberLabel_->setObjectName(QStringLiteral("pageNumberLabel"));
-    infoLabel_ = makeLabel(this, Qt::AlignRight, 12, Qt::black);
+    infoLabel_ = makeLabel(this, Qt::AlignRight, 12, kFooterColor);
     infoLabel_->setObjectName(QStringLiteral("infoLabel"));
     hiddenItemIndexLabel_ = makeLabel(this, Qt::AlignRight, 12, Qt::black);
     hiddenItemIndexLabel_->hide();
@@ -225,8 +229,9 @@ void HeaderBodySingleItemView::layoutParts() {
     const SingleItemFrames f = framesFor(QRectF(0, 0, width(), height()));
     headerView_->setGeometry(kit::toRect(f.header));
     bodyView_->setGeometry(kit::toRect(f.body));
-    pageNumberLabel_->setGeometry(kit::toRect(f.pageNumberLabel));
-    infoLabel_->setGeometry(kit::toRect(f.infoLabel));
+    // A little taller than the footer's 15 points, so descenders are not cut.
+    pageNumberLabel_->setGeometry(kit::toRect(f.pageNumberLabel.adjusted(0, -1, 0, 3)));
+    infoLabel_->setGeometry(kit::toRect(f.infoLabel.adjusted(0, -1, 0, 3)));
     hiddenItemIndexLabel_->setGeometry(kit::toRect(f.hiddenItemIndexLabel));
     // Header lines follow the header box.
     const QList<QLabel*> lines = headerLabels();
@@ -265,9 +270,11 @@ void HeaderBodySingleItemView::setHeaderData(const QStringList& lines) {
     const int n = int(lines.size());
     for (int k = 0; k < n; ++k) {
         QLabel* label = makeLabel(headerView_, Qt::AlignLeft, 14, Qt::white);
-        label->setText(lines[k]);
+        const QRect frame = kit::toRect(headerLineFrame(headerView_->size(), k, n));
+        label->setText(QFontMetrics(label->font()).elidedText(lines[k], Qt::ElideRight, frame.width()));
         label->setAccessibleName(lines[k]);
-        label->setGeometry(kit::toRect(headerLineFrame(headerView_->size(), k, n)));
+        label->setToolTip(lines[k]);
+        label->setGeometry(frame);
         label->show();
     }
 }

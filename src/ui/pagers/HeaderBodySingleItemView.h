@@ -60,6 +60,7 @@ public:
     static constexpr int kFontSize = 12;
     static const QColor kHeaderColor;
     static const QColor kBodyColor;
+    static const QColor kFooterColor;
 
     // Without a measure the real text layout splits the body.
     explicit HeaderBodySingleItemView(const QRectF& frame, QWidget* parent = nullptr,

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedLayout>
 #include <QVBoxLayout>
 
 #include "brain/core/TavrelBrain.h"
@@ -421,6 +422,12 @@ AttributePtr DashboardViewController::attributeStructureForID(const QString& att
 }
 
 void DashboardViewController::viewWillAppear() {
+    // Coming back to the dashboard always leaves the configuration screen
+    // (which lays the dashboard out again).
+    if (isShowingConfiguration()) {
+        hideConfiguration(false);
+        return;
+    }
     TavrelViewController::viewWillAppear();
     refreshNewSkillsNumber();
     // Only on screen: before the sign-in there is nobody to fetch for.
@@ -448,11 +455,46 @@ void DashboardViewController::checkTutorial() {
     nav_->showTutorial();
 }
 
+namespace {
+DashboardViewController::ConfigurationViewMaker& configurationMaker() {
+    static DashboardViewController::ConfigurationViewMaker maker;
+    return maker;
+}
+}  // namespace
+
+void DashboardViewController::setConfigurationViewMaker(ConfigurationViewMaker maker) {
+    configurationMaker() = std::move(maker);
+}
+
+bool DashboardViewController::isShowingConfiguration() const {
+    return configurationView_ && currentView_ == configurationView_;
+}
+
 void DashboardViewController::showConfiguration() {
     if (skillActView_) skillActView_->hide();
-    showDialog(QStringLiteral("Configuration"), QStringLiteral("The configuration screen is not available yet."),
-               QStringLiteral("OK"));
+    if (isShowingConfiguration()) return;
+    if (!configurationView_ && configurationMaker() && container_) {
+        configurationView_ = configurationMaker()(this, container_);
+        if (configurationView_ && configurationView_->widget()) stack_->addWidget(configurationView_->widget());
+    }
+    if (!configurationView_ || !configurationView_->widget()) {
+        showDialog(QStringLiteral("Configuration"), QStringLiteral("The configuration screen is not available yet."),
+                   QStringLiteral("OK"));
+    } else {
+        // Listening is held and the toolbar dimmed while it is up.
+        switchToView(configurationView_, true);
+    }
     UserActionsTracker::traceActionByType(13, 12);
+}
+
+void DashboardViewController::hideConfiguration(bool) {
+    if (isShowingConfiguration()) switchBackToMainView();
+}
+
+void DashboardViewController::setToolbarEnabled(bool enabled) {
+    toolbarEnabled_ = enabled;
+    toolbarOpacity_ = enabled ? 1.0 : 0.5;
+    emit navigationItemsChanged();
 }
 
 }  // namespace tavrel

@@ -108,7 +108,26 @@ public:
     // unless a fetch is on its way; answers whether it sent one.
     bool getListIfNeeded();
 
+    // The configuration screen behind the settings button comes from the
+    // component that builds it: its maker gives the screen's view for this
+    // dashboard (the view's bar buttons are shown while it is up). Without a
+    // maker, or when it gives nothing, the button says the screen is not
+    // available yet.
+    using ConfigurationViewMaker = std::function<TavrelSecondaryView*(DashboardViewController* dashboard,
+                                                                      QWidget* parent)>;
+    static void setConfigurationViewMaker(ConfigurationViewMaker maker);
+
+    // The settings button: flips to the configuration screen (listening
+    // held, the toolbar dimmed) until hideConfiguration().
     void showConfiguration();
+    void hideConfiguration(bool animated);
+    bool isShowingConfiguration() const;
+    TavrelSecondaryView* configurationView() const { return configurationView_; }
+    // What the configuration screen sets while it is up.
+    void setTitleBarItem(const QString& title) { setTitleText(title); }
+    void setLeftBarButtonItem(QAction* item) { setNavigationItems(item, navRight_); }
+    void setRightBarButtonItem(QAction* item) { setNavigationItems(navLeft_, item); }
+    void setToolbarEnabled(bool enabled);
     void refreshNewSkillsNumber();
     void markAllSkillsOld();
     void didHideView();
@@ -131,6 +150,7 @@ private:
     void placeBadge();
 
     SkillActivationView* skillActView_ = nullptr;
+    TavrelSecondaryView* configurationView_ = nullptr;
     QPointer<QLabel> badge_;
     QAction* skillsItem_ = nullptr;
     QAction* settingsItem_ = nullptr;

@@ -374,6 +374,10 @@ void TavrelNavigationController::refreshBars() {
         backButton_->setText(previousTitle.isEmpty() ? QStringLiteral("Back") : previousTitle);
     }
     auto setItem = [](QToolButton* button, QAction* action) {
+        // A button keeps every action it was given: the earlier ones would
+        // turn it into a menu button.
+        for (QAction* earlier : button->actions())
+            if (earlier != action) button->removeAction(earlier);
         button->setDefaultAction(action);
         button->setVisible(action != nullptr);
         if (action) button->setAccessibleName(action->text());

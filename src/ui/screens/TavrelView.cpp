@@ -28,8 +28,6 @@ const QString kViewComments = QStringLiteral("view_comments");
 TavrelView::TavrelView(XmlElement layoutElement, QWidget* parent)
     : QWidget(parent), layout_(LayoutDescription::fromElement(layoutElement)) {
     setGeometry(0, 0, kWidth, kHeight);
-    filteredListContent_ = std::make_shared<TavrelIndexedDictionary>();
-    listOfContent_ = std::make_shared<TavrelIndexedDictionary>();
 
     scrollView_ = new QScrollArea(this);
     scrollView_->setObjectName(QStringLiteral("pagingScrollView"));
@@ -177,7 +175,7 @@ void TavrelView::finalizeInit() {}
 void TavrelView::layoutTavrelItems() {
     // A server search shows its results in the pages; the results list
     // only needs the new items when a search display is up.
-    if (layout_.searchScope() == kServer && searchActive_) copyControllerItemsIntoSearchLists();
+    if (layout_.searchScope() == kServer && searchActive_) search_.copyFrom(controller_);
 }
 
 void TavrelView::refresh() {
@@ -356,22 +354,13 @@ void TavrelView::showDetailsMenu() {
 
 // ---------------------------------------------------------------- search
 
-void TavrelView::copyControllerItemsIntoSearchLists() {
-    auto all = std::make_shared<TavrelIndexedDictionary>();
-    const int n = controller_ ? controller_->numberOfItemsToShow() : 0;
-    for (int i = 0; i < n; ++i)
-        if (TavrelItemPtr item = controller_->tavrelItemForIndex(i)) all->addObject(item);
-    filteredListContent_ = TavrelIndexedDictionary::initWithArray(all->innerArray());
-    listOfContent_ = TavrelIndexedDictionary::initWithArray(all->innerArray());
-}
-
 void TavrelView::beginSearchDisplay() {
     if (searchActive_ || layout_.searchScope() != kLocal) return;
     searchActive_ = true;
     TavrelBrain::viewEnteredEditMode(this);
     searchHold_ = true;
-    filteredListContent_->removeAllObjects();
-    copyControllerItemsIntoSearchLists();
+    search_.clearResults();
+    search_.copyFrom(controller_);
 }
 
 void TavrelView::endSearchDisplay() {
@@ -385,7 +374,7 @@ void TavrelView::endSearchDisplay() {
 }
 
 void TavrelView::searchTextChanged(const QString& text) {
-    filteredListContent_->removeAllObjects();
+    search_.clearResults();
     if (layout_.searchScope() == kLocal) filterContentForSearchText(text);
     showSearchResults();
 }
@@ -394,7 +383,7 @@ void TavrelView::showSearchResults() {
     if (!searchResults_) return;
     searchResults_->clear();
     const QString titleAttribute = layout_.attributeFor(QStringLiteral("title"));
-    for (const TavrelItemPtr& item : *filteredListContent_) {
+    for (const TavrelItemPtr& item : search_.filtered()) {
         auto* row = new QListWidgetItem(item->valueText(titleAttribute), searchResults_);
         row->setSizeHint(QSize(width(), 55));
     }
@@ -403,12 +392,7 @@ void TavrelView::showSearchResults() {
 }
 
 void TavrelView::filterContentForSearchText(const QString& text) {
-    filteredListContent_->removeAllObjects();
-    const QString titleAttribute = layout_.attributeFor(QStringLiteral("title"));
-    for (const TavrelItemPtr& item : *listOfContent_) {
-        const QString title = item->valueText(titleAttribute);
-        if (searchTextMatches(title, text)) filteredListContent_->addObject(item);
-    }
+    search_.filter(text, layout_.attributeFor(QStringLiteral("title")));
 }
 
 void TavrelView::searchButtonClicked() {
@@ -419,7 +403,7 @@ void TavrelView::searchButtonClicked() {
     if (searchField_) searchField_->clearFocus();
     if (!layout_.searchScope()) return;
     if (*layout_.searchScope() == kServer) {
-        filteredListContent_->removeAllObjects();
+        search_.clearResults();
         if (controller_) controller_->didSearch(searchField_ ? searchField_->text() : QString());
     } else if (*layout_.searchScope() == kLocal) {
         if (controller_ && !controller_->isModelHasBeenReset()) TavrelBrain::layoutDidFinished(this);
@@ -446,9 +430,8 @@ void TavrelView::searchCancelClicked() {
 }
 
 void TavrelView::selectSearchResult(int row) {
-    TavrelItemPtr item = filteredListContent_->objectAtIndex(row);
-    if (!item) return;
-    const int position = listOfContent_->innerArray().indexOf(item);
+    const int position = search_.positionOfResult(row);
+    if (position < 0) return;
     if (searchField_) searchField_->clearFocus();
     if (controller_ && position >= 0) controller_->selectItemAtIndex(position);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "data/records/TavrelIndexedDictionary.h"
+#include "ui/screens/ItemSearch.h"
 #include "ui/screens/LayoutDescription.h"
 #include "ui/screens/TavrelBaseView.h"
 #include "ui/screens/TavrelItemView.h"
@@ -120,8 +121,8 @@ public:
     void filterContentForSearchText(const QString& text);
     void searchButtonClicked();
     void searchCancelClicked();
-    const TavrelIndexedDictionary& filteredListContent() const { return *filteredListContent_; }
-    const TavrelIndexedDictionary& listOfContent() const { return *listOfContent_; }
+    const TavrelIndexedDictionary& filteredListContent() const { return search_.filtered(); }
+    const TavrelIndexedDictionary& listOfContent() const { return search_.content(); }
     QListWidget* searchResultsTable() const { return searchResults_; }
     // Choosing a search result selects its item at the screen's own position.
     void selectSearchResult(int row);
@@ -171,7 +172,6 @@ protected:
 
 private:
     void buildSearchBar();
-    void copyControllerItemsIntoSearchLists();
     void updatePagesGeometry();
     void showSearchResults();
 
@@ -190,8 +190,7 @@ private:
     QAction* buildInViewsBarItem_ = nullptr;
     QPointer<QWidget> actionMenu_;
     bool menuHold_ = false;
-    std::shared_ptr<TavrelIndexedDictionary> filteredListContent_;
-    std::shared_ptr<TavrelIndexedDictionary> listOfContent_;
+    ItemSearchLists search_;
 };
 
 }  // namespace tavrel

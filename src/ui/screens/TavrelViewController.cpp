@@ -19,6 +19,10 @@ TavrelViewController::HelpViewMaker& helpMaker() {
     static TavrelViewController::HelpViewMaker maker;
     return maker;
 }
+TavrelViewController::ServiceViewMaker& serviceMaker() {
+    static TavrelViewController::ServiceViewMaker maker;
+    return maker;
+}
 TavrelViewController::CommentViewMaker& commentMaker() {
     static TavrelViewController::CommentViewMaker maker;
     return maker;
@@ -29,6 +33,7 @@ void trace(int type, int action, const QString& itemID = QString()) {
 }  // namespace
 
 void TavrelViewController::setHelpViewMaker(HelpViewMaker maker) { helpMaker() = std::move(maker); }
+void TavrelViewController::setServiceViewMaker(ServiceViewMaker maker) { serviceMaker() = std::move(maker); }
 void TavrelViewController::setCommentViewMaker(CommentViewMaker maker) { commentMaker() = std::move(maker); }
 
 TavrelViewController::TavrelViewController(QObject* parent) : QObject(parent) {
@@ -122,6 +127,7 @@ bool TavrelViewController::initWithControllerSkeleton(const ControllerSkeletonPt
     }
     dropView(settingView_);
     dropView(commentView_);
+    dropView(serviceView_);
     currentView_ = nullptr;
 
     QString error;
@@ -385,7 +391,22 @@ void TavrelViewController::showSettings() {
 }
 
 void TavrelViewController::showService(const QString& serviceID) {
-    log("TavrelViewController", QStringLiteral("no service view for %1").arg(serviceID));
+    // One service form at a time: the one of an earlier choice goes.
+    if (serviceView_ && currentView_ != serviceView_ && serviceView_->widget()) {
+        stack_->removeWidget(serviceView_->widget());
+        serviceView_->widget()->deleteLater();
+        serviceView_ = nullptr;
+    }
+    if (!serviceView_ && serviceMaker()) {
+        serviceView_ = serviceMaker()(serviceID, this, container_);
+        if (serviceView_ && serviceView_->widget()) stack_->addWidget(serviceView_->widget());
+    }
+    if (!serviceView_ || !serviceView_->widget()) {
+        serviceView_ = nullptr;
+        log("TavrelViewController", QStringLiteral("no service view for %1").arg(serviceID));
+        return;
+    }
+    switchToView(serviceView_, true);
 }
 
 void TavrelViewController::showCommentViewOnItemAtIndex(int index) {

@@ -34,8 +34,7 @@ public:
     virtual void setHelpEntities(const QList<HelpEntityPtr>& entities) = 0;
     virtual int numberOfSections() const = 0;
     virtual void setShowsHomeLink(bool) {}
-    // The screen that shows the help: told the open page's title, and asked
-    // to close the help ("Done").
+    // The screen that shows it (its title follows the open page; "Done" hides the help).
     virtual void setCaller(TavrelViewController*) {}
 };
 
@@ -69,6 +68,11 @@ public:
     using HelpViewMaker = std::function<TavrelHelpView*(QWidget* parent)>;
     using CommentViewMaker = std::function<TavrelSecondaryView*(const CommentViewRequest&, TavrelViewController*)>;
     static void setHelpViewMaker(HelpViewMaker maker);
+    // The service form of a service id (the service forms plug in here);
+    // null when there is none.
+    using ServiceViewMaker =
+        std::function<TavrelSecondaryView*(const QString& serviceID, TavrelViewController* controller, QWidget* parent)>;
+    static void setServiceViewMaker(ServiceViewMaker maker);
     static void setCommentViewMaker(CommentViewMaker maker);
 
     explicit TavrelViewController(QObject* parent = nullptr);
@@ -196,6 +200,7 @@ protected:
     TavrelSecondaryView* settingView_ = nullptr;
     TavrelHelpView* helpView_ = nullptr;
     TavrelSecondaryView* commentView_ = nullptr;
+    TavrelSecondaryView* serviceView_ = nullptr;
     QString configurationError_;
     QString contentDescription_;
     QString titleString_;

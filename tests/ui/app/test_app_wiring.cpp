@@ -36,7 +36,9 @@
 #include "ui/dialog/Dialog.h"
 #include "ui/dialog/OptionsView.h"
 #include "ui/screens/DashboardViewController.h"
-#include "ui/screens/HelpView.h"
+#include "ui/lists/HelpView.h"
+#include "ui/lists/ListRegistration.h"
+#include "ui/pagers/ItemPagers.h"
 #include "ui/screens/IconGridViews.h"
 #include "ui/screens/TavrelEmotionStateChart.h"
 #include "ui/screens/TavrelNavigationController.h"
@@ -98,6 +100,8 @@ QToolButton* toolbarButton(TavrelNavigationController* nav, const QString& name)
 
 TEST(AppWiring, EverySeamHoldsTheApplicationsOwnImplementation) {
     test::TempFolders folders(true);
+    registerListLayouts();  // as main does
+    registerPagerLayouts();
     TavrelCache::finalizeClass();
     TavrelSession::finalizeClass();
     {
@@ -163,6 +167,8 @@ TEST(AppWiring, EverySeamHoldsTheApplicationsOwnImplementation) {
 
 TEST(AppEndToEnd, SignsInSpeaksADialogFollowsA401AndLogsOut) {
     test::TempFolders folders(true);
+    registerListLayouts();  // as main does
+    registerPagerLayouts();
     TavrelCache::finalizeClass();
     TavrelSession::finalizeClass();
     Transcript::shared().clear();
@@ -225,7 +231,6 @@ TEST(AppEndToEnd, SignsInSpeaksADialogFollowsA401AndLogsOut) {
         QTest::mouseClick(help, Qt::LeftButton);
         auto* helpView = dynamic_cast<HelpView*>(dashboard->helpView());
         ASSERT_TRUE(helpView && helpView->isVisible());
-        EXPECT_EQ(helpView->titleLabel(1)->text(), "Send Feedback");
         helpView->selectSection(1);
         TavrelAlert* feedback = promptOnScreen(30100);
         ASSERT_TRUE(feedback);

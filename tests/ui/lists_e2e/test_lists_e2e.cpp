@@ -1,0 +1,211 @@
+// The list screens end to end: the real coordinator, voice controller (over
+// the transcript, no sound device) and data layer against the sample server
+// on 127.0.0.1. Screens are reached as a user reaches them; spoken commands
+// are typed into the listening agent and take the spoken road.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "SampleServer.h"
+#include "brain/core/DataBridges.h"
+#include "brain/core/TavrelBrain.h"
+#include "brain/core/testing/BrainFakes.h"
+#include "brain/language/PersonalityServices.h"
+#include "core/Settings.h"
+#include "data/models/UserModel.h"
+#include "data/session/TavrelCache.h"
+#include "data/session/TavrelSession.h"
+#include "support/TestSupport.h"
+#include "ui/kit/Controls.h"
+#include "ui/lists/CommentView.h"
+#include "ui/lists/HelpView.h"
+#include "ui/lists/LetteredList.h"
+#include "ui/lists/ListRegistration.h"
+#include "ui/lists/LoadMoreLists.h"
+#include "ui/screens/DashboardViewController.h"
+#include "ui/screens/TavrelNavigationController.h"
+#include "ui/screens/TutorialViewController.h"
+#include "ui/shell/ShellVoice.h"
+#include "ui/shell/Transcript.h"
+
+using namespace tavrel;
+
+namespace {
+
+class ListsEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("TAVREL_NO_ANIMATIONS", "1");
+        // The tutorial's content version ("demo.ver") comes with the resources.
+        TavrelCache::finalizeClass();
+        TavrelSession::finalizeClass();
+        ASSERT_TRUE(server.isValid()) << server.errorString().toStdString();
+        ASSERT_TRUE(server.listen(0, 0));
+        auto& s = DeploymentSettings::instance();
+        s.setOverride("server/host", "127.0.0.1");
+        s.setOverride("server/httpPort", server.httpPort());
+        s.setOverride("server/httpsPort", server.httpsPort());
+        s.setOverride("tls/caFile", sample::SampleServer::defaultTlsDir() + "/ca.pem");
+
+        BrainServices services;
+        useDataLayer(services);
+        installPersonalityServices(services);
+        services.makeVoiceInteractionController = [] { return ShellVoice::shared().makeController(SoundDevices{}); };
+        dialogs = std::make_shared<fakes::FakeDialogFactory>(journal, nullptr);
+        services.dialogs = dialogs;
+        TavrelBrain::setServices(std::move(services));
+        TavrelModel::registerKinds();
+        registerListLayouts();
+        HelpView::setUrlOpener([](const QUrl&) {});
+    }
+
+    void TearDown() override {
+        nav.reset();
+        userModel.reset();
+        TavrelBrain::finalizeClass();
+        TavrelBrain::setServices({});
+        TavrelBrain::reset();
+        TavrelSession::finalizeClass();
+        TavrelCache::finalizeClass();
+        DeploymentSettings::instance().clearOverrides();
+    }
+
+    void signInAndShowDashboard() {
+        userModel = std::make_unique<UserModel>();
+        auto user = std::make_shared<User>();
+        user->setUserName("demo");
+        user->setPassword("tavrel-demo");
+        userModel->loginUser(user);
+        ASSERT_TRUE(test::waitFor([] { return TavrelSession::getUsername() == "demo"; }, 20000));
+        TavrelBrain::userDidFinishLogin(false);
+        nav.reset(TavrelNavigationController::initTavrelNavController());
+        nav->resize(320, 480);
+        nav->show();
+        ASSERT_TRUE(test::waitFor([&] { return nav->dashBoardViewController()->numberOfItemsToShow() > 0; }, 20000));
+        if (nav->tutorialVC()->isShown()) nav->tutorialVC()->close();
+    }
+
+    SkillPtr skill(const QString& name) {
+        DashboardViewController* dash = nav->dashBoardViewController();
+        for (int i = 0; i < dash->numberOfItemsToShow(); ++i)
+            if (auto s = std::dynamic_pointer_cast<Skill>(dash->tavrelItemForIndex(i)))
+                if (s->valueText("name") == name) return s;
+        return nullptr;
+    }
+    static bool loaded(TavrelViewController* c) { return c && c->model() && c->model()->getTavrelItemsCount() > 0; }
+    TavrelViewController* top() { return nav->topViewController(); }
+    bool say(const QString& words) { return ShellVoice::shared().submitTyped(words); }
+    bool assistantSaid(const QString& text) {
+        for (const QString& line : Transcript::shared().lines())
+            if (line.contains(text)) return true;
+        return false;
+    }
+
+    test::TempFolders folders{true};
+    sample::SampleServer server;
+    std::shared_ptr<fakes::Journal> journal = std::make_shared<fakes::Journal>();
+    std::shared_ptr<fakes::FakeDialogFactory> dialogs;
+    std::unique_ptr<UserModel> userModel;
+    std::unique_ptr<TavrelNavigationController> nav;
+};
+
+// The comments of a headline as the server holds them now.
+QStringList serverComments(const TavrelItemPtr& headline, const QString& queryPath) {
+    struct Listener : CommentsModelEventListener {
+        bool done = false;
+        void dataChanged() override { done = true; }
+    } listener;
+    CommentsModel model;
+    model.setParentItem(headline);
+    model.setQueryPath(queryPath);
+    model.setEventListener(&listener);
+    model.getCommentList();
+    if (!test::waitFor([&] { return listener.done; }, 20000)) return {"no reply"};
+    QStringList out;
+    for (const TavrelItemPtr& c : *model.tavrelItems()) out << c->valueText("comment_body");
+    return out;
+}
+
+}  // namespace
+
+TEST_F(ListsEndToEnd, EveryListLayoutHelpAndComments) {
+    signInAndShowDashboard();
+
+    // Places: the user's cities in a grouped list with the add row.
+    nav->activateSkill(skill("Places"));
+    ASSERT_TRUE(test::waitFor([&] { return loaded(top()); }, 20000));
+    auto* cities = dynamic_cast<GroupedListWithAddCellView*>(top()->mainView());
+    ASSERT_TRUE(cities);
+    ASSERT_TRUE(test::waitFor([&] { return cities->table()->numberOfRows(0) > 0; }, 20000));
+    EXPECT_EQ(cities->table()->numberOfSections(), 2);
+    EXPECT_TRUE(cities->table()->cellForRow({0, 0})->textLabel()->text().startsWith("1. "));
+    EXPECT_EQ(cities->table()->cellForRow({1, 0})->textLabel()->text(), "Add a city");
+    nav->popToRootViewControllerAnimated(false);
+
+    // News, World by voice: the headlines, a page of them and Load More.
+    nav->activateSkill(skill("News"));
+    ASSERT_TRUE(test::waitFor([&] { return loaded(top()); }, 20000));
+    TavrelViewController* sources = top();
+    ASSERT_TRUE(say("World"));
+    ASSERT_TRUE(test::waitFor([&] { return top() != sources && loaded(top()); }, 20000));
+    TavrelViewController* headlines = top();
+    auto* list = dynamic_cast<FourViewListWithLoadMore*>(headlines->mainView());
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(test::waitFor([&] { return list->numberOfItems() > 0; }, 20000));
+    const int firstPage = list->numberOfItems();
+    ASSERT_LT(firstPage, 48);
+    auto* more = dynamic_cast<LoadMoreViewCell*>(list->table()->cellForRow({0, firstPage}));
+    ASSERT_TRUE(more);
+    EXPECT_EQ(more->totalItemsLabel()->text(), "total items 48");
+    more->click();
+    ASSERT_TRUE(test::waitFor([&] { return list->numberOfItems() > firstPage; }, 20000));
+    EXPECT_EQ(list->oldRowsCount(), firstPage);
+    const QStringList newRows = *list->getCurrentReadableContent();
+    ASSERT_FALSE(newRows.isEmpty());
+    EXPECT_TRUE(newRows.first().startsWith(QStringLiteral("%1) ").arg(firstPage + 1))) << newRows.first().toStdString();
+
+    // The headlines' help: its one page opens, arrives from the server and is read.
+    headlines->showHelp();
+    auto* help = dynamic_cast<HelpView*>(headlines->helpView());
+    ASSERT_TRUE(help);
+    ASSERT_TRUE(test::waitFor([&] { return !help->getCurrentReadableContent()->isEmpty(); }, 20000));
+    const QString page = help->getCurrentReadableContent()->first();
+    EXPECT_EQ(help->selectedHelpEntity(), 0);
+    EXPECT_TRUE(test::waitFor([&] { return assistantSaid(page.left(30)); }, 20000)) << page.toStdString();
+    ASSERT_TRUE(say("Done"));
+    ASSERT_TRUE(test::waitFor([&] { return headlines->isShowingMainView(); }, 20000));
+
+    // The first headline's comments: add one, then delete it; the server agrees.
+    const TavrelItemPtr first = headlines->tavrelItemForIndex(0);
+    const QString queryPath = headlines->model()->getItemQueryPath();
+    headlines->showCommentViewOnItemAtIndex(0);
+    auto* comments = dynamic_cast<CommentView*>(headlines->currentView());
+    ASSERT_TRUE(comments);
+    ASSERT_TRUE(test::waitFor([&] { return comments->commentCount() > 0; }, 20000));
+    const int before = comments->commentCount();
+    comments->executeCustomActionOnSelectedItem("add_comments", "Lovely to see it open");
+    ASSERT_TRUE(test::waitFor([&] { return comments->commentCount() == before + 1; }, 20000));
+    EXPECT_TRUE(serverComments(first, queryPath).contains("Lovely to see it open"));
+    comments->selectItemAtIndex(before);
+    ASSERT_TRUE(comments->canEditRow(comments->bodyView(), {0, before}));
+    comments->executeDeleteActionOnSelectedItem();
+    ASSERT_TRUE(test::waitFor([&] { return comments->commentCount() == before; }, 20000));
+    EXPECT_FALSE(serverComments(first, queryPath).contains("Lovely to see it open"));
+    EXPECT_EQ(serverComments(first, queryPath).size(), before);
+    comments->close();
+    EXPECT_TRUE(headlines->isShowingMainView());
+    nav->popToRootViewControllerAnimated(false);
+
+    // Music: the artists by letter; opening a letter lists its artists.
+    nav->activateSkill(skill("Music"));
+    ASSERT_TRUE(test::waitFor([&] { return loaded(top()); }, 20000));
+    auto* artists = dynamic_cast<TwoViewListWithLoadMore*>(top()->mainView());
+    ASSERT_TRUE(artists);
+    ASSERT_TRUE(test::waitFor([&] { return !artists->groupsInfo().isEmpty(); }, 20000));
+    const int letters = int(artists->groups().size());
+    EXPECT_EQ(artists->getCurrentContentDescription(), QString("letter"));
+    artists->respondToVoiceCommand(".x", 0);  // the first letter
+    ASSERT_TRUE(artists->selectedGroupItems());
+    EXPECT_FALSE(artists->selectedGroupItems()->isEmpty());
+    EXPECT_EQ(artists->table()->numberOfRows(0), letters + artists->selectedGroupItems()->size());
+}
