@@ -248,7 +248,9 @@ void SkillActivationView::mousePressEvent(QMouseEvent* event) {
 
 DashboardViewController::DashboardViewController(QObject* parent) : TavrelViewController(parent) {}
 
-DashboardViewController::~DashboardViewController() = default;
+DashboardViewController::~DashboardViewController() {
+    if (configurationHold_) TavrelBrain::viewFinishedEditMode(this);
+}
 
 bool DashboardViewController::initWithControllerSkeleton(const ControllerSkeletonPtr& skeleton,
                                                          TavrelNavigationController* nav) {
@@ -274,6 +276,13 @@ bool DashboardViewController::initWithControllerSkeleton(const ControllerSkeleto
     settingsItem_ = new QAction(QIcon(QPixmap::fromImage(screens::artImage(QStringLiteral("settings.png")))),
                                 QStringLiteral("Settings"), this);
     connect(settingsItem_, &QAction::triggered, this, [this] { showConfiguration(); });
+
+    if (!configurationController_) {
+        configurationController_ = new TavrelConfigurationViewController(container_);
+        configurationController_->setTavrelController(this);
+        configurationController_->hide();
+        stack_->addWidget(configurationController_);
+    }
 
     logoutItem_ = new QAction(QStringLiteral("Logout"), this);
     connect(logoutItem_, &QAction::triggered, this, [] { TavrelBrain::logout(); });
@@ -402,14 +411,15 @@ void DashboardViewController::selectItemAtIndex(int index) {
                        QStringLiteral("OK"));
             return;
         }
-        if (settingView_ && settingView_->widget()) settingView_->widget()->deleteLater();
-        settingView_ = LayoutManager::generateViewFromSettingStructure(skill->settingViewStructure().element(),
-                                                                       container_);
-        if (!settingView_) {
-            showDialog(QStringLiteral("Settings"), QStringLiteral("The settings of this skill cannot be shown yet."),
-                       QStringLiteral("OK"));
-            return;
+        // One form for every skill's settings, built again from the skill's page.
+        if (!settingsForm()) {
+            auto* form = new TavrelSettingView(XmlElement(), container_);
+            form->setTavrelController(this);
+            stack_->addWidget(form);
+            settingView_ = form;
         }
+        settingsForm()->buildViewWithXML(skill->settingViewStructure().element());
+        settingsForm()->setSelectedItem(skill, index);
         editItemSettings();
         return;
     }
@@ -424,7 +434,7 @@ AttributePtr DashboardViewController::attributeStructureForID(const QString& att
 void DashboardViewController::viewWillAppear() {
     // Coming back to the dashboard always leaves the configuration screen
     // (which lays the dashboard out again).
-    if (isShowingConfiguration()) {
+    if (configurationShown_) {
         hideConfiguration(false);
         return;
     }
@@ -455,40 +465,37 @@ void DashboardViewController::checkTutorial() {
     nav_->showTutorial();
 }
 
-namespace {
-DashboardViewController::ConfigurationViewMaker& configurationMaker() {
-    static DashboardViewController::ConfigurationViewMaker maker;
-    return maker;
-}
-}  // namespace
-
-void DashboardViewController::setConfigurationViewMaker(ConfigurationViewMaker maker) {
-    configurationMaker() = std::move(maker);
-}
-
-bool DashboardViewController::isShowingConfiguration() const {
-    return configurationView_ && currentView_ == configurationView_;
-}
 
 void DashboardViewController::showConfiguration() {
+    if (!configurationController_ || configurationShown_) return;
     if (skillActView_) skillActView_->hide();
-    if (isShowingConfiguration()) return;
-    if (!configurationView_ && configurationMaker() && container_) {
-        configurationView_ = configurationMaker()(this, container_);
-        if (configurationView_ && configurationView_->widget()) stack_->addWidget(configurationView_->widget());
+    TavrelBrain::contextChanged();
+    if (!configurationHold_) {
+        configurationHold_ = true;
+        TavrelBrain::viewEnteredEditMode(this);
     }
-    if (!configurationView_ || !configurationView_->widget()) {
-        showDialog(QStringLiteral("Configuration"), QStringLiteral("The configuration screen is not available yet."),
-                   QStringLiteral("OK"));
-    } else {
-        // Listening is held and the toolbar dimmed while it is up.
-        switchToView(configurationView_, true);
-    }
+    configurationController_->setControllerTitle(titleText_);
+    configurationShown_ = true;
+    showView(configurationController_);
+    configurationController_->viewDidAppear();
+    if (nav_) nav_->hideSoundCrtl();
+    setToolbarEnabled(false);
     UserActionsTracker::traceActionByType(13, 12);
 }
 
 void DashboardViewController::hideConfiguration(bool) {
-    if (isShowingConfiguration()) switchBackToMainView();
+    if (!configurationShown_) return;
+    configurationController_->viewWillDisappear();
+    configurationShown_ = false;
+    setToolbarEnabled(true);
+    if (mainView_) showView(mainView_->widget());
+    setNavigationItems(leftBarButton_, rightBarButton_);
+    setTitleText(titleString_);
+    if (configurationHold_) {
+        configurationHold_ = false;
+        TavrelBrain::viewFinishedEditMode(this);
+    }
+    viewWillAppear();
 }
 
 void DashboardViewController::setToolbarEnabled(bool enabled) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "data/records/Skill.h"
+#include "ui/config/TavrelConfigurationViewController.h"
 #include "ui/screens/TavrelViewController.h"
 
 class QAbstractButton;
@@ -86,7 +87,7 @@ private:
 // The root screen: the grid of the user's skills, the skills panel with its
 // badge of new skills, "Logout", the settings (configuration) button, the
 // help of every skill and the first-time tutorial.
-class DashboardViewController : public TavrelViewController {
+class DashboardViewController : public TavrelViewController, public TavrelConfigurationControllerDelegate {
     Q_OBJECT
 public:
     explicit DashboardViewController(QObject* parent = nullptr);
@@ -108,26 +109,18 @@ public:
     // unless a fetch is on its way; answers whether it sent one.
     bool getListIfNeeded();
 
-    // The configuration screen behind the settings button comes from the
-    // component that builds it: its maker gives the screen's view for this
-    // dashboard (the view's bar buttons are shown while it is up). Without a
-    // maker, or when it gives nothing, the button says the screen is not
-    // available yet.
-    using ConfigurationViewMaker = std::function<TavrelSecondaryView*(DashboardViewController* dashboard,
-                                                                      QWidget* parent)>;
-    static void setConfigurationViewMaker(ConfigurationViewMaker maker);
-
-    // The settings button: flips to the configuration screen (listening
-    // held, the toolbar dimmed) until hideConfiguration().
+    // The configuration screen takes the grid's place (listening held
+    // while it is up) and gives it back.
     void showConfiguration();
-    void hideConfiguration(bool animated);
-    bool isShowingConfiguration() const;
-    TavrelSecondaryView* configurationView() const { return configurationView_; }
-    // What the configuration screen sets while it is up.
-    void setTitleBarItem(const QString& title) { setTitleText(title); }
-    void setLeftBarButtonItem(QAction* item) { setNavigationItems(item, navRight_); }
-    void setRightBarButtonItem(QAction* item) { setNavigationItems(navLeft_, item); }
-    void setToolbarEnabled(bool enabled);
+    TavrelConfigurationViewController* configurationController() const { return configurationController_; }
+    bool isShowingConfiguration() const { return configurationShown_; }
+
+    // TavrelConfigurationControllerDelegate.
+    void setTitleBarItem(const QString& title) override { setTitleText(title); }
+    void setLeftBarButtonItem(QAction* item) override { setNavigationItems(item, navRight_); }
+    void setRightBarButtonItem(QAction* item) override { setNavigationItems(navLeft_, item); }
+    void hideConfiguration(bool animated) override;
+    void setToolbarEnabled(bool enabled) override;
     void refreshNewSkillsNumber();
     void markAllSkillsOld();
     void didHideView();
@@ -150,7 +143,9 @@ private:
     void placeBadge();
 
     SkillActivationView* skillActView_ = nullptr;
-    TavrelSecondaryView* configurationView_ = nullptr;
+    TavrelConfigurationViewController* configurationController_ = nullptr;  // child of the container
+    bool configurationShown_ = false;
+    bool configurationHold_ = false;
     QPointer<QLabel> badge_;
     QAction* skillsItem_ = nullptr;
     QAction* settingsItem_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "ui/screens/IconGridViews.h"
+#include "ui/settings/TavrelSettingView.h"
 
 namespace tavrel {
 
@@ -55,7 +56,8 @@ TavrelBaseView* LayoutManager::generateViewFromLayoutStructure(XmlElement layout
 void LayoutManager::setSettingViewMaker(SettingViewMaker maker) { settingMaker() = std::move(maker); }
 
 TavrelSecondaryView* LayoutManager::generateViewFromSettingStructure(XmlElement settings, QWidget* parent) {
-    return settingMaker() ? settingMaker()(settings, parent) : nullptr;
+    if (settingMaker()) return settingMaker()(settings, parent);
+    return new TavrelSettingView(settings, parent);
 }
 
 void LayoutManager::registerBuiltInLayouts() {

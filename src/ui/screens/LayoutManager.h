@@ -32,8 +32,8 @@ class TavrelSecondaryView;
 // "Unsupported layout type <type>", and the navigation controller shows the
 // "Error" dialog instead of the screen.
 //
-// The settings view of a screen comes from the maker set with
-// setSettingViewMaker() (none until the settings view exists).
+// The settings view of a screen is a TavrelSettingView, unless a maker set
+// with setSettingViewMaker() makes another.
 class LayoutManager {
 public:
     using ViewMaker = std::function<TavrelBaseView*(XmlElement layout, QWidget* parent)>;

@@ -19,10 +19,6 @@ TavrelViewController::HelpViewMaker& helpMaker() {
     static TavrelViewController::HelpViewMaker maker;
     return maker;
 }
-TavrelViewController::ServiceViewMaker& serviceMaker() {
-    static TavrelViewController::ServiceViewMaker maker;
-    return maker;
-}
 TavrelViewController::CommentViewMaker& commentMaker() {
     static TavrelViewController::CommentViewMaker maker;
     return maker;
@@ -33,7 +29,6 @@ void trace(int type, int action, const QString& itemID = QString()) {
 }  // namespace
 
 void TavrelViewController::setHelpViewMaker(HelpViewMaker maker) { helpMaker() = std::move(maker); }
-void TavrelViewController::setServiceViewMaker(ServiceViewMaker maker) { serviceMaker() = std::move(maker); }
 void TavrelViewController::setCommentViewMaker(CommentViewMaker maker) { commentMaker() = std::move(maker); }
 
 TavrelViewController::TavrelViewController(QObject* parent) : QObject(parent) {
@@ -127,7 +122,12 @@ bool TavrelViewController::initWithControllerSkeleton(const ControllerSkeletonPt
     }
     dropView(settingView_);
     dropView(commentView_);
-    dropView(serviceView_);
+    // Service forms belong to the skill this controller showed last.
+    for (ServiceView* v : std::as_const(serviceViews_)) {
+        TavrelSecondaryView* s = v;
+        dropView(s);
+    }
+    serviceViews_.clear();
     currentView_ = nullptr;
 
     QString error;
@@ -149,6 +149,7 @@ bool TavrelViewController::initWithControllerSkeleton(const ControllerSkeletonPt
         settingView_ = LayoutManager::generateViewFromSettingStructure(skeleton->settingViewStructure().element(),
                                                                        container_);
         if (settingView_) stack_->addWidget(settingView_->widget());
+        if (TavrelSettingView* form = settingsForm()) form->setTavrelController(this);
         rightBarButton_ = editButton_;
     }
     setNavigationItems(leftBarButton_, rightBarButton_);
@@ -204,6 +205,11 @@ void TavrelViewController::handleModelNotifications(const Notification& n) {
         return;
     }
     if (n.name == QLatin1String("LOGIN_HAS_BEEN_STARTED")) return;
+    // The settings form on show learns that its save went through, and closes.
+    if (TavrelSettingView* form = settingsForm(); form && currentView_ == settingView_ && form->isVisible()) {
+        if (n.name == TavrelBaseModel::kModelItemChanged) form->didChangeItemAtIndex(index);
+        return;
+    }
     // Screens that are not on show do not follow their model.
     if (!mainView_->widget()->isVisible()) return;
     if (n.name == TavrelBaseModel::kModelDataChanged) {
@@ -391,22 +397,32 @@ void TavrelViewController::showSettings() {
 }
 
 void TavrelViewController::showService(const QString& serviceID) {
-    // One service form at a time: the one of an earlier choice goes.
-    if (serviceView_ && currentView_ != serviceView_ && serviceView_->widget()) {
-        stack_->removeWidget(serviceView_->widget());
-        serviceView_->widget()->deleteLater();
-        serviceView_ = nullptr;
+    ServiceView* view = serviceViews_.value(serviceID);
+    if (!view) {
+        const SkillPtr skill = nav_ ? nav_->activeSkill() : nullptr;
+        const auto definition =
+            skill ? std::dynamic_pointer_cast<ServiceDefinition>(skill->skillServices().value(serviceID)) : nullptr;
+        if (!definition) {
+            logWarning("TavrelViewController", QStringLiteral("the skill has no service %1").arg(serviceID));
+            return;
+        }
+        view = new ServiceView(*definition, container_);
+        stack_->addWidget(view);
+        serviceViews_.insert(serviceID, view);
     }
-    if (!serviceView_ && serviceMaker()) {
-        serviceView_ = serviceMaker()(serviceID, this, container_);
-        if (serviceView_ && serviceView_->widget()) stack_->addWidget(serviceView_->widget());
-    }
-    if (!serviceView_ || !serviceView_->widget()) {
-        serviceView_ = nullptr;
-        log("TavrelViewController", QStringLiteral("no service view for %1").arg(serviceID));
-        return;
-    }
-    switchToView(serviceView_, true);
+    view->setTavrelController(this);
+    switchToView(view, true);
+}
+
+void TavrelViewController::dismissService(ServiceView* view, const QMap<QString, QString>& selectedResult) {
+    switchBackToMainView();
+    TavrelSettingView* form = settingsForm();
+    if (!form || !view) return;
+    form->setTavrelItem(model_ ? model_->getEmptyNewItem() : std::make_shared<TavrelItem>());
+    form->fillItemUsingServiceID(view->serviceID(), selectedResult);
+    showSettings();
+    // The item comes filled: it can be saved as it is.
+    form->doneButton()->setEnabled(true);
 }
 
 void TavrelViewController::showCommentViewOnItemAtIndex(int index) {
@@ -486,7 +502,11 @@ void TavrelViewController::selectItemAtIndex(int index) {
     if (nav_) nav_->pushNextControllerWithTavrelItem(model_->getItemAtIndex(index), index);
 }
 void TavrelViewController::addItemAtLastIndex() {
-    if (settingView_) showSettings();
+    TavrelSettingView* form = settingsForm();
+    if (!form) return;
+    form->setTavrelItem(model_ ? model_->getEmptyNewItem() : std::make_shared<TavrelItem>());
+    // The presets sheet covers the whole window.
+    form->displayActionSheetFromView(container_->window());
 }
 void TavrelViewController::shareItemAtIndex(int index) {
     if (!isListedPosition(index)) return;
@@ -531,6 +551,7 @@ void TavrelItemViewController::selectItemAtIndex(int index) {
     if (mainView_ && mainView_->isEditing()) {
         TavrelItemPtr item = tavrelItemForIndex(index);
         if (!item || item->itemID().toInt() < 0) return;
+        if (TavrelSettingView* form = settingsForm()) form->setSelectedItem(item, index);
         editItemSettings();
         return;
     }

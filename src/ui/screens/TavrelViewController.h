@@ -1,5 +1,6 @@
 #pragma once
 #include <QAction>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -11,6 +12,8 @@
 #include "data/records/HelpEntity.h"
 #include "data/records/SkillDefinitions.h"
 #include "ui/screens/TavrelBaseView.h"
+#include "ui/service/ServiceView.h"
+#include "ui/settings/TavrelSettingView.h"
 
 class QStackedLayout;
 
@@ -57,7 +60,10 @@ struct CommentViewRequest {
 // view or a secondary one. Secondary views come from makers other components
 // install (help, comments) or from the layout manager (settings); without a
 // maker the switch does not happen.
-class TavrelViewController : public QObject, public TavrelViewControllerDelegate {
+class TavrelViewController : public QObject,
+                             public TavrelViewControllerDelegate,
+                             public TavrelSettingsControllerDelegate,
+                             public ServiceViewProtocol {
     Q_OBJECT
 public:
     static constexpr int kSoundBarTag = 2000;
@@ -68,11 +74,6 @@ public:
     using HelpViewMaker = std::function<TavrelHelpView*(QWidget* parent)>;
     using CommentViewMaker = std::function<TavrelSecondaryView*(const CommentViewRequest&, TavrelViewController*)>;
     static void setHelpViewMaker(HelpViewMaker maker);
-    // The service form of a service id (the service forms plug in here);
-    // null when there is none.
-    using ServiceViewMaker =
-        std::function<TavrelSecondaryView*(const QString& serviceID, TavrelViewController* controller, QWidget* parent)>;
-    static void setServiceViewMaker(ServiceViewMaker maker);
     static void setCommentViewMaker(CommentViewMaker maker);
 
     explicit TavrelViewController(QObject* parent = nullptr);
@@ -144,6 +145,10 @@ public:
     void endEditing();
     void editItemSettings() { showSettings(); }
     TavrelSecondaryView* settingView() const { return settingView_; }
+    // The settings form, when the screen has one.
+    TavrelSettingView* settingsForm() const { return dynamic_cast<TavrelSettingView*>(settingView_); }
+    // The service form of an id once shown (null before).
+    ServiceView* serviceView(const QString& serviceID) const { return serviceViews_.value(serviceID); }
 
     // TavrelViewControllerDelegate
     TavrelItemPtr tavrelItemForIndex(int index) override;
@@ -174,9 +179,20 @@ public:
     QString getContentDescription() override { return contentDescription_; }
     void updateTitle() override;
 
-    // Settings callbacks.
-    void saveNewItem(const TavrelItemPtr& item);
-    void saveUpdatedItem(const TavrelItemPtr& item, int index);
+    // TavrelSettingsControllerDelegate.
+    QList<DataSourceItemPtr> getDataSourceByID(const QString&) override { return {}; }
+    void didSelectService(const QString& serviceID) override { showService(serviceID); }
+    void didSelectDefaultOption() override { showSettings(); }
+    void cancelSettings() override { switchBackToMainView(); }
+    void saveNewItem(const TavrelItemPtr& item) override;
+    void saveUpdatedItem(const TavrelItemPtr& item, int index) override;
+    AttributePtr tavrelViewAttributeStructureForID(TavrelSettingView*, const QString& attributeID) override {
+        return attributeStructureForID(attributeID);
+    }
+
+    // ServiceViewProtocol.
+    void hideService(ServiceView*) override { switchBackToMainView(); }
+    void dismissService(ServiceView* view, const QMap<QString, QString>& selectedResult) override;
 
 signals:
     // The title, navigation items, back button or toolbar changed.
@@ -200,7 +216,7 @@ protected:
     TavrelSecondaryView* settingView_ = nullptr;
     TavrelHelpView* helpView_ = nullptr;
     TavrelSecondaryView* commentView_ = nullptr;
-    TavrelSecondaryView* serviceView_ = nullptr;
+    QHash<QString, ServiceView*> serviceViews_;  // children of the container
     QString configurationError_;
     QString contentDescription_;
     QString titleString_;

@@ -28,6 +28,11 @@ void FormFieldCell::styleForRow(FormField* field) {
                            "QLineEdit:disabled { background: transparent; color: #1a1a1a; }"));
 }
 
+void FormFieldCell::showFromStart(FormField* field) {
+    if (auto* text = field ? dynamic_cast<TavrelTextFieldControl*>(field->tavrelControl()) : nullptr)
+        text->controlTextField()->setCursorPosition(0);
+}
+
 FormFieldCell::~FormFieldCell() { takeField(); }
 
 void FormFieldCell::putField(FormField* field) {

@@ -17,6 +17,8 @@ public:
     // Gives a field the look of a row of a grouped form: black label, the
     // control without a border of its own and with dark text on the white row.
     static void styleForRow(FormField* field);
+    // A long value shows from its start, not its end.
+    static void showFromStart(FormField* field);
     ~FormFieldCell() override;
     void putField(FormField* field);
     void takeField();

@@ -177,6 +177,7 @@ void TavrelSettingView::buildFormFieldContainer() {
             if (item_ && item_->attributesValues().contains(id)) {
                 field->tavrelControl()->setContentValue(item_->valueText(id));
                 field->validate();
+                FormFieldCell::showFromStart(field);
             }
             container_.addFormFieldToContainer(field);
             fields_.append(field);

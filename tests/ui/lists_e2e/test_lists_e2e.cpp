@@ -8,6 +8,7 @@
 
 #include "SampleServer.h"
 #include "brain/core/DataBridges.h"
+#include "brain/core/Stimulus.h"
 #include "brain/core/TavrelBrain.h"
 #include "brain/core/testing/BrainFakes.h"
 #include "brain/language/PersonalityServices.h"
@@ -95,9 +96,14 @@ protected:
     static bool loaded(TavrelViewController* c) { return c && c->model() && c->model()->getTavrelItemsCount() > 0; }
     TavrelViewController* top() { return nav->topViewController(); }
     bool say(const QString& words) { return ShellVoice::shared().submitTyped(words); }
+    // What the shared dialog's Yes button does.
+    static void pressYes() {
+        auto yes = VoiceCommand::synthetic("yes", "yes", 1, VoiceCommandSubTypeConfirmation);
+        TavrelBrain::respondToStimulus(AcousticStimulus(yes, 0));
+    }
     bool assistantSaid(const QString& text) {
         for (const QString& line : Transcript::shared().lines())
-            if (line.contains(text)) return true;
+            if (line.contains(text, Qt::CaseInsensitive)) return true;
         return false;
     }
 
@@ -183,12 +189,26 @@ TEST_F(ListsEndToEnd, EveryListLayoutHelpAndComments) {
     ASSERT_TRUE(comments);
     ASSERT_TRUE(test::waitFor([&] { return comments->commentCount() > 0; }, 20000));
     const int before = comments->commentCount();
-    comments->executeCustomActionOnSelectedItem("add_comments", "Lovely to see it open");
+    // The compose button takes the voice road: the dialogue asks for the
+    // text, and its Yes button sends it.
+    comments->issueWriteCommentCommand();
+    ASSERT_TRUE(test::waitFor([&] { return dialogs->dialog && dialogs->dialog->shown; }, 20000));
+    dialogs->dialog->input = "Lovely to see it open";
+    pressYes();
     ASSERT_TRUE(test::waitFor([&] { return comments->commentCount() == before + 1; }, 20000));
     EXPECT_TRUE(serverComments(first, queryPath).contains("Lovely to see it open"));
-    comments->selectItemAtIndex(before);
-    ASSERT_TRUE(comments->canEditRow(comments->bodyView(), {0, before}));
+    // Someone else's comment cannot be deleted by voice.
+    comments->selectItemAtIndex(0);
+    ASSERT_FALSE(comments->canEditRow(comments->bodyView(), {0, 0}));
     comments->executeDeleteActionOnSelectedItem();
+    EXPECT_TRUE(test::waitFor([&] { return assistantSaid("you can't delete this comment"); }, 20000))
+        << Transcript::shared().lines().join("\n").toStdString();
+    // The new one can: a swipe asks for confirmation first.
+    ASSERT_TRUE(comments->canEditRow(comments->bodyView(), {0, before}));
+    comments->commitDelete(comments->bodyView(), {0, before});
+    EXPECT_EQ(comments->selectedRowIndex(), before);
+    ASSERT_TRUE(test::waitFor([&] { return dialogs->dialog->shown; }, 20000));
+    pressYes();
     ASSERT_TRUE(test::waitFor([&] { return comments->commentCount() == before; }, 20000));
     EXPECT_FALSE(serverComments(first, queryPath).contains("Lovely to see it open"));
     EXPECT_EQ(serverComments(first, queryPath).size(), before);

@@ -122,8 +122,6 @@ protected:
     void TearDown() override {
         nav.reset();
         TavrelViewController::setHelpViewMaker({});
-        TavrelViewController::setServiceViewMaker({});
-        DashboardViewController::setConfigurationViewMaker({});
         TavrelBrain::setServices({});
         TavrelBrain::reset();
         TavrelTimeSensor::setClock({});
@@ -520,63 +518,4 @@ TEST_F(FlowTest, DashboardFetchesItsSkillsOnlyWhenNeeded) {
     EXPECT_TRUE(fetching());
     ASSERT_TRUE(settled());
     TavrelSession::setUser(nullptr);
-}
-
-// A secondary screen another component builds (the configuration screen,
-// a service form), with a "Done" of its own.
-class FakeSecondary : public TavrelSecondaryView {
-public:
-    explicit FakeSecondary(QWidget* parent) : w(new QWidget(parent)), done(new QAction("Done", w)) {}
-    QWidget* widget() override { return w; }
-    QAction* rightBarButton() override { return done; }
-    QWidget* w;
-    QAction* done;
-};
-
-// The settings button and the service forms are filled by the components
-// that build those screens; until then the button says so.
-TEST_F(FlowTest, ConfigurationAndServiceScreensComeFromTheirMakers) {
-    makeNav();
-    DashboardViewController* dash = nav->dashBoardViewController();
-    const int holds = TavrelBrain::getNumberOfDisableListeningRequests();
-    dash->settingsItem()->trigger();
-    ASSERT_TRUE(dialogs->dialog);
-    EXPECT_EQ(dialogs->dialog->message, "The configuration screen is not available yet.");
-    EXPECT_TRUE(dash->isShowingMainView());
-
-    FakeSecondary* made = nullptr;
-    DashboardViewController::setConfigurationViewMaker([&](DashboardViewController* d, QWidget* parent) {
-        EXPECT_EQ(d, dash);
-        return made = new FakeSecondary(parent);
-    });
-    dash->settingsItem()->trigger();
-    ASSERT_TRUE(made);
-    EXPECT_TRUE(dash->isShowingConfiguration());
-    EXPECT_EQ(dash->currentView(), made);
-    EXPECT_EQ(TavrelBrain::getNumberOfDisableListeningRequests(), holds + 1);
-    EXPECT_FALSE(dash->toolbarEnabled());
-    EXPECT_EQ(nav->rightItemButton()->defaultAction(), made->done);
-    // Coming back to the dashboard leaves it.
-    dash->viewWillAppear();
-    EXPECT_TRUE(dash->isShowingMainView());
-    EXPECT_EQ(TavrelBrain::getNumberOfDisableListeningRequests(), holds);
-    EXPECT_TRUE(dash->toolbarEnabled());
-    EXPECT_EQ(nav->leftItemButton()->defaultAction(), dash->logoutButton());
-
-    // A service form of a skill screen, by its id; none for an unknown id.
-    QStringList asked;
-    TavrelViewController::setServiceViewMaker([&](const QString& id, TavrelViewController*, QWidget* parent) {
-        asked << id;
-        return id == "city" ? new FakeSecondary(parent) : nullptr;
-    });
-    nav->activateSkill(skill);
-    TavrelViewController* places = nav->topViewController();
-    places->showService("weather");
-    EXPECT_TRUE(places->isShowingMainView());
-    places->showService("city");
-    EXPECT_EQ(asked, QStringList({"weather", "city"}));
-    EXPECT_FALSE(places->isShowingMainView());
-    EXPECT_EQ(TavrelBrain::getNumberOfDisableListeningRequests(), holds + 1);
-    places->switchBackToMainView();
-    EXPECT_EQ(TavrelBrain::getNumberOfDisableListeningRequests(), holds);
 }

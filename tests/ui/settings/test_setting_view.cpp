@@ -175,6 +175,7 @@ TEST_F(SettingViewTest, ATypedValueReachesTheItemOnlyWhenTheFieldLetsGoOrOnDone)
     ASSERT_TRUE(edit);
     field("country")->becomeFirstResponder();
     v.fieldGotFoucssed(field("country"));
+    edit->end(false);
     QTest::keyClicks(edit, " North");
     EXPECT_EQ(v.tavrelItem()->valueText("country"), QStringLiteral("Portugal"));
     v.saveUpdatedItem();

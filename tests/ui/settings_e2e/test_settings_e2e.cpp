@@ -1,0 +1,228 @@
+// Settings, service forms and the configuration screen end to end: the real
+// coordinator, data layer and screens against the sample server on
+// 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "SampleServer.h"
+#include "brain/core/DataBridges.h"
+#include "brain/core/TavrelBrain.h"
+#include "brain/core/testing/BrainFakes.h"
+#include "brain/language/PersonalityServices.h"
+#include "core/Settings.h"
+#include "data/models/ModelHooks.h"
+#include "data/models/UserModel.h"
+#include "data/net/SessionBridge.h"
+#include "data/session/TavrelCache.h"
+#include "data/session/TavrelSession.h"
+#include "support/TestSupport.h"
+#include "ui/app/AppServices.h"
+#include "ui/config/TavrelConfigurationViewController.h"
+#include "ui/forms/FormField.h"
+#include "ui/kit/Kit.h"
+#include "ui/lists/ListRegistration.h"
+#include "ui/screens/DashboardViewController.h"
+#include "ui/screens/TavrelNavigationController.h"
+#include "ui/screens/TutorialViewController.h"
+#include "ui/screens/TavrelViewController.h"
+#include "ui/service/ServiceView.h"
+#include "ui/settings/TavrelSettingView.h"
+#include "ui/shell/ShellVoice.h"
+
+using namespace tavrel;
+
+namespace {
+
+class SettingsEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kit::setAnimationScale(0);
+        TavrelCache::finalizeClass();
+        TavrelSession::finalizeClass();
+        ASSERT_TRUE(server.isValid()) << server.errorString().toStdString();
+        ASSERT_TRUE(server.listen(0, 0));
+        auto& s = DeploymentSettings::instance();
+        s.setOverride("server/host", "127.0.0.1");
+        s.setOverride("server/httpPort", server.httpPort());
+        s.setOverride("server/httpsPort", server.httpsPort());
+        s.setOverride("tls/caFile", sample::SampleServer::defaultTlsDir() + "/ca.pem");
+        BrainServices services;
+        useDataLayer(services);
+        installPersonalityServices(services);
+        services.makeVoiceInteractionController = [] { return ShellVoice::shared().makeController(SoundDevices{}); };
+        dialogs = std::make_shared<fakes::FakeDialogFactory>(journal, nullptr);
+        services.dialogs = dialogs;
+        TavrelBrain::setServices(std::move(services));
+        TavrelModel::registerKinds();
+        registerListLayouts();
+        // The voice page reaches the coordinator as in the program.
+        ModelHooks::setSoundSettings(&sound);
+    }
+    void TearDown() override {
+        ModelHooks::setSoundSettings(nullptr);
+        nav.reset();
+        userModel.reset();
+        TavrelBrain::finalizeClass();
+        TavrelBrain::setServices({});
+        TavrelBrain::reset();
+        TavrelSession::finalizeClass();
+        TavrelCache::finalizeClass();
+        DeploymentSettings::instance().clearOverrides();
+    }
+
+    void signIn() {
+        userModel = std::make_unique<UserModel>();
+        auto user = std::make_shared<User>();
+        user->setUserName("demo");
+        user->setPassword("tavrel-demo");
+        userModel->loginUser(user);
+        ASSERT_TRUE(test::waitFor([] { return TavrelSession::getUsername() == "demo"; }, 20000));
+        TavrelBrain::userDidFinishLogin(false);
+    }
+    void openDashboard() {
+        nav.reset(TavrelNavigationController::initTavrelNavController());
+        nav->setAttribute(Qt::WA_DontShowOnScreen);
+        nav->resize(320, 480);
+        nav->show();
+        dash = nav->dashBoardViewController();
+        ASSERT_TRUE(test::waitFor([&] { return dash->model()->getTavrelItemsCount() == 4; }, 20000));
+        // A first sign-in: the tutorial comes up over the dashboard; closed.
+        if (nav->tutorialVC()->isShown()) nav->tutorialVC()->close();
+    }
+    int skillIndex(const QString& name) {
+        for (int i = 0; i < dash->model()->getTavrelItemsCount(); ++i)
+            if (dash->model()->getItemAtIndex(i)->valueText("name") == name) return i;
+        return -1;
+    }
+    // What the server holds now, read with the signed-in user's token.
+    XmlDocument serverList(const QString& path) {
+        sample::SampleRequest r;
+        r.method = "GET";
+        r.path = "/Pelmora/rest/users/demo" + path;
+        r.secure = true;
+        r.headers.append({"at", netsession::activeToken().toUtf8()});
+        return XmlDocument::parse(server.handle(r).body);
+    }
+    static QString valueOf(XmlElement list, const QString& id, const char* attribute) {
+        for (XmlElement item : list.firstChild("tavrelItems").children("tavrelItem")) {
+            if (item.attribute("id") != id) continue;
+            for (XmlElement a : item.children("attribute"))
+                if (a.attribute("refID") == QLatin1String(attribute)) return a.childText("value");
+        }
+        return {};
+    }
+    static FormField* field(TavrelSettingView* v, const char* id) {
+        return v->formFieldContainer().getFormFieldForID(QString::fromLatin1(id));
+    }
+    static void type(TavrelSettingView* v, const char* id, const QString& value) {
+        FormField* f = field(v, id);
+        ASSERT_TRUE(f) << id;
+        f->tavrelControl()->setContentValue(value);
+        v->fieldLoseFocussed(f);
+    }
+
+    test::TempFolders folders{true};
+    sample::SampleServer server;  // the shipped fixtures; changes stay in memory
+    std::shared_ptr<fakes::Journal> journal = std::make_shared<fakes::Journal>();
+    std::shared_ptr<fakes::FakeDialogFactory> dialogs;
+    std::unique_ptr<UserModel> userModel;
+    BrainSoundSettings sound;
+    std::unique_ptr<TavrelNavigationController> nav;
+    DashboardViewController* dash = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SettingsEndToEnd, ASkillsSettingChangesOnTheServer) {
+    signIn();
+    openDashboard();
+    EXPECT_EQ(valueOf(serverList("/skills").root(), "3", "metric_units"), QStringLiteral("true"));
+    dash->startEditing();
+    dash->selectItemAtIndex(skillIndex("Places"));
+    auto* form = dynamic_cast<TavrelSettingView*>(dash->currentView());
+    ASSERT_TRUE(form);
+    EXPECT_EQ(field(form, "metric_units")->tavrelControl()->getContentValue(), QStringLiteral("true"));
+    type(form, "metric_units", "false");
+    ASSERT_TRUE(dash->navigationRightItem());
+    dash->navigationRightItem()->trigger();
+    ASSERT_TRUE(test::waitFor([&] { return valueOf(serverList("/skills").root(), "3", "metric_units") == "false"; }, 20000));
+}
+
+TEST_F(SettingsEndToEnd, ANewCityComesFromTheLookUpService) {
+    signIn();
+    openDashboard();
+    nav->activateSkill(std::dynamic_pointer_cast<Skill>(dash->model()->getItemAtIndex(skillIndex("Places"))));
+    TavrelViewController* cities = nav->topViewController();
+    ASSERT_NE(cities, dash);
+    ASSERT_TRUE(test::waitFor([&] { return cities->model() && cities->model()->getTavrelItemsCount() > 0; }, 20000));
+    const int before = cities->model()->getTavrelItemsCount();
+
+    // Add: the presets; the look-up opens the service form.
+    cities->addItemAtLastIndex();
+    auto* form = dynamic_cast<TavrelSettingView*>(cities->settingView());
+    ASSERT_TRUE(form && form->actionSheet() && form->actionSheet()->isPresented());
+    EXPECT_EQ(form->actionSheet()->buttonTitle(0), QStringLiteral("Look a city up"));
+    form->actionSheet()->dismissWithClickedButtonIndex(0, false);
+    auto* service = dynamic_cast<ServiceView*>(cities->currentView());
+    ASSERT_TRUE(service);
+    service->formFieldContainer().getFormFieldForID("name")->tavrelControl()->setContentValue(QStringLiteral("Por"));
+    cities->navigationRightItem()->trigger();  // "Search"
+    ASSERT_TRUE(test::waitFor([&] { return service->table()->numberOfRows(1) == 1; }, 20000));
+    service->table()->cellForRow({1, 0})->click();
+
+    // The settings of the new city, filled from the chosen result.
+    ASSERT_EQ(cities->currentView(), cities->settingView());
+    EXPECT_EQ(field(form, "name")->tavrelControl()->getContentValue(), QStringLiteral("Porto"));
+    EXPECT_EQ(field(form, "country")->tavrelControl()->getContentValue(), QStringLiteral("Portugal"));
+    EXPECT_EQ(field(form, "iconName")->tavrelControl()->getContentValue(), QStringLiteral("/icons/porto.png"));
+    EXPECT_TRUE(form->doneButton()->isEnabled());
+    cities->navigationRightItem()->trigger();  // "Done"
+    ASSERT_TRUE(test::waitFor([&] { return cities->model()->getTavrelItemsCount() == before + 1; }, 20000));
+    EXPECT_TRUE(cities->isShowingMainView());
+    const QString list = serverList("/skills/3/sources").toString();
+    EXPECT_TRUE(list.contains("Porto")) << list.toStdString();
+    EXPECT_EQ(TavrelBrain::getNumberOfDisableListeningRequests(), 0);
+}
+
+TEST_F(SettingsEndToEnd, TheProfileAndTheVoiceSpeedOutliveSigningInAgain) {
+    signIn();
+    openDashboard();
+    dash->showConfiguration();
+    TavrelConfigurationViewController* conf = dash->configurationController();
+    ASSERT_TRUE(conf && conf->isVisible());
+    auto open = [](TavrelConfigurationViewController* conf, const char* id) {
+        const auto& groups = conf->session().structure().groups();
+        for (int g = 0; g < groups.size(); ++g)
+            for (int r = 0; r < groups[g].entries.size(); ++r)
+                if (groups[g].entries[r].itemID == QLatin1String(id)) conf->table()->cellForRow({g, r})->click();
+        return conf->openPage();
+    };
+    TavrelSettingView* profile = open(conf, "userInfo");
+    ASSERT_TRUE(profile);
+    type(profile, "firstName", "Dina");
+    dash->navigationRightItem()->trigger();
+    ASSERT_TRUE(test::waitFor([&] { return !conf->isPageOpen(); }, 20000));
+
+    TavrelSettingView* voice = open(conf, "voiceSettings");
+    ASSERT_TRUE(voice);
+    type(voice, "speed", "80");
+    dash->navigationRightItem()->trigger();
+    EXPECT_FALSE(conf->isPageOpen());
+    conf->doneBarButton()->trigger();
+    EXPECT_TRUE(dash->isShowingMainView());
+
+    // Signed out and in again.
+    nav.reset();
+    TavrelBrain::logout();
+    ASSERT_TRUE(test::waitFor([] { return TavrelSession::getUsername().isEmpty(); }, 20000));
+    signIn();
+    EXPECT_EQ(TavrelSession::getUser()->firstName(), QStringLiteral("Dina"));
+    EXPECT_EQ(TavrelBrain::getSavedSoundProperties().value("speed").toString(), QStringLiteral("80"));
+    openDashboard();
+    dash->showConfiguration();
+    ASSERT_TRUE(dash->configurationController());
+    TavrelSettingView* again = open(dash->configurationController(), "voiceSettings");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(field(again, "speed")->tavrelControl()->getContentValue().value_or("").toDouble(), 80.0);
+}
