@@ -31,7 +31,7 @@
 #include "ui/app/AppDriver.h"
 #include "ui/app/AppServices.h"
 #include "ui/app/DashboardNavigation.h"
-#include "ui/app/SignInController.h"
+#include "ui/login/LoginViewController.h"
 #include "ui/app/TavrelAppDelegate.h"
 #include "ui/dialog/Dialog.h"
 #include "ui/dialog/OptionsView.h"
@@ -128,7 +128,7 @@ TEST(AppWiring, EverySeamHoldsTheApplicationsOwnImplementation) {
         EXPECT_EQ(TavrelBrain::getMainNavController(), root->controller());
         EXPECT_TRUE(is<DashboardViewController>(root->controller()->topViewController()));
         EXPECT_TRUE(is<HelpView>(root->controller()->dashBoardViewController()->helpView()));
-        EXPECT_TRUE(is<SignInController>(app.loginController()));
+        EXPECT_TRUE(is<LoginViewController>(app.loginController()));
         EXPECT_TRUE(is<Dialog>(TavrelBrain::getTheAlert()));
         EXPECT_TRUE(is<OptionsView>(TavrelBrain::presentOptionViewWithQuestion("1. Home", nullptr)));
         EXPECT_TRUE(is<TavrelEmotionStateChart>(TavrelBrain::getStateChart()));
@@ -149,7 +149,7 @@ TEST(AppWiring, EverySeamHoldsTheApplicationsOwnImplementation) {
         prompt->dismissWithClickedButtonIndex(prompt->cancelButtonIndex());
 
         // The application host: a logout brings the sign-in back.
-        auto* login = dynamic_cast<SignInController*>(app.loginController());
+        auto* login = dynamic_cast<LoginViewController*>(app.loginController());
         login->view()->hide();
         TavrelBrain::logout(nullptr);
         EXPECT_TRUE(login->view()->isVisible());
