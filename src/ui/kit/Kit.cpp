@@ -96,8 +96,10 @@ QHash<AnimKey, QPointer<QPropertyAnimation>>& running() {
 }  // namespace
 
 void setAnimationScale(double s) { g_animationScale = s < 0 ? 0 : s; }
-double animationScale() { return g_animationScale; }
-int scaledDuration(int ms) { return int(std::lround(ms * g_animationScale)); }
+// TAVREL_NO_ANIMATIONS=1 in the environment also stops every transition, so a
+// test or a capture run can switch them off before any widget exists.
+double animationScale() { return qEnvironmentVariableIntValue("TAVREL_NO_ANIMATIONS") != 0 ? 0.0 : g_animationScale; }
+int scaledDuration(int ms) { return int(std::lround(ms * animationScale())); }
 
 void stopAnimation(QObject* target, const QByteArray& property) {
     auto it = running().find(AnimKey(target, property));

@@ -59,7 +59,8 @@ QWidget* findChildByTag(QWidget* root, int tag);
 inline void bringToFront(QWidget* view);
 
 // Kit-wide animation speed: durations are multiplied by it; 0 completes every
-// transition at once (synchronously), which is what tests use.
+// transition at once (synchronously), which is what tests use. A non-zero
+// TAVREL_NO_ANIMATIONS in the environment makes the scale 0 whatever was set.
 void setAnimationScale(double scale);
 double animationScale();
 int scaledDuration(int ms);

@@ -12,7 +12,6 @@
 #include "ui/kit/Kit.h"
 #include "ui/screens/LayoutManager.h"
 #include "ui/screens/ScreenGeometry.h"
-#include "ui/screens/ScreenKit.h"
 
 namespace tavrel {
 
@@ -25,8 +24,7 @@ const QString kCellId = QStringLiteral("body_cell_id");
 
 QString headerId(int k) { return QStringLiteral("h%1").arg(k); }
 
-// Tests switch animations off either way.
-bool animatedMoves() { return screens::animationsEnabled() && kit::animationScale() > 0; }
+bool animatedMoves() { return kit::animationScale() > 0; }
 }  // namespace
 
 // ================================================================ shared

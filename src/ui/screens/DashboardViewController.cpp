@@ -3,7 +3,6 @@
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -19,10 +18,11 @@
 #include "data/net/ResourceHandler.h"
 #include "data/session/TavrelSession.h"
 #include "data/util/Util.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/Kit.h"
 #include "ui/screens/LayoutManager.h"
 #include "ui/screens/ScreenArt.h"
 #include "ui/screens/ScreenGeometry.h"
-#include "ui/screens/ScreenKit.h"
 #include "ui/screens/ScreenRules.h"
 #include "ui/screens/TavrelNavigationController.h"
 #include "ui/screens/TavrelView.h"
@@ -53,7 +53,8 @@ SkillActCell::SkillActCell(QWidget* parent, std::function<void(const SkillPtr&, 
     name_ = new QLabel(this);
     name_->setTextFormat(Qt::PlainText);
     name_->setStyleSheet(QStringLiteral("color: white; font-weight: bold; font-size: 14px; background: transparent;"));
-    inSwitch_ = new screens::OnOffSwitch(this);
+    inSwitch_ = new kit::Switch(this);
+    inSwitch_->setFixedSize(inSwitch_->sizeHint());
     inSwitch_->setObjectName(QStringLiteral("skillSwitch"));
     row->addWidget(icon_);
     row->addSpacing(8);
@@ -192,16 +193,7 @@ void SkillActivationView::show() {
             if (firstNewSkillIndex_ < rows.size()) table_->ensureWidgetVisible(rows.at(firstNewSkillIndex_));
         }
     };
-    if (screens::animationsEnabled()) {
-        auto* anim = new QPropertyAnimation(this, "geometry", this);
-        anim->setDuration(500);
-        anim->setEndValue(target);
-        connect(anim, &QPropertyAnimation::finished, this, finish);
-        anim->start(QAbstractAnimation::DeleteWhenStopped);
-    } else {
-        setGeometry(target);
-        finish();
-    }
+    kit::animate(this, "geometry", target, 500, finish);
 }
 
 void SkillActivationView::hide() {
@@ -213,16 +205,7 @@ void SkillActivationView::hide() {
         table_->verticalScrollBar()->setValue(0);
         QWidget::hide();
     };
-    if (screens::animationsEnabled()) {
-        auto* anim = new QPropertyAnimation(this, "geometry", this);
-        anim->setDuration(500);
-        anim->setEndValue(screens::skillPanelFrames(QSizeF(size())).panelAway.toRect());
-        connect(anim, &QPropertyAnimation::finished, this, finish);
-        anim->start(QAbstractAnimation::DeleteWhenStopped);
-    } else {
-        setGeometry(screens::skillPanelFrames(QSizeF(size())).panelAway.toRect());
-        finish();
-    }
+    kit::animate(this, "geometry", screens::skillPanelFrames(QSizeF(size())).panelAway.toRect(), 500, finish);
     if (hold_) {
         hold_ = false;
         TavrelBrain::aBlockingUIAlertWillBeHiddenBy(QStringLiteral("SkillActivationView"));

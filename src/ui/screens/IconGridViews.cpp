@@ -6,7 +6,7 @@
 #include "brain/core/TavrelBrain.h"
 #include "data/net/ResourceHandler.h"
 #include "ui/screens/ScreenArt.h"
-#include "ui/screens/ScreenKit.h"
+#include "ui/kit/Paging.h"
 
 namespace tavrel {
 
@@ -30,10 +30,13 @@ SpacedGridView::SpacedGridView(XmlElement layout, QWidget* parent)
 
 SpacedGridView::SpacedGridView(XmlElement layout, const screens::GridMetrics& metrics, QWidget* parent)
     : TavrelView(layout, parent), metrics_(metrics) {
-    pageControl_ = screens::makePageDots(this);
+    pageControl_ = new kit::PageControl(this);
+    pageControl_->setAccessibleName(QStringLiteral("Page indicator"));
+    pageControl_->setDotColors(QColor(255, 255, 255), QColor(255, 255, 255, 90));
+    pageControl_->setHidesForSinglePage(true);
     const QRectF f = screens::gridPageControlFrame(QRectF(0, 0, width(), height()));
     pageControl_->setGeometry(f.toRect());
-    connect(pageControl_, &screens::PageDots::currentPageChanged, this, [this](int page) { changePage(page); });
+    connect(pageControl_, &kit::PageControl::pageRequested, this, [this](int page) { changePage(page); });
 }
 
 void SpacedGridView::resizeEvent(QResizeEvent* event) {

@@ -7,8 +7,8 @@
 
 namespace tavrel {
 
-namespace screens {
-class PageDots;
+namespace kit {
+class PageControl;
 }
 
 // "spaced_grid": the items that are not hidden as tiles, three by three on
@@ -58,7 +58,7 @@ protected:
     screens::GridMetrics metrics_;
     int currentPage_ = 0;
     bool pageControlUsed_ = false;
-    screens::PageDots* pageControl_ = nullptr;
+    kit::PageControl* pageControl_ = nullptr;
     bool notifyOnLayout_ = true;
 };
 

@@ -15,7 +15,9 @@
 #include "brain/core/TavrelBrain.h"
 #include "ui/screens/ScreenArt.h"
 #include "ui/screens/ScreenGeometry.h"
-#include "ui/screens/ScreenKit.h"
+#include "ui/kit/ActionSheet.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/Kit.h"
 
 namespace tavrel {
 
@@ -154,7 +156,7 @@ void TavrelView::storePage(int page, QWidget* view) {
 
 void TavrelView::scrollToPage(int page, bool animated) {
     const int x = std::max(0, page) * scrollView_->width();
-    if (animated && screens::animationsEnabled())
+    if (animated && kit::animationScale() > 0)
         QScroller::scroller(scrollView_->viewport())->scrollTo(QPointF(x, 0), 300);
     else
         scrollView_->horizontalScrollBar()->setValue(x);
@@ -310,13 +312,31 @@ bool TavrelView::showActionMenu() {
     menuHold_ = true;
     QStringList titles;
     for (const ToolbarActionPtr& a : toolbarActions()) titles << a->label();
-    actionMenu_ = screens::showActionSheet(this, titles, QStringLiteral("Cancel"),
-                                           [this](int index) { actionMenuDismissedWithButtonIndex(index); });
+    // One button an action, then Cancel: the index handed back is the action's
+    // own, Cancel's is one past the last action.
+    auto* sheet = new kit::ActionSheet(QString(), window());
+    for (int i = 0; i < titles.size(); ++i) {
+        const int index = sheet->addButton(titles[i]);
+        if (titles[i].isEmpty()) sheet->button(index)->setAccessibleName(QStringLiteral("Action %1").arg(i + 1));
+    }
+    sheet->setCancelButtonIndex(sheet->addButton(QStringLiteral("Cancel")));
+    connect(sheet, &kit::ActionSheet::clickedButtonAtIndex, this,
+            [this](int index) { actionMenuDismissedWithButtonIndex(index); });
+    connect(sheet, &kit::Overlay::dismissed, sheet, &QObject::deleteLater);
+    actionMenu_ = sheet;
+    sheet->showInView(window());
     emit actionMenuShown();
     return true;
 }
 
 void TavrelView::actionMenuDismissedWithButtonIndex(int index) {
+    // Called directly (not from a tap) the sheet is still up: put it away.
+    if (auto* sheet = qobject_cast<kit::ActionSheet*>(actionMenu_.data()); sheet && sheet->isPresented()) {
+        actionMenu_ = nullptr;
+        sheet->blockSignals(true);
+        sheet->dismiss();
+        sheet->deleteLater();
+    }
     actionMenu_ = nullptr;
     if (menuHold_) {
         menuHold_ = false;
