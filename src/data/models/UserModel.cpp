@@ -54,7 +54,10 @@ UserPtr UserModel::getUserCachedInformation() const { return TavrelCache::loadCl
 void UserModel::clearSilentLoginIfConflict(const UserPtr& user) {
     if (!user) return;
     const UserPtr remembered = getUserCachedInformation();
-    if (remembered && (remembered->userName() != user->userName() || remembered->password() != user->password()))
+    // An unticked "Remember me" means the user wants to stop being remembered,
+    // even when the credentials are the remembered ones.
+    if (remembered && (remembered->userName() != user->userName() || remembered->password() != user->password() ||
+                       user->silentLogin() == QLatin1String("false")))
         TavrelCache::clearSettingsInformation(TavrelCache::kSilentLoginOwner, QStringLiteral("0"), QString());
     if (user->silentLogin() == QLatin1String("true")) TavrelCache::saveClientUserInformation(*user);
 }

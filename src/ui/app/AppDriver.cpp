@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -12,8 +13,10 @@
 
 #include "brain/core/TavrelBrain.h"
 #include "data/session/TavrelSession.h"
-#include "ui/app/SignInController.h"
 #include "ui/app/TavrelAppDelegate.h"
+#include "ui/forms/ChoiceControls.h"
+#include "ui/kit/Controls.h"
+#include "ui/login/LoginViewController.h"
 #include "ui/shell/ShellVoice.h"
 #include "ui/shell/Transcript.h"
 
@@ -44,18 +47,41 @@ bool AppDriver::isRootShown() const {
     return view && view->isVisible() && !isLoginShown();
 }
 
+namespace {
+
+// Types into a text field as a person would: one key at a time.
+void typeInto(FormField* field, const QString& text) {
+    auto* control = field ? dynamic_cast<TavrelTextFieldControl*>(field->tavrelControl()) : nullptr;
+    if (!control) return;
+    QLineEdit* edit = control->controlTextField();
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QCoreApplication::sendEvent(edit, &erase);
+    for (const QChar c : text) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(edit, &key);
+    }
+}
+
+}  // namespace
+
 bool AppDriver::signIn(const QString& userName, const QString& password, bool remember) {
-    auto* login = dynamic_cast<SignInController*>(app_.loginController());
-    if (!login) return fail(QStringLiteral("no sign-in screen"));
-    if (!waitFor([&] { return isLoginShown() && login->signInButton()->isEnabled(); }))
+    auto* login = dynamic_cast<LoginViewController*>(app_.loginController());
+    if (!login || !login->loginView()) return fail(QStringLiteral("no sign-in screen"));
+    TavrelLoginView* panel = login->loginView();
+    if (!waitFor([&] { return isLoginShown() && login->currentPanel() == panel && !login->isSigningIn(); }))
         return fail(QStringLiteral("the sign-in panel is not up"));
-    login->userNameField()->setText(userName);
-    login->passwordField()->setText(password);
-    login->rememberBox()->setChecked(remember);
-    login->signInButton()->click();
-    if (!waitFor([&] { return isRootShown() || (!login->isSigningIn() && isLoginShown()); }))
+    typeInto(panel->loginUserField(), userName);
+    typeInto(panel->loginPassField(), password);
+    auto* box = dynamic_cast<TavrelCheckBoxControl*>(panel->loginRMCBField()->tavrelControl());
+    if (box && box->isChecked() != remember) box->controlButton()->click();
+    if (!waitFor([&] { return panel->loginBtn()->isEnabled(); }))
+        return fail(QStringLiteral("the Login button stays disabled"));
+    panel->loginBtn()->click();
+    if (!waitFor([&] { return isRootShown() || (!login->isSigningIn() && login->currentPanel() == panel); }))
         return fail(QStringLiteral("no answer to the sign-in"));
-    if (!isRootShown()) return fail(QStringLiteral("sign-in refused: ") + login->statusLabel()->text());
+    if (!isRootShown()) return fail(QStringLiteral("sign-in refused"));
     return true;
 }
 

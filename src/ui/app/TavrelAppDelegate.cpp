@@ -36,9 +36,9 @@
 #include "ui/alerts/TavrelPrompt.h"
 #include "ui/app/AppServices.h"
 #include "ui/app/RootNavigation.h"
-#include "ui/app/SignInController.h"
 #include "ui/dialog/DialogFactory.h"
 #include "ui/dialog/Stacking.h"
+#include "ui/login/LoginViewController.h"
 
 namespace tavrel {
 
@@ -192,7 +192,7 @@ void TavrelAppDelegate::applicationDidFinishLaunching() {
     TavrelBrain::isNewUser();
     // 2. The login screen, told back here.
     loginController_ = options_.makeLoginController ? options_.makeLoginController()
-                                                    : std::make_unique<SignInController>();
+                                                    : std::make_unique<LoginViewController>();
     loginController_->setDelegate(this);
     // 3. The root of the skills screens, which the coordinator navigates.
     navigationController_ = options_.makeNavigationController ? options_.makeNavigationController()

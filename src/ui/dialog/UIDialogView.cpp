@@ -36,6 +36,7 @@ UIDialogView::UIDialogView(const QString& title, UIDialogViewDelegate* delegate,
     titleView_->setFont(f);
     titleView_->setTextFormat(Qt::PlainText);
     titleView_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    title_ = title;
     titleView_->setText(title);
     hide();
     repaint();
@@ -57,12 +58,14 @@ void UIDialogView::setContentView(QWidget* content) {
 void UIDialogView::repaint() {
     const QSizeF contentSize = contentView_ ? QSizeF(contentView_->size()) : QSizeF(0, 0);
     const QFontMetricsF metrics(titleView_->font());
-    const double titleWidth = std::min(metrics.horizontalAdvance(titleView_->text()), contentSize.width() + 10);
+    const double titleWidth = std::min(metrics.horizontalAdvance(title_), contentSize.width() + 10);
     const QSizeF titleSize(std::max(0.0, titleWidth), std::min(40.0, metrics.height()));
     const auto l = geo::formBoxLayout(size(), contentSize, titleSize);
     box_->setGeometry(l.box.toRect());
     if (contentView_) contentView_->setGeometry(l.content.toRect());
-    titleView_->setText(metrics.elidedText(titleView_->text(), Qt::ElideRight, l.box.width() - 20));
+    // Cut from the whole title each time: a layout before the content came
+    // must not lose the title for good.
+    titleView_->setText(metrics.elidedText(title_, Qt::ElideRight, l.box.width() - 20));
     titleView_->setGeometry(l.title.toAlignedRect());
     cancelButton_->setGeometry(l.cancel.toRect());
     confirmButton_->setGeometry(l.confirm.toRect());

@@ -47,6 +47,7 @@ protected:
 private:
     PanelBox* box_;
     QLabel* titleView_;
+    QString title_;  // the whole title; the label shows it cut to the box
     QPointer<QWidget> contentView_;
     UIDialogViewDelegate* delegate_;
     QPushButton* cancelButton_;

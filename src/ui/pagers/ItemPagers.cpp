@@ -43,6 +43,12 @@ ItemPagerView::ItemPagerView(XmlElement layout, QWidget* parent) : TavrelView(la
     noItemsLeft_->setGeometry(rect());
     noItemsLeft_->hide();
     noItemsLeft_->stackUnder(scrollView());
+    // A touch goes to the page at once, so a vertical swipe on a body turns
+    // its text page; a sideways one still moves between items.
+    QScroller* scroller = QScroller::scroller(scrollView()->viewport());
+    QScrollerProperties properties = scroller->scrollerProperties();
+    properties.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
+    scroller->setScrollerProperties(properties);
     // Only the end of the user's own drag is an end of scroll here; moves the
     // pager makes run that step themselves.
     connect(QScroller::scroller(scrollView()->viewport()), &QScroller::stateChanged, this,
@@ -320,6 +326,9 @@ void ItemPagerView::performToolBarDelete() {
 
 void ItemPagerView::resizeEvent(QResizeEvent* event) {
     TavrelView::resizeEvent(event);
+    // A flick comes to rest on a whole item: snap points every page width from 0.
+    if (scrollView()->width() > 0)
+        QScroller::scroller(scrollView()->viewport())->setSnapPositionsX(0, scrollView()->width());
     noItemsLeft_->setGeometry(rect());
     recalculateScrollViewContentSize();
     for (auto it = pages_.cbegin(); it != pages_.cend(); ++it)

@@ -111,7 +111,8 @@ TEST_F(UserModelTest, TheRememberedLoginFollowsTheLastSignIn) {
         QString expectPassword;
     } cases[] = {
         {"same credentials, kept", user("ann", "pw", "true"), user("ann", "pw", "true"), "ann", "pw"},
-        {"same credentials, not asked again, kept", user("ann", "pw", "true"), user("ann", "pw", "false"), "ann", "pw"},
+        {"same credentials, unticked: no longer remembered", user("ann", "pw", "true"), user("ann", "pw", "false"), "", ""},
+        {"same credentials, no choice given, kept", user("ann", "pw", "true"), user("ann", "pw", QString()), "ann", "pw"},
         {"another password, replaced", user("ann", "old", "true"), user("ann", "new", "true"), "ann", "new"},
         {"another user, dropped", user("ann", "pw", "true"), user("bo", "pw", "false"), "", ""},
         {"another user, replaced", user("ann", "pw", "true"), user("bo", "x", "true"), "bo", "x"},

@@ -30,7 +30,7 @@
 #include "ui/app/AppDriver.h"
 #include "ui/app/AppServices.h"
 #include "ui/app/RootNavigation.h"
-#include "ui/app/SignInController.h"
+#include "ui/login/LoginViewController.h"
 #include "ui/app/TavrelAppDelegate.h"
 #include "ui/dialog/Dialog.h"
 #include "ui/dialog/OptionsView.h"
@@ -101,7 +101,7 @@ TEST(AppWiring, EverySeamHoldsTheApplicationsOwnImplementation) {
 
         // The coordinator's seams.
         EXPECT_TRUE(is<RootNavigation>(TavrelBrain::getMainNavController()));
-        EXPECT_TRUE(is<SignInController>(app.loginController()));
+        EXPECT_TRUE(is<LoginViewController>(app.loginController()));
         EXPECT_TRUE(is<Dialog>(TavrelBrain::getTheAlert()));
         EXPECT_TRUE(is<OptionsView>(TavrelBrain::presentOptionViewWithQuestion("1. Home", nullptr)));
         EXPECT_TRUE(is<EmotionChartView>(TavrelBrain::getStateChart()));
@@ -124,7 +124,7 @@ TEST(AppWiring, EverySeamHoldsTheApplicationsOwnImplementation) {
         prompt->dismissWithClickedButtonIndex(prompt->cancelButtonIndex());
 
         // The application host: a logout brings the sign-in back.
-        auto* login = dynamic_cast<SignInController*>(app.loginController());
+        auto* login = dynamic_cast<LoginViewController*>(app.loginController());
         login->view()->hide();
         TavrelBrain::logout(nullptr);
         EXPECT_TRUE(login->view()->isVisible());

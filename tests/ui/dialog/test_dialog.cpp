@@ -302,6 +302,8 @@ TEST_F(DialogTest, TheFormBoxActsOnTouchDown) {
     ASSERT_TRUE(box.isVisible());
     EXPECT_EQ(box.windowView()->size(), QSize(230, 230));
     EXPECT_EQ(content->geometry(), QRect(15, 75, 200, 100));
+    // Laid out before its content came, the title is still whole afterwards.
+    EXPECT_EQ(box.titleView()->text(), QStringLiteral("Captcha"));
     QTest::mousePress(box.confirmButton(), Qt::LeftButton);
     EXPECT_EQ(delegate.calls, (QStringList{"will:confirm", "did:confirm"}));
     QTest::mouseRelease(box.confirmButton(), Qt::LeftButton);

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include "PagerFixtures.h"
 #include "core/Xml.h"
@@ -443,3 +444,21 @@ TEST(ItemsPager, ToolbarMenuAddsTheSelectedSubItemsActions) {
     EXPECT_EQ(said.first(), "readUnInterrupted(.,nil,0,YES,NO)");
     EXPECT_EQ(said.mid(said.size() - 2), contentOnly("Track 3"));
 }
+
+// The pager's sideways scrolling must not take a vertical swipe away from
+// the body it starts on.
+TEST(ItemPager, AVerticalSwipeOnTheBodyTurnsItsTextPage) {
+    Pager<HeaderBodyView> p(kStory);
+    p.controller.fill(3, kThreePages);
+    p.start();
+    HeaderBodySingleItemView* page = p.view.currentPage();
+    QWidget* body = page->bodyView();
+    QTest::mousePress(body, Qt::LeftButton, Qt::NoModifier, QPoint(100, 150));
+    QTest::mouseMove(body, QPoint(100, 140));
+    QTest::mouseMove(body, QPoint(100, 120));
+    QTest::mouseMove(body, QPoint(100, 100));
+    QTest::mouseRelease(body, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    EXPECT_EQ(page->currentShowingPage(), 1);
+    EXPECT_EQ(p.view.getCurrentPageNumber(), 0);
+}
+
