@@ -146,6 +146,12 @@ TEST_F(ListsEndToEnd, EveryListLayoutHelpAndComments) {
     EXPECT_EQ(cities->table()->numberOfSections(), 2);
     EXPECT_TRUE(cities->table()->cellForRow({0, 0})->textLabel()->text().startsWith("1. "));
     EXPECT_EQ(cities->table()->cellForRow({1, 0})->textLabel()->text(), "Add a city");
+    // The user's own cities can be deleted: a swipe takes the last one away.
+    const int cityCount = cities->table()->numberOfRows(0);
+    ASSERT_TRUE(cities->canEditRow(cities->table(), {0, cityCount - 1}));
+    cities->commitDelete(cities->table(), {0, cityCount - 1});
+    ASSERT_TRUE(test::waitFor([&] { return cities->table()->numberOfRows(0) == cityCount - 1; }, 20000));
+    EXPECT_EQ(top()->model()->getTavrelItemsCount(), cityCount - 1);
     nav->popToRootViewControllerAnimated(false);
 
     // News, World by voice: the headlines, a page of them and Load More.

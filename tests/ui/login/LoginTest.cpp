@@ -129,6 +129,7 @@ protected:
 }  // namespace
 
 TEST_F(LoginScreen, FailedSignInsGiveTheirHoldBackAndTheRightPasswordSignsIn) {
+    test::LogCapture log;
     launch();
     expectFreshLoginPanel("at launch");
     EXPECT_TRUE(holdsSettleAt(1)) << holds();
@@ -151,6 +152,13 @@ TEST_F(LoginScreen, FailedSignInsGiveTheirHoldBackAndTheRightPasswordSignsIn) {
     EXPECT_FALSE(panel()->loginBtn()->isEnabled());
     panel()->fieldLoseFocussed(panel()->loginPassField());
     EXPECT_TRUE(panel()->loginBtn()->isEnabled());
+
+    // The return key: from the name to the password, then the keyboard goes.
+    panel()->loginUserField()->becomeFirstResponder();
+    panel()->fieldOnReturn(panel()->loginUserField());
+    EXPECT_TRUE(panel()->loginPassField()->isFirstResponder());
+    panel()->fieldOnReturn(panel()->loginPassField());
+    EXPECT_FALSE(panel()->loginPassField()->isFirstResponder());
 
     // Wrong passwords: the server's message, the panel back with cleared
     // fields, and never more than one hold.
@@ -175,6 +183,12 @@ TEST_F(LoginScreen, FailedSignInsGiveTheirHoldBackAndTheRightPasswordSignsIn) {
     EXPECT_FALSE(login->didPauseASR());
     // Not asked to be remembered: nothing is.
     EXPECT_FALSE(login->model()->getUserCachedInformation());
+
+    // Neither password reached the log.
+    for (const QString& line : log.lines()) {
+        EXPECT_FALSE(line.contains("wrong-password")) << line.toStdString();
+        EXPECT_FALSE(line.contains("tavrel-demo")) << line.toStdString();
+    }
 
     // Logged out: the panel again, fresh, with one hold.
     ASSERT_TRUE(driver->logOut());

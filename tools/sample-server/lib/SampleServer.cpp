@@ -473,6 +473,8 @@ SampleReply Exchange::sourcesRoute(const QString& skillId, const QStringList& ta
         d->root().setAttribute("id", id);
         if (hasParam(req_, "parent_source_id")) d->root().setAttribute("x-parent", param(req_, "parent_source_id"));
         mergeValues(d->root(), sent);
+        // What the user adds is theirs to change and delete.
+        setItemValue(d->root(), QStringLiteral("flags"), QStringLiteral("3"));
         // A new item gets a value for its model's identifier when it has none,
         // so that later requests can name it in "item_info".
         for (XmlElement model : skill(skillId)->doc->root().firstChild("structure").firstChild("tavrelModels").children("tavrelModel")) {
