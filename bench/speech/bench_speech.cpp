@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -178,8 +179,74 @@ void BM_Repeatability(benchmark::State& state) {
     state.counters["utterances"] = double(set.size());
 }
 
+// A screen's own grammar of 200 phrases, written as the voice controller
+// writes a screen's list ("phrase"{type}{value} alternatives); each
+// generation gets other phrases, as another screen would.
+QString screenGrammar(int generation) {
+    static const QStringList first = {"red", "blue", "green", "yellow", "black", "white", "silver", "golden",
+                                      "little", "happy", "quiet", "early", "summer", "winter", "morning",
+                                      "evening", "northern", "southern", "sunny", "rainy"};
+    static const QStringList second = {"garden", "river", "window", "kitchen", "market", "station", "harbor",
+                                       "mountain", "village", "letter"};
+    QStringList alternatives;
+    for (int i = 0; i < 200; ++i) {
+        const QString phrase = first[(i + generation) % first.size()] + QLatin1Char(' ') + second[i / first.size()];
+        alternatives << QStringLiteral("\"%1\"{<@type \"%2\">}{<@value \"%1\">}").arg(phrase).arg(i);
+    }
+    return QStringLiteral("#ABNF 1.0 UTF-8;\nlanguage en-US;\nmode voice;\ntag-format <loq-semantics/1.0>;\n"
+                          "root $dynamic;\npublic $dynamic= ( ( %1 ){<@baseType \"dynamic\">} );")
+        .arg(alternatives.join(QStringLiteral(" | ")));
+}
+
+// A switch to a screen of 200 phrases beside the shipped general grammars:
+// its grammar compiled, the set activated and the search made. Arg 0: a
+// new screen every time; 1: the same set activated again (kept, not
+// rebuilt); 2: the next screen's search built ahead while the current one
+// listens, so the switch itself only finds it.
+void BM_GrammarSwitch(benchmark::State& state) {
+    RecordingRecognizer rec;
+    QStringList set;
+    for (const char* g : {"system", "vic", "cancel", "confirmation", "number", "garbage"}) {
+        if (!rec.addGrammarFile(QStringLiteral(TAVREL_BUILD_RESOURCES_DIR "/grammars/") + g + ".gram")) {
+            state.SkipWithError(qPrintable(rec.error()));
+            return;
+        }
+        set << g;
+    }
+    set << "dynamic";
+    QStringList names;
+    for (const QString& n : set) names << QStringLiteral("rp_en-us/") + n;
+    const int mode = int(state.range(0));
+    int generation = 0;
+    rec.addGrammar("dynamic", screenGrammar(generation));
+    rec.activate(set);
+    rec.kit().prepareROs(names);
+    int built = 0;
+    std::vector<double> ms;
+    for (auto _ : state) {
+        if (mode != 1) {
+            state.PauseTiming();
+            rec.addGrammar("dynamic", screenGrammar(++generation));
+            if (mode == 2) rec.kit().prepareROs(names);
+            state.ResumeTiming();
+        }
+        const int before = rec.kit().searchesBuilt();
+        QElapsedTimer t;
+        t.start();
+        rec.activate(set);
+        if (rec.kit().prepareROs(names) != 0) state.SkipWithError("the switch failed");
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+        built += rec.kit().searchesBuilt() - before;
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
+    state.counters["p90_ms"] = ms.empty() ? 0 : ms[ms.size() * 9 / 10];
+    state.counters["searches_built_in_switch"] = built;
+}
+
 }  // namespace
 
+BENCHMARK(BM_GrammarSwitch)->Arg(0)->Arg(1)->Arg(2)->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Repeatability)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_CommandAccuracy)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FalseAccepts)->Iterations(1)->Unit(benchmark::kSecond);

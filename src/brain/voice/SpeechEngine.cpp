@@ -108,6 +108,8 @@ bool SpeechEngine::isReading() const {
     return !queue_.isEmpty() || (last_ && !last_->spoked);
 }
 
+bool SpeechEngine::isSpeaking() const { return agent_ && agent_->engineState() == 1; }
+
 QString SpeechEngine::getLastSentence() const { return last_ ? last_->statement : QString(); }
 
 void SpeechEngine::setLastSentenceSpoken(const SpokenSentencePtr& sentence) {

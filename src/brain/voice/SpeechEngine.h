@@ -48,6 +48,8 @@ public:
     void setPauseRead(bool pause);
     bool pauseRead() const { return pauseRead_; }
     bool isReading() const;
+    // The reader is speaking now.
+    bool isSpeaking() const;
     QString getLastSentence() const;  // null when there is none
     SpokenSentencePtr lastSentenceSpoken() const { return last_; }
     void setLastSentenceSpoken(const SpokenSentencePtr& sentence);

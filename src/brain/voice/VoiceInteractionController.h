@@ -71,7 +71,7 @@ public:
                                  bool withAds) override;
     void readUnInterruptedSentence(const QString& text, SentencePromptListener* listener, int priority,
                                    bool continueAfter, bool withAds) override;
-    void setQuilHasBeenRequseted(bool requested) { quilHasBeenRequseted_ = requested; }
+    void setQuilHasBeenRequseted(bool requested);
     bool quilHasBeenRequseted() const { return quilHasBeenRequseted_; }
     bool isNonIntrruptActive() const { return isNonIntrruptActive_; }
     void changeCurrentReadableHeader(const QString& header) override;
@@ -200,6 +200,7 @@ private:
     AudioConfig audioConfig_;
     UserConfig userConfig_;
     bool quilHasBeenRequseted_ = false;
+    bool queueWaitsForGate_ = false;  // sentences were queued, not read, because the gate was up
 
     int heartBeatCounts_ = 1;
     bool lostAttention_ = false;

@@ -126,6 +126,7 @@ void VoiceInteractionController::finishReadingQueue() {
 }
 
 void VoiceInteractionController::speechStarted() {
+    queueWaitsForGate_ = false;  // the queue is being read
     if (brain_) brain_->notifySoundChangeListeners(SoundChangeReadingStarted);
 }
 
@@ -138,10 +139,26 @@ void VoiceInteractionController::speechPaused() {
 }
 
 void VoiceInteractionController::readSpokenSentences(const SpokenSentenceList& sentences) {
-    if (isNonIntrruptActive_ || quilHasBeenRequseted_)
+    if (isNonIntrruptActive_ || quilHasBeenRequseted_) {
         speechEngine_->setSpokenSentencesQueue(sentences);
-    else
+        queueWaitsForGate_ = quilHasBeenRequseted_ && !isNonIntrruptActive_;
+    } else {
+        queueWaitsForGate_ = false;
         speechEngine_->read(sentences);
+    }
+}
+
+void VoiceInteractionController::setQuilHasBeenRequseted(bool requested) {
+    const bool dropped = quilHasBeenRequseted_ && !requested;
+    quilHasBeenRequseted_ = requested;
+    if (!dropped || !queueWaitsForGate_) return;
+    queueWaitsForGate_ = false;
+    // An advertisement reads on into the sentences queued behind the gate;
+    // when the gate drops without one (refused, busy, nothing to play),
+    // nothing else would ever start them. A sentence being read carries on
+    // into them by itself.
+    if (isNonIntrruptActive_ || speechEngine_->isSpeaking() || speechEngine_->spokenSentencesQueue().isEmpty()) return;
+    speechEngine_->startRead();
 }
 
 void VoiceInteractionController::requestToStopSpeech() {

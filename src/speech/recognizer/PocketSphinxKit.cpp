@@ -28,7 +28,6 @@ namespace tavrel {
 using namespace asrkit;
 
 namespace {
-constexpr const char* kCombined = "combined";
 constexpr const char* kLoop = "phoneloop";
 constexpr int kRate = 16000;
 constexpr size_t kPreRoll = kRate;  // samples kept before speech: noise estimate and context
@@ -320,8 +319,9 @@ int PocketSphinxKit::deleteInstance() {
     releaseDecoders();
     grammars_.clear();
     active_.clear();
+    searches_.clear();
+    search_.clear();
     network_.reset();
-    searchDirty_ = true;
     return Ok;
 }
 
@@ -478,8 +478,7 @@ int PocketSphinxKit::generateRO(const QString& roName, const QString& package, c
     if (!probe.addGrammar(roName, *abnf, [this](const QString& uri) { return loadGrammar(uri); }, &error, ruleName))
         return fail(ErrGrammarCompile, QStringLiteral("%1: %2").arg(roName, error));
     if (!ensurePronunciations(probe.words(), &error)) return fail(ErrGrammarCompile, QStringLiteral("%1: %2").arg(roName, error));
-    grammars_.insert(roName, Grammar{abnf, ruleName});
-    if (active_.contains(roName)) searchDirty_ = true;
+    grammars_.insert(roName, Grammar{abnf, ruleName, ++grammarVersions_});
     return Ok;
 }
 
@@ -487,7 +486,6 @@ int PocketSphinxKit::clearROs() {
     if (!ps_) return fail(ErrNoInstance, "clearROs");
     std::lock_guard<std::recursive_mutex> g(decoderLock_);
     active_.clear();
-    searchDirty_ = true;
     return Ok;
 }
 
@@ -498,31 +496,85 @@ int PocketSphinxKit::addRO(const QString& packageAndName) {
     std::lock_guard<std::recursive_mutex> g(decoderLock_);
     if (!grammars_.contains(name)) return fail(ErrUnknownObject, name);
     if (!active_.contains(name)) active_ << name;
-    searchDirty_ = true;
     return Ok;
+}
+
+QString PocketSphinxKit::searchKey(const QStringList& names) const {
+    const PocketSphinxTuning t = tuning();
+    QString key = QStringLiteral("%1/%2").arg(t.garbageEntry).arg(t.garbagePhone);
+    for (const QString& name : names) key += QStringLiteral("|%1#%2").arg(name).arg(grammars_.value(name).version);
+    return key;
+}
+
+const PocketSphinxKit::BuiltSearch* PocketSphinxKit::searchFor(const QStringList& names, QString* error) {
+    std::lock_guard<std::recursive_mutex> g(decoderLock_);
+    const QString key = searchKey(names);
+    for (BuiltSearch& b : searches_) {
+        if (b.key != key) continue;
+        b.used = ++searchUses_;
+        return &b;
+    }
+    const PocketSphinxTuning t = tuning();
+    auto network = std::make_shared<GrammarNetwork>();
+    network->setGarbageWords(garbageWords());
+    network->setGarbageProb(t.garbagePhone);
+    for (const QString& name : names) {
+        const Grammar& gr = grammars_[name];
+        if (!network->addGrammar(name, *gr.abnf, [this](const QString& uri) { return loadGrammar(uri); }, error, gr.rule))
+            return nullptr;
+    }
+    if (names.isEmpty() || t.garbageEntry > 0) network->addGarbageAlternative(names.isEmpty() ? 1.0 : t.garbageEntry);
+    // A new search takes a free name, or that of the one used longest ago
+    // (never the one the current recognition decodes with).
+    BuiltSearch* slot = nullptr;
+    if (searches_.size() < kKeptSearches) {
+        searches_.push_back({});
+        slot = &searches_.back();
+        slot->name = "grammars" + QByteArray::number(int(searches_.size()));
+    } else {
+        for (BuiltSearch& b : searches_)
+            if (b.name != search_ && (!slot || b.used < slot->used)) slot = &b;
+    }
+    slot->key.clear();
+    slot->network.reset();
+    if (!setSearch(ps_, slot->name.constData(), *network)) {
+        *error = QStringLiteral("the decoder refused the search");
+        return nullptr;
+    }
+    ++searchesBuilt_;
+    slot->key = key;
+    slot->network = std::move(network);
+    slot->used = ++searchUses_;
+    return slot;
 }
 
 bool PocketSphinxKit::buildSearch(QString* error) {
     std::lock_guard<std::recursive_mutex> g(decoderLock_);
-    if (!searchDirty_ && network_) return true;
-    const PocketSphinxTuning t = tuning();
-    auto network = std::make_unique<GrammarNetwork>();
-    network->setGarbageWords(garbageWords());
-    network->setGarbageProb(t.garbagePhone);
-    for (const QString& name : active_) {
-        const Grammar& gr = grammars_[name];
-        if (!network->addGrammar(name, *gr.abnf, [this](const QString& uri) { return loadGrammar(uri); }, error, gr.rule))
-            return false;
-    }
-    if (active_.isEmpty() || t.garbageEntry > 0) network->addGarbageAlternative(active_.isEmpty() ? 1.0 : t.garbageEntry);
-
-    if (!setSearch(ps_, kCombined, *network)) {
-        *error = QStringLiteral("the decoder refused the combined search");
-        return false;
-    }
-    network_ = std::move(network);
-    searchDirty_ = false;
+    const BuiltSearch* b = searchFor(active_, error);
+    if (!b) return false;
+    search_ = b->name;
+    network_ = b->network;
     return true;
+}
+
+int PocketSphinxKit::prepareROs(const QStringList& packageAndNames) {
+    if (!ps_) return fail(ErrNoInstance, "prepareROs");
+    QStringList names;
+    for (const QString& n : packageAndNames) {
+        if (!n.startsWith(QLatin1String("rp_en-us/"))) return fail(ErrBadArgument, n);
+        const QString name = n.section(QLatin1Char('/'), 1);
+        if (!names.contains(name)) names << name;
+    }
+    std::lock_guard<std::recursive_mutex> g(decoderLock_);
+    for (const QString& name : names)
+        if (!grammars_.contains(name)) return fail(ErrUnknownObject, name);
+    QString error;
+    return searchFor(names, &error) ? Ok : fail(ErrGrammarCompile, error);
+}
+
+int PocketSphinxKit::searchesBuilt() const {
+    std::lock_guard<std::recursive_mutex> g(decoderLock_);
+    return searchesBuilt_;
 }
 
 int PocketSphinxKit::recog() {
@@ -730,7 +782,7 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
     });
     QElapsedTimer pass;
     pass.start();
-    const int best = decodeWith(ps_, kCombined, audio, &words, &nbest, &frames, &bestSegments);
+    const int best = decodeWith(ps_, search_.constData(), audio, &words, &nbest, &frames, &bestSegments);
     d.combinedMs = double(pass.nsecsElapsed()) / 1e6;
     reference.join();
     // The loop may have looked at every n-th frame only: its score and its

@@ -66,6 +66,13 @@ public:
     // recordings waits on it rather than outrun a decoder on a busy machine).
     size_t queuedSamples() const;
     int recog() override;
+    // Builds the search for a set of compiled grammars ahead of time, while
+    // the current set may still be listening: activating that set later
+    // finds it built. Names as addRO takes them.
+    int prepareROs(const QStringList& packageAndNames) override;
+    // How many searches were built since the instance was made (a set used
+    // again is not rebuilt).
+    int searchesBuilt() const;
     int stop() override;
     int getState(int* state) override;
     int getResult(asrkit::Result* result) override;
@@ -108,7 +115,19 @@ private:
     struct Grammar {
         std::shared_ptr<AbnfGrammar> abnf;
         QString rule;
+        quint64 version = 0;  // a new one for every compilation under this name
     };
+    // A search built for one set of active grammars, kept under its own
+    // name in the grammar decoder so that a set used again is not rebuilt.
+    struct BuiltSearch {
+        QString key;  // the set's grammars and their versions
+        QByteArray name;
+        std::shared_ptr<const GrammarNetwork> network;  // for reading the tags back
+        quint64 used = 0;
+    };
+    static constexpr size_t kKeptSearches = 4;
+    QString searchKey(const QStringList& names) const;
+    const BuiltSearch* searchFor(const QStringList& names, QString* error);
     int fail(int code, const QString& detail);
     void note(const QString& line);
     bool ensurePronunciations(const QStringList& words, QString* error);
@@ -145,11 +164,16 @@ private:
     bool epd_ = true;
     bool detectorHeard_ = false;  // the speech detector has heard audio since it was made
 
-    std::recursive_mutex decoderLock_;
+    mutable std::recursive_mutex decoderLock_;
     QMap<QString, Grammar> grammars_;  // by recognition-object name
+    quint64 grammarVersions_ = 0;
     QStringList active_;
-    bool searchDirty_ = true;
-    std::unique_ptr<GrammarNetwork> network_;
+    std::vector<BuiltSearch> searches_;  // at most kKeptSearches
+    quint64 searchUses_ = 0;
+    // The search the current recognition decodes with, chosen when it starts.
+    QByteArray search_;
+    std::shared_ptr<const GrammarNetwork> network_;
+    int searchesBuilt_ = 0;
 
     mutable std::mutex lock_;
     std::condition_variable wake_;

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -137,6 +138,12 @@ public:
                            const QString& rule) = 0;
     virtual int clearROs() = 0;
     virtual int addRO(const QString& packageAndName) = 0;
+    // A hint: the set that is likely activated next, so that a kit can make
+    // it ready while it listens. Kits without such work do nothing.
+    virtual int prepareROs(const QStringList& packageAndNames) {
+        (void)packageAndNames;
+        return 0;
+    }
 
     virtual QString errorMessage(int code) = 0;
     virtual QString apiLogBuffer() = 0;  // the kit's recent log lines for this instance

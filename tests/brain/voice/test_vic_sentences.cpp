@@ -431,3 +431,38 @@ TEST_F(VicTest, EngineErrorsAreOnlyLogged) {
     EXPECT_TRUE(capture.contains("asr Error: something error happened: mic gone"));
     EXPECT_TRUE(capture.contains("tts Error: something error happened: no voice"));
 }
+
+TEST_F(VicTest, SentencesQueuedBehindTheGateAreReadWhenItDropsWithoutAnAdvertisement) {
+    login();
+    // Refused, busy or nothing to play: the gate drops and no advertisement
+    // was read, so the queue starts by itself.
+    vic->setQuilHasBeenRequseted(true);
+    vic->changeCurrentReadableHeader("Your news");
+    EXPECT_TRUE(tts.reads.isEmpty());
+    vic->setQuilHasBeenRequseted(false);
+    EXPECT_EQ(tts.reads, QStringList{". "});
+    speakToEnd(tts);
+    EXPECT_EQ(lastRead(), "Your news \\pause=1500 ");
+    // Raising and dropping the gate again with nothing queued reads nothing.
+    speakToEnd(tts);
+    const qsizetype read = tts.reads.size();
+    vic->setQuilHasBeenRequseted(true);
+    vic->setQuilHasBeenRequseted(false);
+    EXPECT_EQ(tts.reads.size(), read);
+}
+
+TEST_F(VicTest, AnAdvertisementReadsOnIntoTheQueueAndTheGateDroppingStartsNothingTwice) {
+    login();
+    RecordingSentenceListener ad;
+    vic->setQuilHasBeenRequseted(true);
+    vic->changeCurrentReadableHeader("Your news");
+    vic->readUnInterruptedSentence("ad text", &ad, 31, true, true);
+    speechStarts(tts);
+    vic->setQuilHasBeenRequseted(false);  // its status comes while it is read
+    EXPECT_EQ(tts.reads, QStringList{"ad text"});
+    speechEnds(tts);
+    EXPECT_EQ(ad.events, QStringList{"finished"});
+    EXPECT_EQ(tts.reads, (QStringList{"ad text", ". "}));
+    speakToEnd(tts);
+    EXPECT_EQ(lastRead(), "Your news \\pause=1500 ");
+}
