@@ -8,7 +8,9 @@
 #include "brain/core/TavrelBrain.h"
 #include "ui/app/AppDriver.h"
 #include "ui/app/TavrelAppDelegate.h"
-#include "ui/dialog/Dialog.h"
+#include "ui/screens/DashboardViewController.h"
+#include "ui/lists/HelpView.h"
+#include "ui/screens/TavrelNavigationController.h"
 #include "ui/shell/Transcript.h"
 
 namespace tavrel {
@@ -49,24 +51,31 @@ int runSelfTest(const QString& screenshotPath) {
     step(QStringLiteral("sign-in screen"), driver.isLoginShown());
     if (step(QStringLiteral("sign in as demo"), driver.signIn(QStringLiteral("demo"), QStringLiteral("tavrel-demo")),
              driver.lastError())) {
-        step(QStringLiteral("root screen"), driver.isRootShown());
-        step(QStringLiteral("welcome spoken"),
-             driver.waitFor([] { return !Transcript::shared().lines().isEmpty(); }),
+        step(QStringLiteral("dashboard"), driver.isRootShown());
+        // A first sign-in with this content version: the tutorial is read
+        // in place of the welcome.
+        step(QStringLiteral("tutorial read"),
+             driver.waitFor([&] { return driver.isTutorialShown() && !Transcript::shared().lines().isEmpty(); }),
              Transcript::shared().lines().value(0));
+        step(QStringLiteral("tutorial closed"), driver.closeTutorial(), driver.lastError());
         const QStringList answer = driver.say(QStringLiteral("what time is it"));
         const bool spoken = !answer.filter(QRegularExpression(QStringLiteral("^Tavrel: "))).isEmpty();
         step(QStringLiteral("answer to \"what time is it\""), spoken,
              (spoken ? answer : Transcript::shared().lines()).join(QStringLiteral(" | ")));
         if (!screenshotPath.isEmpty())
             step(QStringLiteral("screenshot ") + screenshotPath, AppDriver::grab(app->window(), screenshotPath));
-        // "help" opens the help dialog over the window; its OK button closes it.
+        // "help" turns the dashboard to its help; "Done" turns it back.
         driver.say(QStringLiteral("help"));
-        auto* help = dynamic_cast<Dialog*>(TavrelBrain::getTheAlert());
-        const bool helpShown = help && help->isShown() && help->title() == QStringLiteral("Help");
-        step(QStringLiteral("help dialog"), helpShown, help ? help->message() : QString());
+        DashboardViewController* dashboard =
+            driver.skillsNavigation() ? driver.skillsNavigation()->dashBoardViewController() : nullptr;
+        auto* help = dashboard ? dynamic_cast<HelpView*>(dashboard->helpView()) : nullptr;
+        const bool helpShown = help && dashboard->currentView() == help && help->isVisible();
+        step(QStringLiteral("help screen"), helpShown,
+             help ? help->helpEntities().value(0) ? help->helpEntities().value(0)->helpTitle() : QString()
+                  : QStringLiteral("no help view"));
         if (helpShown) {
-            help->clickButtonAtIndex(1);
-            step(QStringLiteral("help dialog closed"), !help->isShown());
+            help->closeHelp();
+            step(QStringLiteral("help screen closed"), dashboard->isShowingMainView());
         }
         step(QStringLiteral("log out"), driver.logOut(), driver.lastError());
     }

@@ -3,10 +3,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
-#include <memory>
 
 #include "../ScreenCaptures.h"
-#include "brain/core/TavrelBrain.h"
+#include "ui/app/AppDriver.h"
 #include "ui/screens/ScreenShots.h"
 #include "ui/screens/TavrelNavigationController.h"
 #include "ui/screens/TutorialViewController.h"
@@ -15,35 +14,33 @@ using namespace tavrel;
 
 namespace {
 
-// The skill screens are walked once, on a navigation controller of their
-// own, and each capture shows its picture. The coordinator's navigation host
-// is given back afterwards.
+// The skill screens are walked once, on the application's own navigation
+// controller (which is left at the dashboard), and each capture shows its
+// picture.
 struct SkillScreenPictures {
     QTemporaryDir dir;
     QStringList missing;
     bool taken = false;
     QLabel* label = nullptr;  // the picture on show; kept to the end of the process
 
-    void take() {
+    void take(CaptureContext& c) {
         if (taken) return;
         taken = true;
-        NavigationHost* host = TavrelBrain::getMainNavController();
-        {
-            std::unique_ptr<TavrelNavigationController> nav(TavrelNavigationController::initTavrelNavController());
-            nav->setAttribute(Qt::WA_DontShowOnScreen);
-            nav->resize(320, 480);
-            nav->show();
-            missing = screens::captureSkillScreens(*nav, dir.path(), [](const std::function<bool()>& done, int ms) {
-                QDeadlineTimer deadline(ms);
-                while (!done()) {
-                    if (deadline.hasExpired()) return done();
-                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-                }
-                return true;
-            });
-            if (nav->tutorialVC()->isShown()) nav->tutorialVC()->close();
+        TavrelNavigationController* nav = c.driver.skillsNavigation();
+        if (!nav) {
+            missing << "dashboard.png" << "skill_panel.png" << "skill_screen.png" << "full_grid.png"
+                    << "tutorial.png" << "emotion_chart.png";
+            return;
         }
-        TavrelBrain::setMainNavController(host);
+        missing = screens::captureSkillScreens(*nav, dir.path(), [](const std::function<bool()>& done, int ms) {
+            QDeadlineTimer deadline(ms);
+            while (!done()) {
+                if (deadline.hasExpired()) return done();
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+            }
+            return true;
+        });
+        if (nav->tutorialVC()->isShown()) nav->tutorialVC()->close();
     }
 };
 
@@ -52,9 +49,9 @@ SkillScreenPictures& pictures() {
     return p;
 }
 
-QWidget* show(CaptureContext&, const QString& name, QString* error) {
+QWidget* show(CaptureContext& c, const QString& name, QString* error) {
     SkillScreenPictures& p = pictures();
-    p.take();
+    p.take(c);
     const QString file = name + QStringLiteral(".png");
     QPixmap picture(QDir(p.dir.path()).filePath(file));
     if (p.missing.contains(file) || picture.isNull()) {

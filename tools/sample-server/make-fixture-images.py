@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the sample server's small PNG fixtures: icons and captcha pictures.
+"""Writes the sample server's small PNG fixtures: the "new" mark and captcha pictures.
 
 Run once after changing the lists below; the PNGs are kept in the tree.
 """
@@ -39,16 +39,10 @@ def icon(name, colour, shape):
     png(os.path.join(FIX, "files", "icons", name + ".png"), 48, 48, pixel)
 
 
-ICONS = [
-    ("news", (63, 117, 186), "square"), ("music", (186, 63, 117), "circle"),
-    ("places", (63, 160, 90), "triangle"), ("jokes", (220, 150, 40), "diamond"),
-    ("avatar", (120, 120, 120), "circle"), ("world", (40, 90, 160), "ring"),
-    ("tech", (90, 60, 160), "bars"), ("sports", (200, 70, 50), "circle"),
-    ("science", (30, 140, 140), "diamond"), ("album", (70, 70, 90), "ring"),
-    ("artist", (150, 100, 60), "circle"), ("lisbon", (230, 180, 60), "triangle"),
-    ("porto", (90, 140, 200), "triangle"), ("sight", (100, 160, 100), "square"),
-    ("joke", (240, 200, 80), "diamond"), ("new", (220, 40, 40), "circle"),
-]
+# The skills' and lists' icons are drawings: art/NAME.svg, kept rendered at
+# 144 x 144 as fixtures/files/icons/NAME.png (any SVG renderer will do).
+# Only the plain "new" mark is drawn here.
+ICONS = [("new", (220, 40, 40), "circle")]
 
 # 5x7 glyphs for the captcha texts.
 GLYPHS = {

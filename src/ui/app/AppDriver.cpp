@@ -13,11 +13,14 @@
 
 #include "brain/core/TavrelBrain.h"
 #include "data/session/TavrelSession.h"
+#include "ui/app/DashboardNavigation.h"
 #include "ui/app/TavrelAppDelegate.h"
 #include "ui/forms/ChoiceControls.h"
 #include "ui/kit/Controls.h"
 #include "ui/login/LoginViewController.h"
 #include "ui/shell/ShellVoice.h"
+#include "ui/screens/TavrelNavigationController.h"
+#include "ui/screens/TutorialViewController.h"
 #include "ui/shell/Transcript.h"
 
 namespace tavrel {
@@ -102,6 +105,28 @@ bool AppDriver::logOut() {
     if (!waitFor([&] { return isLoginShown(); })) return fail(QStringLiteral("the sign-in panel did not come back"));
     if (!TavrelSession::getUsername().isNull()) return fail(QStringLiteral("still signed in"));
     return true;
+}
+
+TavrelNavigationController* AppDriver::skillsNavigation() const {
+    auto* root = dynamic_cast<DashboardNavigation*>(app_.navigationController());
+    return root ? root->controller() : nullptr;
+}
+
+bool AppDriver::isTutorialShown() const {
+    TavrelNavigationController* nav = skillsNavigation();
+    return nav && nav->tutorialVC() && nav->tutorialVC()->isShown();
+}
+
+bool AppDriver::closeTutorial() {
+    // The dashboard brings it up once it has appeared, just after a sign-in.
+    QCoreApplication::processEvents();
+    if (!isTutorialShown()) return true;
+    // As a person would: Next to the last page, then Close.
+    TutorialViewController* tutorial = skillsNavigation()->tutorialVC();
+    for (int i = 0; i < tutorial->numPages() && tutorial->nextButton()->isVisible(); ++i) tutorial->nextButton()->click();
+    if (!tutorial->closeButton()->isVisible()) return fail(QStringLiteral("the tutorial has no Close button"));
+    tutorial->closeButton()->click();
+    return !isTutorialShown() || fail(QStringLiteral("the tutorial did not close"));
 }
 
 bool AppDriver::grab(QWidget* widget, const QString& path) {

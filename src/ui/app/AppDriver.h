@@ -8,6 +8,7 @@ class QWidget;
 namespace tavrel {
 
 class TavrelAppDelegate;
+class TavrelNavigationController;
 
 // Drives the running application as a person would (typing into the
 // sign-in fields, pressing buttons, typing what they would say) and waits,
@@ -25,6 +26,12 @@ public:
     // Typed words, as if heard; answers the transcript lines added after them.
     QStringList say(const QString& command);
     bool logOut();
+    // The skills screens of the application (null with a stand-in root).
+    TavrelNavigationController* skillsNavigation() const;
+    // The first-time tutorial: whether it is up, and closing it (true when
+    // it is down afterwards).
+    bool isTutorialShown() const;
+    bool closeTutorial();
     // Writes `widget`'s picture as PNG.
     static bool grab(QWidget* widget, const QString& path);
 

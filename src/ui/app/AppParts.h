@@ -26,11 +26,13 @@ public:
     virtual void viewWillAppear() {}
 };
 
-// The root of the skills screens as the application delegate drives it;
-// the coordinator sees it as its navigation host.
-class AppNavigationController : public NavigationHost {
+// The root of the skills screens as the application delegate drives it.
+class AppNavigationController {
 public:
+    virtual ~AppNavigationController() = default;
     virtual QWidget* view() = 0;
+    // What the coordinator navigates (the real navigation controller).
+    virtual NavigationHost* host() = 0;
     virtual void popToRootViewControllerAnimated(bool animated) = 0;
     // Nothing of the previous user stays (a sign-in by someone else).
     virtual void cleanDashboard() = 0;

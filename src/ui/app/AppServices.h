@@ -33,17 +33,6 @@ public:
     void disconnectFBAccount() override;
 };
 
-// The mood chart the coordinator keeps; it is never placed in a window, so
-// a redraw request only marks it stale.
-class EmotionChartView : public EmotionChartInterface {
-public:
-    void setNeedsDisplay() override { ++redraws_; }
-    int redrawsRequested() const { return redraws_; }
-
-private:
-    int redraws_ = 0;
-};
-
 // The server client's calls up to the coordinator.
 class BrainCoordinatorHooks : public CoordinatorHooks {
 public:

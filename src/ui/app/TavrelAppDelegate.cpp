@@ -35,10 +35,11 @@
 #include "ui/alerts/TavrelAlert.h"
 #include "ui/alerts/TavrelPrompt.h"
 #include "ui/app/AppServices.h"
-#include "ui/app/RootNavigation.h"
+#include "ui/app/DashboardNavigation.h"
 #include "ui/dialog/DialogFactory.h"
 #include "ui/dialog/Stacking.h"
 #include "ui/login/LoginViewController.h"
+#include "ui/screens/TavrelEmotionStateChart.h"
 
 namespace tavrel {
 
@@ -111,7 +112,7 @@ void TavrelAppDelegate::installServices() {
     installPhoneCallServices(services);
     const SoundDevices devices = devices_;
     services.makeVoiceInteractionController = [devices] { return ShellVoice::shared().makeController(devices); };
-    services.makeStateChart = [](const QRect&) { return std::make_shared<EmotionChartView>(); };
+    services.makeStateChart = TavrelEmotionStateChart::make;
     services.guideMessage = [](const QString& view, const QString& part) { return Util::getGuideMessage(view, part); };
     QPointer<TavrelAppDelegate> self(this);
     services.application = std::make_shared<AppApplicationHost>([self] {
@@ -177,7 +178,8 @@ void TavrelAppDelegate::uninstallServices() {
     if (ModelHooks::alerts() == modelAlerts_.get()) ModelHooks::setAlerts(nullptr);
     if (ModelHooks::soundSettings() == soundSettings_.get()) ModelHooks::setSoundSettings(nullptr);
     advertising_.reset();
-    if (TavrelBrain::getMainNavController() == navigationController_.get()) TavrelBrain::setMainNavController(nullptr);
+    if (navigationController_ && TavrelBrain::getMainNavController() == navigationController_->host())
+        TavrelBrain::setMainNavController(nullptr);
     if (TavrelAlert::hostWindow() == window_) TavrelAlert::setHostWindow(nullptr);
     TavrelAlert::setShowDashboard({});
     Util::setUrlOpener({});
@@ -195,9 +197,10 @@ void TavrelAppDelegate::applicationDidFinishLaunching() {
                                                     : std::make_unique<LoginViewController>();
     loginController_->setDelegate(this);
     // 3. The root of the skills screens, which the coordinator navigates.
-    navigationController_ = options_.makeNavigationController ? options_.makeNavigationController()
-                                                              : std::make_unique<RootNavigation>();
-    TavrelBrain::setMainNavController(navigationController_.get());
+    navigationController_ = options_.makeNavigationController
+                                ? options_.makeNavigationController()
+                                : std::make_unique<DashboardNavigation>(window_);
+    TavrelBrain::setMainNavController(navigationController_->host());
     // 4. The window.
     window_->show();
     // 5. The sign-in panel.

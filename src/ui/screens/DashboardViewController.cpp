@@ -365,8 +365,15 @@ void DashboardViewController::updateSkill(const SkillPtr& skill, int index) {
 
 void DashboardViewController::refresh() {
     if (skillActView_) skillActView_->hide();
-    TavrelViewController::refresh();
+    // A list that never came (or failed) is fetched once, not again over a
+    // fetch on its way; a list on screen is fetched fresh.
+    if (model_ && model_->needsList())
+        getListIfNeeded();
+    else
+        TavrelViewController::refresh();
 }
+
+bool DashboardViewController::getListIfNeeded() { return model_ && model_->getListIfNeeded(); }
 
 void DashboardViewController::showHelp() {
     if (skillActView_) skillActView_->hide();
@@ -380,6 +387,9 @@ void DashboardViewController::showSettings() {
 
 void DashboardViewController::viewWillDisappear() {
     if (skillActView_) skillActView_->hide();
+    // Off to a skill's screens: a fetch of the skills on its way is dropped
+    // (it is made again when the dashboard comes back).
+    if (model_) model_->cancelRequests();
     TavrelViewController::viewWillDisappear();
 }
 
@@ -422,10 +432,16 @@ AttributePtr DashboardViewController::attributeStructureForID(const QString& att
 }
 
 void DashboardViewController::viewWillAppear() {
-    // Coming back to the dashboard always leaves the configuration screen.
-    if (configurationShown_) hideConfiguration(false);
+    // Coming back to the dashboard always leaves the configuration screen
+    // (which lays the dashboard out again).
+    if (configurationShown_) {
+        hideConfiguration(false);
+        return;
+    }
     TavrelViewController::viewWillAppear();
     refreshNewSkillsNumber();
+    // Only on screen: before the sign-in there is nobody to fetch for.
+    if (nav_ && nav_->isVisible()) getListIfNeeded();
 }
 
 void DashboardViewController::viewDidAppear() {
@@ -435,7 +451,9 @@ void DashboardViewController::viewDidAppear() {
 
 void DashboardViewController::checkTutorial() {
     const QString user = TavrelSession::getUsername();
-    if (user.isNull() || !nav_ || !nav_->tutorialVC()) return;
+    // Only a dashboard on screen: going home behind the sign-in panel (a new
+    // user) must leave the tutorial, and the welcome decision, for later.
+    if (user.isNull() || !nav_ || !nav_->tutorialVC() || !nav_->isVisible()) return;
     // Without a content version there is nothing to show once.
     const QString version = screens::tutorialContentVersion(DeploymentSettings::resourcePath(QStringLiteral("demo.ver")));
     if (version.isNull() || !nav_->tutorialVC()->hasPages()) return;
@@ -446,6 +464,7 @@ void DashboardViewController::checkTutorial() {
     db.saveSettingsForType(kDemoOwner, kDemoID, {{version, QStringLiteral("true")}}, user);
     nav_->showTutorial();
 }
+
 
 void DashboardViewController::showConfiguration() {
     if (!configurationController_ || configurationShown_) return;

@@ -105,6 +105,10 @@ public:
     void viewDidAppear() override;
     void viewWillDisappear() override;
 
+    // Fetches the skills when they never arrived or their last fetch failed,
+    // unless a fetch is on its way; answers whether it sent one.
+    bool getListIfNeeded();
+
     // The configuration screen takes the grid's place (listening held
     // while it is up) and gives it back.
     void showConfiguration();

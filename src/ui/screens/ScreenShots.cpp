@@ -1,6 +1,7 @@
 #include "ui/screens/ScreenShots.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QPainter>
 
 #include "ui/screens/DashboardViewController.h"
@@ -72,21 +73,28 @@ QStringList captureSkillScreens(TavrelNavigationController& nav, const QString& 
             parentModel->resetModel();
             parentModel->getList();
             if (!waitFor([&] { return parentModel->getTavrelItemsCount() > 0; }, 20000)) continue;
-            TavrelItemPtr parent = parentModel->getItemAtIndex(0);
             auto* controller = new TavrelItemViewController(&nav);
             if (!controller->initWithControllerSkeleton(skeletons[k], &nav)) {
                 controller->deleteLater();
                 continue;
             }
-            auto model = controller->model();
-            model->setParentItem(parent);
-            model->setActiveSkill(skill);
-            if (auto items = std::dynamic_pointer_cast<ItemModel>(model)) items->setSourceItem(parent);
-            controller->setTitleText(parent->valueText(QStringLiteral("name")));
-            nav.pushViewController(controller, false);
-            controller->resetModel();
-            controller->loadData();
-            gridShown = waitFor([&] { return tilesOnScreen(controller) > 0; }, 20000);
+            // The first item of the screen before with a grid of a few tiles
+            // (the last one tried when none has).
+            const int parents = std::min(parentModel->getTavrelItemsCount(), 6);
+            for (int p = 0; p < parents; ++p) {
+                TavrelItemPtr parent = parentModel->getItemAtIndex(p);
+                auto model = controller->model();
+                model->setParentItem(parent);
+                model->setActiveSkill(skill);
+                if (auto items = std::dynamic_pointer_cast<ItemModel>(model)) items->setSourceItem(parent);
+                controller->setTitleText(parent->valueText(QStringLiteral("name")));
+                if (p == 0) nav.pushViewController(controller, false);
+                controller->resetModel();
+                controller->loadData();
+                gridShown = waitFor([&] { return !controller->isModelHasBeenReset() && tilesOnScreen(controller) > 0; },
+                                    20000);
+                if (gridShown && tilesOnScreen(controller) >= 3) break;
+            }
             if (gridShown) gridShown = save(&nav, dir, "full_grid.png", waitFor);
             nav.popToRootViewControllerAnimated(false);
         }

@@ -1,8 +1,11 @@
 #include "ui/screens/TavrelItemView.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 #include "ui/screens/ScreenArt.h"
 #include "ui/screens/ScreenGeometry.h"
@@ -129,6 +132,16 @@ void TavrelIconLabelView::paintEvent(QPaintEvent*) {
     QFont font = p.font();
     font.setBold(true);
     font.setPixelSize(13);
+    // A word longer than the tile is wide ("Technology") takes a smaller
+    // type, down to 10 pixels, before it is cut.
+    const QStringList words = label_.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    auto longestWord = [&words](const QFont& f) {
+        const QFontMetricsF fm(f);
+        qreal widest = 0;
+        for (const QString& w : words) widest = std::max(widest, fm.horizontalAdvance(w));
+        return widest;
+    };
+    while (font.pixelSize() > 10 && longestWord(font) > f.label.width()) font.setPixelSize(font.pixelSize() - 1);
     p.setFont(font);
     const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
     const QString text = screens::elideTwoLines(label_, font, int(f.label.width()));

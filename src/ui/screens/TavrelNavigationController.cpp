@@ -6,7 +6,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
+#include <QShowEvent>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -325,9 +327,17 @@ void TavrelNavigationController::askQuestion() { TavrelBrain::askQuestion(); }
 
 void TavrelNavigationController::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (topViewController() == dashboard_ && dashboard_->mainView() && !dashboardLoaded_) {
-        dashboardLoaded_ = true;
-        dashboard_->loadData();
+    // Put on the window (at a sign-in): the screen on top appears. The
+    // window's own showing again (after a minimise) is no new appearance.
+    if (event->spontaneous()) return;
+    if (TavrelViewController* top = topViewController()) {
+        top->viewWillAppear();
+        // It has appeared once the window has taken it in: after whoever
+        // put it there has finished (the sign-in's welcome decision, say).
+        QPointer<TavrelViewController> shown(top);
+        QTimer::singleShot(0, this, [this, shown] {
+            if (shown && shown == topViewController() && isVisible()) shown->viewDidAppear();
+        });
     }
 }
 

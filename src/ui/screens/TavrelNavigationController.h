@@ -146,7 +146,6 @@ private:
     QPointer<QWidget> soundBar_;
     QPointer<QAction> soundItem_;
     QPointer<QAction> microphoneItem_;
-    bool dashboardLoaded_ = false;
 };
 
 }  // namespace tavrel

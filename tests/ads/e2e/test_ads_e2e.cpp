@@ -145,6 +145,7 @@ protected:
 
 TEST_F(AdsEndToEnd, AnAudioAdvertisementPlaysThenATextOneIsSpokenOverMusic) {
     ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+    ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();  // a first sign-in
     ASSERT_TRUE(driver->waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }));
     // The adapter of this sign-in, with a tap on its news.
     const std::shared_ptr<QRBDelegate> adapter = QRBService::fetcher().appDelegate();

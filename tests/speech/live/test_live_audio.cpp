@@ -237,10 +237,10 @@ private:
 
 class SampleServer {
 public:
-    bool start() {
+    bool start(const QString& data) {
         server_.process.start(QStringLiteral(TAVREL_BINARY_DIR "/tools/sample-server/tavrel-sample-server"),
                               {QStringLiteral("--http-port"), QStringLiteral("0"), QStringLiteral("--https-port"),
-                               QStringLiteral("0")});
+                               QStringLiteral("0"), QStringLiteral("--data"), data});
         if (!server_.process.waitForStarted(10000)) return false;
         QByteArray out;
         static const QRegularExpression re(QStringLiteral("listening http=([0-9]+) https=([0-9]+)"));
@@ -268,7 +268,20 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(pulse.start()) << "PulseAudio could not be started, so the live audio path is NOT tested: "
                                    << qPrintable(pulse.error());
-        ASSERT_TRUE(server.start()) << "the sample server did not start";
+        // The sample world with every skill switched off: the dashboard lists
+        // nothing, so no skill names or item numbers compete with the
+        // commands said here.
+        const QString data = fixtures.filePath(QStringLiteral("fixtures"));
+        ASSERT_TRUE(test::copyDirectory(test::sourcePath(QStringLiteral("tools/sample-server/fixtures")), data));
+        for (const QString& name : QDir(data + QStringLiteral("/skills")).entryList(QDir::Files)) {
+            QFile skill(data + QStringLiteral("/skills/") + name);
+            ASSERT_TRUE(skill.open(QIODevice::ReadWrite));
+            QByteArray xml = skill.readAll();
+            xml.replace("<attribute refID=\"hidden\"><value>false</value>", "<attribute refID=\"hidden\"><value>true</value>");
+            ASSERT_TRUE(skill.resize(0) && skill.seek(0));
+            ASSERT_EQ(skill.write(xml), xml.size());
+        }
+        ASSERT_TRUE(server.start(data)) << "the sample server did not start";
         ASSERT_TRUE(monitor.start(pulse.env)) << "the speaker's monitor cannot be recorded";
 
         // A returning user who ticked "Sign me in next time".
@@ -276,6 +289,12 @@ protected:
         demo.setUserName(QStringLiteral("demo"));
         demo.setPassword(QStringLiteral("tavrel-demo"));
         TavrelCache::saveClientUserInformation(demo);
+        // A returning user, who has seen the tutorial of this content version:
+        // the sign-in is welcomed and listening is not held by the tutorial.
+        QFile version(folders.resourcePath(QStringLiteral("demo.ver")));
+        if (version.open(QIODevice::ReadOnly))
+            TavrelCache::saveSettingsInformation({{QString::fromLatin1(version.readAll()).trimmed(), QStringLiteral("true")}},
+                                                 QStringLiteral("demo"), QStringLiteral("0"), QStringLiteral("demo"));
         TavrelCache::finalizeClass();  // the database is the program's from now on
 
         QProcessEnvironment env = pulse.env;
@@ -325,6 +344,7 @@ protected:
 
     test::TempFolders folders{true};
     QTemporaryDir dir;
+    QTemporaryDir fixtures;
     Pulse pulse;
     SampleServer server;
     SpeakerMonitor monitor;

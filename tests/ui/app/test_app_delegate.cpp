@@ -57,10 +57,11 @@ protected:
     }
 };
 
-class FakeNav : public AppNavigationController {
+class FakeNav : public AppNavigationController, public NavigationHost {
 public:
     explicit FakeNav(std::shared_ptr<fakes::Journal> j) : j_(std::move(j)) {}
     QWidget* view() override { return &view_; }
+    NavigationHost* host() override { return this; }
     void popToRootViewControllerAnimated(bool a) override { j_->add(QStringLiteral("nav.pop(%1)").arg(fakes::yn(a))); }
     void cleanDashboard() override { j_->add(QStringLiteral("nav.cleanDashboard")); }
     void refreshTopViewController() override { j_->add(QStringLiteral("nav.refresh")); }

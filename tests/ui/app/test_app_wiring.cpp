@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
 
 #include "SampleServer.h"
 #include "ads/quil/AdvertisingLibrary.h"
@@ -29,11 +30,18 @@
 #include "ui/alerts/TavrelPrompt.h"
 #include "ui/app/AppDriver.h"
 #include "ui/app/AppServices.h"
-#include "ui/app/RootNavigation.h"
+#include "ui/app/DashboardNavigation.h"
 #include "ui/login/LoginViewController.h"
 #include "ui/app/TavrelAppDelegate.h"
 #include "ui/dialog/Dialog.h"
 #include "ui/dialog/OptionsView.h"
+#include "ui/screens/DashboardViewController.h"
+#include "ui/lists/HelpView.h"
+#include "ui/lists/ListRegistration.h"
+#include "ui/pagers/ItemPagers.h"
+#include "ui/screens/IconGridViews.h"
+#include "ui/screens/TavrelEmotionStateChart.h"
+#include "ui/screens/TavrelNavigationController.h"
 #include "ui/shell/Transcript.h"
 
 using namespace tavrel;
@@ -75,10 +83,25 @@ bool is(U* p) {
     return dynamic_cast<T*>(p) != nullptr;
 }
 
+// The typed prompt of `tag` on screen (the question 10100, the feedback 30100).
+TavrelAlert* promptOnScreen(int tag) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* a = dynamic_cast<TavrelAlert*>(w); a && a->isVisible() && a->tag() == tag) return a;
+    return nullptr;
+}
+
+QToolButton* toolbarButton(TavrelNavigationController* nav, const QString& name) {
+    for (QToolButton* b : nav->toolbarButtons())
+        if (b->isVisible() && b->accessibleName() == name) return b;
+    return nullptr;
+}
+
 }  // namespace
 
 TEST(AppWiring, EverySeamHoldsTheApplicationsOwnImplementation) {
     test::TempFolders folders(true);
+    registerListLayouts();  // as main does
+    registerPagerLayouts();
     TavrelCache::finalizeClass();
     TavrelSession::finalizeClass();
     {
@@ -100,11 +123,15 @@ TEST(AppWiring, EverySeamHoldsTheApplicationsOwnImplementation) {
         EXPECT_EQ(NetHooks::adPlayback(), app.advertising());
 
         // The coordinator's seams.
-        EXPECT_TRUE(is<RootNavigation>(TavrelBrain::getMainNavController()));
+        auto* root = dynamic_cast<DashboardNavigation*>(app.navigationController());
+        ASSERT_TRUE(root && root->controller());
+        EXPECT_EQ(TavrelBrain::getMainNavController(), root->controller());
+        EXPECT_TRUE(is<DashboardViewController>(root->controller()->topViewController()));
+        EXPECT_TRUE(is<HelpView>(root->controller()->dashBoardViewController()->helpView()));
         EXPECT_TRUE(is<LoginViewController>(app.loginController()));
         EXPECT_TRUE(is<Dialog>(TavrelBrain::getTheAlert()));
         EXPECT_TRUE(is<OptionsView>(TavrelBrain::presentOptionViewWithQuestion("1. Home", nullptr)));
-        EXPECT_TRUE(is<EmotionChartView>(TavrelBrain::getStateChart()));
+        EXPECT_TRUE(is<TavrelEmotionStateChart>(TavrelBrain::getStateChart()));
         ASSERT_TRUE(TavrelBrain::getVIC());
         EXPECT_FALSE(is<fakes::FakeVoiceController>(TavrelBrain::getVIC()));
         ASSERT_TRUE(TavrelBrain::getEmotionEngine());
@@ -117,9 +144,7 @@ TEST(AppWiring, EverySeamHoldsTheApplicationsOwnImplementation) {
 
         // The typed question prompt is the alerts' own.
         TavrelBrain::askQuestion();
-        TavrelAlert* prompt = nullptr;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* a = dynamic_cast<TavrelAlert*>(w); a && a->isVisible() && a->tag() == 10100) prompt = a;
+        TavrelAlert* prompt = promptOnScreen(10100);
         ASSERT_TRUE(prompt);
         prompt->dismissWithClickedButtonIndex(prompt->cancelButtonIndex());
 
@@ -142,6 +167,8 @@ TEST(AppWiring, EverySeamHoldsTheApplicationsOwnImplementation) {
 
 TEST(AppEndToEnd, SignsInSpeaksADialogFollowsA401AndLogsOut) {
     test::TempFolders folders(true);
+    registerListLayouts();  // as main does
+    registerPagerLayouts();
     TavrelCache::finalizeClass();
     TavrelSession::finalizeClass();
     Transcript::shared().clear();
@@ -163,19 +190,55 @@ TEST(AppEndToEnd, SignsInSpeaksADialogFollowsA401AndLogsOut) {
         TavrelAppDelegate app(options);
         app.applicationDidFinishLaunching();
         AppDriver driver(app);
-        auto* root = dynamic_cast<RootNavigation*>(app.navigationController());
-        ASSERT_TRUE(root);
+        TavrelNavigationController* nav = driver.skillsNavigation();
+        ASSERT_TRUE(nav);
+        DashboardViewController* dashboard = nav->dashBoardViewController();
 
         // Launch: the sign-in, listening held.
         EXPECT_TRUE(driver.isLoginShown());
         EXPECT_EQ(TavrelBrain::getNumberOfDisableListeningRequests(), 1);
 
-        // Sign in: the root screen, and the welcome goes to the synthesiser.
+        // Sign in: the dashboard with the first-time tutorial over it, which
+        // is read instead of the welcome; closed, listening comes back.
         ASSERT_TRUE(driver.signIn("demo", "tavrel-demo")) << driver.lastError().toStdString();
         EXPECT_TRUE(driver.isRootShown());
-        EXPECT_TRUE(root->view()->isVisible());
-        EXPECT_TRUE(root->titleLabel()->text().contains("Dana")) << root->titleLabel()->text().toStdString();
-        ASSERT_TRUE(test::waitFor([&] { return !synth->reads().isEmpty(); }, 20000));
+        EXPECT_TRUE(nav->isVisible());
+        EXPECT_EQ(nav->topViewController(), dashboard);
+        EXPECT_EQ(nav->titleButton()->text(), "Tavrel");
+        ASSERT_TRUE(driver.waitFor([&] { return driver.isTutorialShown(); }));
+        EXPECT_TRUE(test::waitFor([&] { return synth->reads().join(" ").contains("your personal assistant"); }, 20000))
+            << synth->reads().join(" | ").toStdString();
+        ASSERT_TRUE(driver.closeTutorial()) << driver.lastError().toStdString();
+        EXPECT_TRUE(driver.waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }));
+
+        // The demo user's skills in the grid (the switched-off one left out).
+        auto* grid = dynamic_cast<SpacedGridView*>(dashboard->mainView());
+        ASSERT_TRUE(grid);
+        ASSERT_TRUE(driver.waitFor([&] { return !grid->tilesOnPage(0).isEmpty(); }));
+        EXPECT_EQ(grid->tilesOnPage(0).size(), 3);
+
+        // "Ask" is the toolbar's ask-a-question item.
+        QToolButton* ask = toolbarButton(nav, "Ask a question");
+        ASSERT_TRUE(ask);
+        QTest::mouseClick(ask, Qt::LeftButton);
+        TavrelAlert* question = promptOnScreen(10100);
+        ASSERT_TRUE(question);
+        question->dismissWithClickedButtonIndex(question->cancelButtonIndex());
+
+        // "Feedback" is the dashboard help's "Send Feedback" row.
+        QToolButton* help = toolbarButton(nav, "Help");
+        ASSERT_TRUE(help);
+        QTest::mouseClick(help, Qt::LeftButton);
+        auto* helpView = dynamic_cast<HelpView*>(dashboard->helpView());
+        ASSERT_TRUE(helpView && helpView->isVisible());
+        helpView->selectSection(1);
+        TavrelAlert* feedback = promptOnScreen(30100);
+        ASSERT_TRUE(feedback);
+        feedback->dismissWithClickedButtonIndex(feedback->cancelButtonIndex());
+        ASSERT_TRUE(nav->rightItemButton()->isVisible());
+        EXPECT_EQ(nav->rightItemButton()->text(), "Done");
+        QTest::mouseClick(nav->rightItemButton(), Qt::LeftButton);
+        EXPECT_TRUE(dashboard->isShowingMainView());
         EXPECT_TRUE(driver.waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }));
 
         // A dialog: shown over the root screen, spoken, dismissed by its button.
@@ -202,12 +265,14 @@ TEST(AppEndToEnd, SignsInSpeaksADialogFollowsA401AndLogsOut) {
         skills.getList();
         ASSERT_TRUE(driver.waitFor([&] { return driver.isLoginShown(); }));
         EXPECT_FALSE(TavrelBrain::isUserLoggedIn());
-        EXPECT_TRUE(root->view()->isVisible());  // beneath the sign-in
+        EXPECT_TRUE(nav->isVisible());  // beneath the sign-in
         ASSERT_TRUE(driver.signIn("demo", "tavrel-demo")) << driver.lastError().toStdString();
         EXPECT_TRUE(TavrelBrain::isUserLoggedIn());
 
-        // Logout by its button.
-        QTest::mouseClick(root->logoutButton(), Qt::LeftButton);
+        // "Logout", the dashboard's left item.
+        ASSERT_TRUE(nav->leftItemButton()->isVisible());
+        EXPECT_EQ(nav->leftItemButton()->text(), "Logout");
+        QTest::mouseClick(nav->leftItemButton(), Qt::LeftButton);
         ASSERT_TRUE(driver.waitFor([&] { return driver.isLoginShown(); }));
         EXPECT_TRUE(TavrelSession::getUsername().isNull());
         EXPECT_FALSE(TavrelBrain::isUserLoggedIn());

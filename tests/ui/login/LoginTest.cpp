@@ -177,6 +177,7 @@ TEST_F(LoginScreen, FailedSignInsGiveTheirHoldBackAndTheRightPasswordSignsIn) {
     EXPECT_EQ(login->currentPanel(), panel());
 
     ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+    ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();  // a first sign-in shows it
     EXPECT_EQ(TavrelSession::getUsername(), "demo");
     EXPECT_TRUE(driver->waitFor([&] { return holds() == 0; })) << holds();
     EXPECT_EQ(login->currentPanel(), nullptr);
@@ -200,6 +201,7 @@ TEST_F(LoginScreen, FailedSignInsGiveTheirHoldBackAndTheRightPasswordSignsIn) {
 TEST_F(LoginScreen, ARememberedUserSignsInSilentlyUntilRememberMeIsUnticked) {
     launch();
     ASSERT_TRUE(driver->signIn("demo", "tavrel-demo", true)) << driver->lastError().toStdString();
+    ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();  // a first sign-in shows it
     ASSERT_TRUE(login->model()->getUserCachedInformation());
     quit();
 
@@ -208,6 +210,7 @@ TEST_F(LoginScreen, ARememberedUserSignsInSilentlyUntilRememberMeIsUnticked) {
     EXPECT_EQ(login->currentPanel(), nullptr);
     EXPECT_TRUE(login->isSigningIn());
     ASSERT_TRUE(driver->waitFor([&] { return driver->isRootShown(); }));
+    ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();  // a first sign-in shows it
     EXPECT_EQ(login->currentPanel(), nullptr) << "the panel stayed behind the dashboard";
     EXPECT_TRUE(driver->waitFor([&] { return holds() == 0; })) << holds();
 
@@ -233,6 +236,7 @@ TEST_F(LoginScreen, ARememberedUserSignsInSilentlyUntilRememberMeIsUnticked) {
     closeDialog();
     ASSERT_TRUE(login->model()->getUserCachedInformation());
     ASSERT_TRUE(driver->signIn("demo", "tavrel-demo", false)) << driver->lastError().toStdString();
+    ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();  // a first sign-in shows it
     EXPECT_FALSE(login->model()->getUserCachedInformation());
     EXPECT_TRUE(driver->waitFor([&] { return holds() == 0; })) << holds();
     quit();
@@ -325,6 +329,7 @@ TEST_F(LoginScreen, ANewAccountRegistersThroughTheTermsAndACaptcha) {
     sent.buildXmlElement(doc.root());
     EXPECT_EQ(doc.toString().count("fresh-pass"), 1) << "the confirmation travelled too";
     ASSERT_TRUE(driver->waitFor([&] { return driver->isRootShown(); })) << dialogMessage().toStdString();
+    ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();  // a first sign-in shows it
     EXPECT_EQ(TavrelSession::getUsername(), "newcomer");
     EXPECT_TRUE(driver->waitFor([&] { return holds() == 0; })) << holds();
 }
@@ -395,5 +400,6 @@ TEST_F(LoginScreen, AUserWithNewTermsIsAskedBeforeSigningIn) {
     }));
     terms->dismissWithClickedButtonIndex(1);
     ASSERT_TRUE(driver->waitFor([&] { return driver->isRootShown(); })) << dialogMessage().toStdString();
+    ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();  // a first sign-in shows it
     EXPECT_EQ(TavrelSession::getUsername(), "casey");
 }

@@ -52,7 +52,7 @@ protected:
         AudioManager::resetForTests();
         AudioManager::setBackend(audio);
         registerPagerLayouts();
-        ASSERT_TRUE(QFile::copy(test::sourcePath("tests/ui/screens/demo.ver"), folders.resourcePath("demo.ver")));
+        // The tutorial's content version ("demo.ver") comes with the resources.
         TavrelCache::finalizeClass();
         TavrelSession::finalizeClass();
         ASSERT_TRUE(server.isValid()) << server.errorString().toStdString();

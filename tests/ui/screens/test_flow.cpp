@@ -16,6 +16,7 @@
 #include "core/Settings.h"
 #include "data/db/TavrelDatabaseManager.h"
 #include "data/models/TavrelModel.h"
+#include "data/net/TavrelEngine.h"
 #include "data/records/User.h"
 #include "data/session/TavrelSession.h"
 #include "support/TestSupport.h"
@@ -92,8 +93,7 @@ class FlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         qputenv("TAVREL_NO_ANIMATIONS", "1");
-        // The tutorial's content version.
-        ASSERT_TRUE(QFile::copy(test::sourcePath("tests/ui/screens/demo.ver"), folders.resourcePath("demo.ver")));
+        // The tutorial's content version ("demo.ver") comes with the resources.
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
         const quint16 closed = probe.serverPort();
@@ -456,4 +456,66 @@ TEST_F(FlowTest, ATutorialWithOnePictureShowsCloseOnlyAndNoneIsNeverShown) {
     nav->showTutorial();
     EXPECT_FALSE(nav->tutorialVC()->isShown());
     EXPECT_EQ(TavrelBrain::getNumberOfDisableListeningRequests(), holds);
+}
+
+// The dashboard fetches the skills when it comes on screen, on refresh and
+// on coming home, only when they never arrived or their last fetch failed
+// and none is on its way; leaving for a skill drops a fetch on its way.
+// (Requests go to a closed port: every fetch fails.)
+TEST_F(FlowTest, DashboardFetchesItsSkillsOnlyWhenNeeded) {
+    nav.reset(TavrelNavigationController::initTavrelNavController());
+    nav->resize(320, 480);
+    DashboardViewController* dash = nav->dashBoardViewController();
+    auto skills = dash->model();
+    ASSERT_TRUE(skills);
+    auto fetching = [&] { return skills->isFetchingList(); };
+    auto settled = [&] { return test::waitFor([&] { return !fetching(); }, 20000); };
+
+    // Not yet on screen (before the sign-in): nothing is asked.
+    dash->viewWillAppear();
+    EXPECT_FALSE(fetching());
+
+    // On screen: fetched; while on its way, nothing more goes.
+    auto user = std::make_shared<User>();
+    user->setUserName("dana");
+    TavrelSession::setUser(user);
+    nav->show();
+    EXPECT_TRUE(fetching());
+    EXPECT_FALSE(dash->getListIfNeeded());
+    dash->refresh();
+    EXPECT_EQ(skills->engine()->comm().fetchCount(TavrelEngine::kGetItems), 1);
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(skills->listFailed());
+    nav->tutorialVC()->close();
+
+    // The fetch failed: appearing again and refreshing both fetch again.
+    dash->viewWillAppear();
+    EXPECT_TRUE(fetching());
+    ASSERT_TRUE(settled());
+    dash->refresh();
+    EXPECT_TRUE(fetching());
+
+    // Off to a skill's screens: the fetch on its way is dropped...
+    nav->activateSkill(skill);
+    ASSERT_NE(nav->topViewController(), dash);
+    EXPECT_FALSE(fetching());
+    // ...and made again on coming home (by the title, as by going back).
+    nav->topViewController()->titleTouch();
+    EXPECT_EQ(nav->topViewController(), dash);
+    EXPECT_TRUE(fetching());
+    ASSERT_TRUE(settled());
+
+    // A list on screen is not fetched on appearing; a refresh fetches it fresh.
+    skills->setTavrelItemsEx(itemsNamed({"News", "Music"}));
+    EXPECT_FALSE(skills->needsList());
+    dash->viewWillAppear();
+    EXPECT_FALSE(fetching());
+    nav->activateSkill(skill);
+    nav->popViewController(true);
+    EXPECT_EQ(nav->topViewController(), dash);
+    EXPECT_FALSE(fetching());
+    dash->refresh();
+    EXPECT_TRUE(fetching());
+    ASSERT_TRUE(settled());
+    TavrelSession::setUser(nullptr);
 }

@@ -46,7 +46,7 @@ class ScreensEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         qputenv("TAVREL_NO_ANIMATIONS", "1");
-        ASSERT_TRUE(QFile::copy(test::sourcePath("tests/ui/screens/demo.ver"), folders.resourcePath("demo.ver")));
+        // The tutorial's content version ("demo.ver") comes with the resources.
         TavrelCache::finalizeClass();
         TavrelSession::finalizeClass();
         ASSERT_TRUE(server.isValid()) << server.errorString().toStdString();

@@ -24,6 +24,7 @@
 #include "ui/lists/ListRegistration.h"
 #include "ui/screens/DashboardViewController.h"
 #include "ui/screens/TavrelNavigationController.h"
+#include "ui/screens/TutorialViewController.h"
 #include "ui/screens/TavrelViewController.h"
 #include "ui/service/ServiceView.h"
 #include "ui/settings/TavrelSettingView.h"
@@ -86,6 +87,8 @@ protected:
         nav->show();
         dash = nav->dashBoardViewController();
         ASSERT_TRUE(test::waitFor([&] { return dash->model()->getTavrelItemsCount() == 4; }, 20000));
+        // A first sign-in: the tutorial comes up over the dashboard; closed.
+        if (nav->tutorialVC()->isShown()) nav->tutorialVC()->close();
     }
     int skillIndex(const QString& name) {
         for (int i = 0; i < dash->model()->getTavrelItemsCount(); ++i)
