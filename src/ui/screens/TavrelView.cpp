@@ -106,8 +106,8 @@ void TavrelView::updatePagesGeometry() {
     for (auto it = pageViews_.cbegin(); it != pageViews_.cend(); ++it)
         if (QWidget* page = it.value())
             page->setGeometry(it.key() * scrollView_->width(), 0, scrollView_->width(), scrollView_->height());
-    QScroller::scroller(scrollView_->viewport())
-        ->setSnapPositionsX(scrollView_->width(), 0);
+    // A snap point at every page: (first, interval).
+    QScroller::scroller(scrollView_->viewport())->setSnapPositionsX(0, scrollView_->width());
 }
 
 void TavrelView::setBackgroundBrush(const QBrush& brush) {
