@@ -469,6 +469,8 @@ void TavrelNavigationController::setSoundControl(SoundControlView* bar) {
     refreshBars();
 }
 
+SoundControlView* TavrelNavigationController::soundControl() const { return soundControl_.data(); }
+
 void TavrelNavigationController::hideSoundCrtl() {
     if (soundControl_) soundControl_->hideSoundCrtl();
     else if (soundBar_) soundBar_->hide();

@@ -81,7 +81,7 @@ public:
     // The application's bar: its speaker and microphone become toolbar
     // items and hideSoundCrtl() slides its panel down.
     void setSoundControl(SoundControlView* bar);
-    SoundControlView* soundControl() const { return soundControl_; }
+    SoundControlView* soundControl() const;
     void hideSoundCrtl();
 
     // SoundBarHost

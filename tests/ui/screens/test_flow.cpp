@@ -29,6 +29,7 @@
 #include "ui/screens/TavrelNavigationController.h"
 #include "ui/screens/TavrelViewController.h"
 #include "ui/screens/TutorialViewController.h"
+#include "ui/kit/Kit.h"
 #include "ui/sound/SoundControlView.h"
 
 using namespace tavrel;
@@ -316,8 +317,7 @@ TEST_F(FlowTest, SoundBarButtonsOnEveryScreenAndThePanelGoesDownOnPushPopAndEdit
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->parentWidget(), nav.get());
     EXPECT_EQ(bar->geometry(), QRect(10, 500, 300, 50));
-    model("places")->setTavrelItemsEx(itemsNamed({"Lisbon"}, true));
-    model("sights")->setTavrelItemsEx(itemsNamed({"Tower"}));
+    kit::setAnimationScale(0);  // the panel slides at once
 
     auto openPanel = [&] {
         QToolButton* speaker = nav->toolbarButtonFor(nav->soundBarItem());
@@ -333,7 +333,13 @@ TEST_F(FlowTest, SoundBarButtonsOnEveryScreenAndThePanelGoesDownOnPushPopAndEdit
     };
     const Step steps[] = {
         {"push the skill", [&] { nav->activateSkill(skill); }, {}},
-        {"push a selection", [&] { nav->topViewController()->selectItemAtIndex(0); }, {}},
+        {"push a selection",
+         [&] {
+             model("places")->setTavrelItemsEx(itemsNamed({"Lisbon"}, true));
+             nav->topViewController()->selectItemAtIndex(0);
+             EXPECT_EQ(nav->viewControllers().size(), 3);
+         },
+         {}},
         {"edit", [&] { nav->topViewController()->startEditing(); }, [&] { nav->topViewController()->endEditing(); }},
         {"pop", [&] { nav->popViewController(false); }, {}},
         {"home", [&] { nav->popToRootViewControllerAnimated(false); }, {}},
@@ -356,6 +362,7 @@ TEST_F(FlowTest, SoundBarButtonsOnEveryScreenAndThePanelGoesDownOnPushPopAndEdit
     const qint64 before = nav->microphoneItem()->icon().cacheKey();
     bar->hearingStatus(0);
     EXPECT_NE(nav->microphoneItem()->icon().cacheKey(), before);
+    kit::setAnimationScale(1);
 }
 
 TEST_F(FlowTest, NightTimeRaisesFearOnceAtCreation) {
