@@ -134,7 +134,9 @@ TEST_F(DialogTest, TheInputFieldLiftsTheDialogAboveTheKeyboardAndBack) {
     const QRect shrunk(0, 0, 320, 264);
     EXPECT_TRUE(d->keyboardUp());
     EXPECT_EQ(d->panel()->geometry(), shrunk);
-    EXPECT_EQ(d->panel()->box()->geometry().center().y(), shrunk.center().y());
+    const double h = d->panel()->questionLabel()->height();
+    EXPECT_EQ(d->panel()->box()->geometry(), geo::dialogBoxFrame(shrunk.size(), h, true).toRect());
+    EXPECT_LT(d->panel()->box()->geometry().bottom(), shrunk.bottom());
 
     // Taking the keyboard again shrinks nothing further.
     d->panel()->setFocus();
@@ -146,7 +148,7 @@ TEST_F(DialogTest, TheInputFieldLiftsTheDialogAboveTheKeyboardAndBack) {
     d->button1()->setFocus();
     EXPECT_FALSE(d->keyboardUp());
     EXPECT_EQ(d->panel()->geometry(), full);
-    EXPECT_EQ(d->panel()->box()->geometry().center().y(), 240);
+    EXPECT_EQ(d->panel()->box()->geometry(), geo::dialogBoxFrame(full.size(), h, true).toRect());
 
     // Hidden with the keyboard up: the next dialog covers the window and a
     // plain one no longer follows the focus.
