@@ -1,6 +1,7 @@
 #include "ui/app/DashboardNavigation.h"
 
 #include "ui/screens/TavrelNavigationController.h"
+#include "ui/sound/SoundControlView.h"
 
 namespace tavrel {
 
@@ -28,6 +29,8 @@ void DashboardNavigation::refreshTopViewController() {
     if (nav_) nav_->refreshTopViewController();
 }
 
-void DashboardNavigation::showMicHint() {}
+void DashboardNavigation::showMicHint() {
+    if (nav_ && nav_->soundControl()) nav_->soundControl()->showMicHint();
+}
 
 }  // namespace tavrel

@@ -15,6 +15,7 @@
 #include "ui/dialog/DialogGeometry.h"
 #include "ui/dialog/DialogLook.h"
 #include "ui/dialog/Stacking.h"
+#include "ui/kit/Kit.h"
 
 namespace tavrel {
 
@@ -89,7 +90,10 @@ Dialog::Dialog(std::function<QWidget*()> window, std::function<double()> now, co
     setSpokenSentence(spokenSentence);
 }
 
-Dialog::~Dialog() { delete panel_.data(); }
+Dialog::~Dialog() {
+    keyboard_.stop();
+    delete panel_.data();
+}
 
 void Dialog::setButton1Text(const QString& text) {
     button1Text_ = text;
@@ -168,11 +172,29 @@ void Dialog::placeInput() {
         inputField_->setGeometry(geo::dialogInputFrame(messageHeight_).toRect());
         clearButton_->setGeometry(geo::dialogClearButtonFrame(messageHeight_).toRect());
         clearButton_->raise();
-        inputField_->setFocus();
     }
     panel_->box()->setGeometry(geo::dialogBoxFrame(panel_->size(), messageHeight_, withInput).toRect());
     buttonsView_->setGeometry(geo::dialogButtonsFrame(messageHeight_, withInput).toRect());
     layoutButtons();
+    if (withInput) {
+        keyboard_.start(panel_);
+        inputField_->setFocus();
+    } else {
+        keyboard_.stop();
+    }
+}
+
+void Dialog::keyboardDidShow() { fitToKeyboard(true); }
+void Dialog::keyboardWillHide() { fitToKeyboard(false); }
+
+void Dialog::fitToKeyboard(bool up) {
+    QWidget* screen = panel_ ? panel_->parentWidget() : nullptr;
+    if (!screen) return;
+    const QRectF frame = geo::panelFrame(QRectF(screen->rect()), up);
+    const bool withInput = inputField_->isVisibleTo(panel_->box());
+    const QRectF box = geo::dialogBoxFrame(frame.size(), messageHeight_, withInput);
+    kit::animate(panel_, "geometry", frame.toRect(), geo::kKeyboardAnimationMs);
+    kit::animate(panel_->box(), "geometry", box.toRect(), geo::kKeyboardAnimationMs);
 }
 
 void Dialog::speakMessage() {
@@ -192,7 +214,13 @@ void Dialog::later(int ms, void (Dialog::*action)()) {
 
 void Dialog::hide() {
     if (enableInput_) inputField_->clearFocus();
-    if (panel_) panel_->hidePanel();
+    keyboard_.stop();
+    if (panel_) {
+        // A slide still running must not move the next showing.
+        kit::stopAnimation(panel_, "geometry");
+        kit::stopAnimation(panel_->box(), "geometry");
+        panel_->hidePanel();
+    }
     isShown_ = false;
 }
 

@@ -5,6 +5,7 @@
 
 #include "brain/core/BrainSeams.h"
 #include "brain/core/VoiceListeners.h"
+#include "ui/dialog/KeyboardWatch.h"
 #include "ui/dialog/OptionsView.h"
 
 class QLabel;
@@ -65,6 +66,11 @@ public:
     // A button press: 1 the first button, 2 the second.
     void clickButtonAtIndex(int index);
     void cleanTextField();
+    // The input field took or gave up the keyboard: the panel shrinks above
+    // it or gets the whole window back, and the box is recentred.
+    void keyboardDidShow();
+    void keyboardWillHide();
+    bool keyboardUp() const { return keyboard_.keyboardUp(); }
     void setTimeSinceShown(double t) { timeSinceShown_ = t; }
 
     QString message() const { return message_; }
@@ -82,6 +88,7 @@ public:
 private:
     void layoutButtons();
     void placeInput();
+    void fitToKeyboard(bool up);
     void speakMessage();
     void later(int ms, void (Dialog::*action)());
     double labelHeight() const { return messageHeight_; }
@@ -111,6 +118,7 @@ private:
     double timeSinceShown_ = 0;
     double messageHeight_ = 240;
     int presentation_ = 0;
+    KeyboardWatch keyboard_{[this] { keyboardDidShow(); }, [this] { keyboardWillHide(); }};
 };
 
 // The user's name in place of every "###NAME###" tag, taken literally.

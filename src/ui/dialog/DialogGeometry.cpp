@@ -45,6 +45,11 @@ QRectF dialogButtonsFrame(double h, bool withInput) {
 QRectF dialogInputFrame(double h) { return {10, h + 50, kLabelWidth, kInputHeight}; }
 QRectF dialogClearButtonFrame(double h) { return {218, h + 108, 30, 30}; }
 
+QRectF panelFrame(const QRectF& screen, bool keyboardUp, double keyboardHeight) {
+    if (!keyboardUp) return screen;
+    return {screen.x(), screen.y(), screen.width(), std::max(0.0, screen.height() - keyboardHeight)};
+}
+
 double buttonWidth(double titleWidth) {
     return std::clamp(std::floor(titleWidth), kMinButtonWidth, kMaxButtonWidth);
 }

@@ -19,6 +19,10 @@ inline constexpr double kButtonGap = 20;
 inline constexpr double kMinButtonWidth = 80;
 inline constexpr double kMaxButtonWidth = 120;
 inline constexpr double kInputHeight = 90;
+// The phone's keyboard, in points of the 480-point screen; on a desktop a
+// field taking the focus stands for it.
+inline constexpr double kKeyboardHeight = 216;
+inline constexpr int kKeyboardAnimationMs = 200;
 
 // The fonts the dialog measures with (the titles' bold face).
 QFont titleFont();     // bold 18
@@ -41,6 +45,10 @@ QRectF dialogMessageFrame(double h);        // (10, 40, 240, h)
 QRectF dialogButtonsFrame(double h, bool withInput);  // (10, box height - 60, 240, 60)
 QRectF dialogInputFrame(double h);          // (10, h + 50, 240, 90)
 QRectF dialogClearButtonFrame(double h);    // (218, h + 108, 30, 30)
+
+// A panel's frame over `screen`: all of it, or what the keyboard leaves
+// free above it while the keyboard is up.
+QRectF panelFrame(const QRectF& screen, bool keyboardUp, double keyboardHeight = kKeyboardHeight);
 
 // A button's width for its title's measured width: whole points, 80 to 120.
 double buttonWidth(double titleWidth);

@@ -2,17 +2,9 @@
 
 #include <QApplication>
 
+#include "ui/kit/Kit.h"
 
 namespace tavrel {
-
-namespace {
-// The interface kit's view tag, as every overlay carries it.
-QWidget* findByTag(QWidget* root, int tag) {
-    for (QWidget* w : root->findChildren<QWidget*>())
-        if (w->property("tavrelTag").toInt() == tag) return w;
-    return nullptr;
-}
-}  // namespace
 
 QWidget* panelTargetWindow(QWidget* fallback) {
     QWidget* active = QApplication::activeWindow();
@@ -28,7 +20,7 @@ void placeOverlay(QWidget* panel, QWidget* window) {
     panel->show();
     panel->raise();
     for (int tag : {overlaytag::kAdvertisement, overlaytag::kLockScreen})
-        if (QWidget* w = findByTag(window, tag); w && w != panel) w->raise();
+        if (QWidget* w = kit::findByTag(window, tag); w && w != panel) kit::bringToFront(w);
 }
 
 }  // namespace tavrel

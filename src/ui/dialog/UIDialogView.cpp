@@ -10,6 +10,7 @@
 #include "ui/dialog/DialogLook.h"
 #include "ui/dialog/OptionsView.h"
 #include "ui/dialog/Stacking.h"
+#include "ui/kit/Kit.h"
 
 namespace tavrel {
 
@@ -75,9 +76,23 @@ void UIDialogView::repaint() {
 void UIDialogView::show(QWidget* window) {
     placeOverlay(this, panelTargetWindow(window));
     repaint();
+    keyboard_.start(this);
+}
+
+void UIDialogView::keyboardDidShow() { fitToKeyboard(true); }
+void UIDialogView::keyboardWillHide() { fitToKeyboard(false); }
+
+void UIDialogView::fitToKeyboard(bool up) {
+    QWidget* screen = parentWidget();
+    if (!screen) return;
+    // The box follows in resizeEvent, recentred at every step.
+    kit::animate(this, "geometry", geo::panelFrame(QRectF(screen->rect()), up).toRect(),
+                 geo::kKeyboardAnimationMs);
 }
 
 void UIDialogView::dismissWithClickedButton(QPushButton* button) {
+    keyboard_.stop();
+    kit::stopAnimation(this, "geometry");
     if (delegate_) delegate_->dialogViewWillDismissWithButton(this, button);
     hide();
     if (delegate_) delegate_->dialogViewDidDismissWithButton(this, button);

@@ -2,6 +2,8 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "ui/dialog/KeyboardWatch.h"
+
 class QLabel;
 class QPushButton;
 
@@ -33,6 +35,11 @@ public:
     void show(QWidget* window);
     void repaint();
     void dismissWithClickedButton(QPushButton* button);
+    // A field of the content took or gave up the keyboard: the view shrinks
+    // above it or covers the window again, and the box is recentred.
+    void keyboardDidShow();
+    void keyboardWillHide();
+    bool keyboardUp() const { return keyboard_.keyboardUp(); }
 
     QPushButton* cancelButton() const { return cancelButton_; }
     QPushButton* confirmButton() const { return confirmButton_; }
@@ -52,6 +59,9 @@ private:
     UIDialogViewDelegate* delegate_;
     QPushButton* cancelButton_;
     QPushButton* confirmButton_;
+    KeyboardWatch keyboard_{[this] { keyboardDidShow(); }, [this] { keyboardWillHide(); }};
+
+    void fitToKeyboard(bool up);
 };
 
 }  // namespace tavrel

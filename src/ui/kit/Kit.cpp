@@ -1,12 +1,16 @@
 #include "ui/kit/Kit.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPropertyAnimation>
+#include <QTextEdit>
 #include <cmath>
 
 #include "core/Settings.h"
@@ -63,6 +67,14 @@ void setTag(QWidget* view, int t) {
 
 int tag(const QWidget* view) {
     return view ? view->property(kTagProperty).toInt() : 0;
+}
+
+bool isEditable(const QWidget* w) {
+    if (!w) return false;
+    if (auto* e = qobject_cast<const QLineEdit*>(w)) return !e->isReadOnly();
+    if (auto* e = qobject_cast<const QTextEdit*>(w)) return !e->isReadOnly();
+    if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) return !e->isReadOnly();
+    return qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
 }
 
 QWidget* findByTag(QWidget* root, int t) {

@@ -57,6 +57,8 @@ QWidget* findByTag(QWidget* root, int tag);
 // Only among root's direct children; the top-most one when several carry the tag.
 QWidget* findChildByTag(QWidget* root, int tag);
 inline void bringToFront(QWidget* view);
+// A widget that takes typing (on a desktop, focus on one stands for the keyboard).
+bool isEditable(const QWidget* w);
 
 // Kit-wide animation speed: durations are multiplied by it; 0 completes every
 // transition at once (synchronously), which is what tests use.

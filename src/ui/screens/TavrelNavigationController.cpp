@@ -1,5 +1,8 @@
 #include "ui/screens/TavrelNavigationController.h"
 
+#include "ui/kit/Artwork.h"
+#include "ui/sound/SoundControlView.h"
+
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,7 +40,10 @@ const QColor kBarTint(63, 117, 186);
 }
 
 TavrelNavigationController* TavrelNavigationController::initTavrelNavController(QWidget* parent) {
-    return new TavrelNavigationController(parent);
+    auto* nav = new TavrelNavigationController(parent);
+    // One bar for the life of the application, above the screens.
+    nav->setSoundControl(new SoundControlView(static_cast<SoundBarHost*>(nav)));
+    return nav;
 }
 
 TavrelNavigationController::TavrelNavigationController(QWidget* parent) : QWidget(parent) {
@@ -432,8 +438,42 @@ void TavrelNavigationController::setSoundControl(QWidget* bar, QAction* item, QA
     for (TavrelViewController* c : allControllers_) c->setToolbarItems({});
 }
 
+namespace {
+// A toolbar action standing for one of the bar's items: a tap triggers the
+// item and the picture follows the item's.
+QAction* actionFor(kit::BarItem* item, QObject* owner) {
+    auto* action = new QAction(owner);
+    auto follow = [action, item] {
+        action->setIcon(kit::Artwork::icon(item->imageName()));
+        action->setText(item->accessibleName());
+        action->setEnabled(item->isEnabled());
+    };
+    follow();
+    QObject::connect(item, &kit::BarItem::changed, action, follow);
+    QObject::connect(action, &QAction::triggered, item, [item] { item->trigger(); });
+    return action;
+}
+}  // namespace
+
+void TavrelNavigationController::setSoundControl(SoundControlView* bar) {
+    soundControl_ = bar;
+    if (!bar) {
+        setSoundControl(nullptr, nullptr, nullptr);
+        return;
+    }
+    bar->setParent(this);
+    soundItem_ = actionFor(bar->soundBarItem(), bar);
+    microphoneItem_ = actionFor(bar->micBtn(), bar);
+    soundBar_ = nullptr;
+    for (TavrelViewController* c : allControllers_) c->setToolbarItems({});
+    refreshBars();
+}
+
+SoundControlView* TavrelNavigationController::soundControl() const { return soundControl_.data(); }
+
 void TavrelNavigationController::hideSoundCrtl() {
-    if (soundBar_) soundBar_->hide();
+    if (soundControl_) soundControl_->hideSoundCrtl();
+    else if (soundBar_) soundBar_->hide();
 }
 
 // ---------------------------------------------------------------- tutorial

@@ -8,6 +8,7 @@
 #include "brain/core/BrainSeams.h"
 #include "data/models/TavrelModel.h"
 #include "data/records/Skill.h"
+#include "ui/sound/SoundBarHost.h"
 
 class QHBoxLayout;
 class QLabel;
@@ -18,6 +19,7 @@ class QToolButton;
 namespace tavrel {
 
 class DashboardViewController;
+class SoundControlView;
 class TavrelViewController;
 class TutorialViewController;
 
@@ -33,7 +35,7 @@ class TutorialViewController;
 // cleanDashboard() after a different user signed in and
 // refreshTopViewController() when it needs the screen on top fetched again.
 // The sound control bar is installed with setSoundControl().
-class TavrelNavigationController : public QWidget, public NavigationHost {
+class TavrelNavigationController : public QWidget, public NavigationHost, public SoundBarHost {
     Q_OBJECT
 public:
     static constexpr int kBarHeight = 44;
@@ -76,7 +78,15 @@ public:
     void setSoundControl(QWidget* bar, QAction* item, QAction* microphone);
     QAction* soundBarItem() const { return soundItem_; }
     QAction* microphoneItem() const { return microphoneItem_; }
+    // The application's bar: its speaker and microphone become toolbar
+    // items and hideSoundCrtl() slides its panel down.
+    void setSoundControl(SoundControlView* bar);
+    SoundControlView* soundControl() const;
     void hideSoundCrtl();
+
+    // SoundBarHost
+    QWidget* soundBarParent() override { return this; }
+    QWidget* soundBarToolbar() override { return toolbar_; }
 
     // The navigation bar's widgets (tests and the screenshots tool use them).
     QPushButton* backButton() const { return backButton_; }
@@ -146,6 +156,7 @@ private:
     QPointer<QWidget> soundBar_;
     QPointer<QAction> soundItem_;
     QPointer<QAction> microphoneItem_;
+    QPointer<SoundControlView> soundControl_;
 };
 
 }  // namespace tavrel

@@ -21,6 +21,22 @@ constexpr int kHintFadeMs = 500;
 SoundControlView::SoundControlView(kit::NavigationController* delegate, std::shared_ptr<VolumeControl> volume,
                                    DrovoMPVolumeView::OutputList outputs)
     : QWidget(delegate ? delegate->view() : nullptr), delegate_(delegate) {
+    build(std::move(volume), std::move(outputs));
+}
+
+SoundControlView::SoundControlView(SoundBarHost* host, std::shared_ptr<VolumeControl> volume,
+                                   DrovoMPVolumeView::OutputList outputs)
+    : QWidget(host ? host->soundBarParent() : nullptr), host_(host) {
+    build(std::move(volume), std::move(outputs));
+}
+
+void SoundControlView::raiseToolbar() {
+    if (delegate_) delegate_->toolbar()->raise();
+    else if (host_ && host_->soundBarToolbar()) host_->soundBarToolbar()->raise();
+}
+
+void SoundControlView::build(std::shared_ptr<VolumeControl> volume, DrovoMPVolumeView::OutputList outputs) {
+    QWidget* onView = parentWidget();
     setObjectName(QStringLiteral("SoundControlView"));
     setAccessibleName(tr("Sound controls"));
     kit::setFrame(this, kHiddenFrame);
@@ -53,7 +69,7 @@ SoundControlView::SoundControlView(kit::NavigationController* delegate, std::sha
 
     // The balloon points at the microphone from above the toolbar, so it lives
     // on the navigation view: inside the bar it would be cut off.
-    micHintView_ = new kit::ImageView(QStringLiteral("mic_ballon.png"), delegate ? delegate->view() : this);
+    micHintView_ = new kit::ImageView(QStringLiteral("mic_ballon.png"), onView ? onView : this);
     micHintView_->setFrame(kHintFrame);
     micHintView_->setAccessibleName(tr("Tap the microphone to talk"));
     micHintView_->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -66,9 +82,9 @@ SoundControlView::SoundControlView(kit::NavigationController* delegate, std::sha
     hintTimer_.setInterval(kHintSeconds * 1000);
     connect(&hintTimer_, &QTimer::timeout, this, &SoundControlView::hideMicHint);
 
-    if (delegate) {
+    if (onView) {
         show();
-        delegate->toolbar()->raise();
+        raiseToolbar();
     }
     TavrelBrain::addSoundChangeListener(this);
 }
@@ -101,7 +117,7 @@ void SoundControlView::showSoundCrtl() {
     if (soundCVVisible_) return;
     soundCVVisible_ = true;
     raise();
-    if (delegate_) delegate_->toolbar()->raise();
+    raiseToolbar();
     kit::fade(this, 1.0, kSlideMs);
     kit::animate(this, "pos", kit::toRect(kShownFrame).topLeft(), kSlideMs);
 }

@@ -19,6 +19,7 @@
 #include "ui/kit/Controls.h"
 #include "ui/kit/Navigation.h"
 #include "ui/sound/DrovoMPVolumeView.h"
+#include "ui/sound/SoundBarHost.h"
 
 namespace tavrel {
 
@@ -32,6 +33,9 @@ public:
     static constexpr int kHintSeconds = 10;
 
     explicit SoundControlView(kit::NavigationController* delegate, std::shared_ptr<VolumeControl> volume = {},
+                              DrovoMPVolumeView::OutputList outputs = {});
+    // On any host (the skill screens' navigation controller); the host outlives the bar.
+    explicit SoundControlView(SoundBarHost* host, std::shared_ptr<VolumeControl> volume = {},
                               DrovoMPVolumeView::OutputList outputs = {});
     ~SoundControlView() override;
 
@@ -74,7 +78,10 @@ protected:
 
 private:
     void micHintDidHide();
+    void build(std::shared_ptr<VolumeControl> volume, DrovoMPVolumeView::OutputList outputs);
+    void raiseToolbar();
     QPointer<kit::NavigationController> delegate_;
+    SoundBarHost* host_ = nullptr;
     kit::Button* stopBtn_;
     kit::Button* pauseResumeBtn_;
     DrovoMPVolumeView* volumeView_;

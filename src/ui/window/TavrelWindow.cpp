@@ -1,12 +1,8 @@
 #include "ui/window/TavrelWindow.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QLineEdit>
 #include <QMouseEvent>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QTouchEvent>
 
 #include "brain/core/TavrelBrain.h"
@@ -14,15 +10,7 @@
 
 namespace tavrel {
 
-namespace {
-bool isEditable(const QWidget* w) {
-    if (!w) return false;
-    if (auto* e = qobject_cast<const QLineEdit*>(w)) return !e->isReadOnly();
-    if (auto* e = qobject_cast<const QTextEdit*>(w)) return !e->isReadOnly();
-    if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) return !e->isReadOnly();
-    return qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
-}
-}  // namespace
+using kit::isEditable;
 
 TavrelWindow::TavrelWindow(QWidget* parent) : kit::Window(parent) {
     setObjectName(QStringLiteral("TavrelWindow"));

@@ -31,6 +31,7 @@
 #include "ui/app/AppDriver.h"
 #include "ui/app/AppServices.h"
 #include "ui/app/DashboardNavigation.h"
+#include "ui/sound/SoundControlView.h"
 #include "ui/login/LoginViewController.h"
 #include "ui/app/TavrelAppDelegate.h"
 #include "ui/dialog/Dialog.h"
@@ -128,6 +129,13 @@ TEST(AppWiring, EverySeamHoldsTheApplicationsOwnImplementation) {
         EXPECT_EQ(TavrelBrain::getMainNavController(), root->controller());
         EXPECT_TRUE(is<DashboardViewController>(root->controller()->topViewController()));
         EXPECT_TRUE(is<HelpView>(root->controller()->dashBoardViewController()->helpView()));
+        // The screens' sound bar, whose balloon the sign-in asks for.
+        SoundControlView* bar = root->controller()->soundControl();
+        ASSERT_TRUE(bar && bar->micHintView());
+        EXPECT_TRUE(bar->micHintView()->isHidden());
+        root->showMicHint();
+        EXPECT_FALSE(bar->micHintView()->isHidden());
+        EXPECT_TRUE(bar->hintTimer()->isActive());
         EXPECT_TRUE(is<LoginViewController>(app.loginController()));
         EXPECT_TRUE(is<Dialog>(TavrelBrain::getTheAlert()));
         EXPECT_TRUE(is<OptionsView>(TavrelBrain::presentOptionViewWithQuestion("1. Home", nullptr)));

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -17,6 +18,7 @@
 #include "ui/dialog/DialogGeometry.h"
 #include "ui/dialog/OptionsView.h"
 #include "ui/dialog/UIDialogView.h"
+#include "ui/kit/Kit.h"
 
 using namespace tavrel;
 namespace geo = tavrel::dialoggeometry;
@@ -102,6 +104,65 @@ TEST(DialogGeometry, FormBoxWrapsItsContent) {
     EXPECT_EQ(l.title, QRectF(40.5, 20, 150, 24));
     EXPECT_EQ(l.cancel, QRectF(-1, 183, 111, 37));
     EXPECT_EQ(l.confirm, QRectF(120, 183, 111, 37));
+}
+
+TEST(DialogGeometry, PanelsMakeRoomAboveTheKeyboard) {
+    const QRectF screen(0, 0, 320, 480);
+    struct Case {
+        QRectF screen;
+        bool up;
+        QRectF frame;
+    } cases[] = {
+        {screen, false, screen},
+        {screen, true, QRectF(0, 0, 320, 264)},
+        {QRectF(0, 0, 320, 100), true, QRectF(0, 0, 320, 0)},  // never a negative height
+    };
+    for (const Case& c : cases) EXPECT_EQ(geo::panelFrame(c.screen, c.up), c.frame) << c.up << c.screen.height();
+    // The confirmation's box is recentred in what is left.
+    EXPECT_EQ(geo::dialogBoxFrame(QSizeF(320, 264), 50, true), QRectF(30, 7, 260, 250));
+}
+
+TEST_F(DialogTest, TheInputFieldLiftsTheDialogAboveTheKeyboardAndBack) {
+    kit::setAnimationScale(0);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    Dialog* d = present(QStringLiteral("Say it or type it"), {QStringLiteral("Yes"), QStringLiteral("No")}, 7, true);
+    ASSERT_TRUE(d && d->inputField()->isVisible());
+    ASSERT_TRUE(d->inputField()->hasFocus());
+    const QRect full = window.rect();
+    const QRect shrunk(0, 0, 320, 264);
+    EXPECT_TRUE(d->keyboardUp());
+    EXPECT_EQ(d->panel()->geometry(), shrunk);
+    const double h = d->panel()->questionLabel()->height();
+    EXPECT_EQ(d->panel()->box()->geometry(), geo::dialogBoxFrame(shrunk.size(), h, true).toRect());
+    EXPECT_LT(d->panel()->box()->geometry().bottom(), shrunk.bottom());
+
+    // Taking the keyboard again shrinks nothing further.
+    d->panel()->setFocus();
+    d->inputField()->setFocus();
+    d->inputField()->setFocus();
+    EXPECT_EQ(d->panel()->geometry(), shrunk);
+
+    // The focus leaving the field gives the whole window back, box centred.
+    d->button1()->setFocus();
+    EXPECT_FALSE(d->keyboardUp());
+    EXPECT_EQ(d->panel()->geometry(), full);
+    EXPECT_EQ(d->panel()->box()->geometry(), geo::dialogBoxFrame(full.size(), h, true).toRect());
+
+    // Hidden with the keyboard up: the next dialog covers the window and a
+    // plain one no longer follows the focus.
+    d->inputField()->setFocus();
+    ASSERT_EQ(d->panel()->geometry(), shrunk);
+    d->clickButtonAtIndex(1);
+    d = present(QStringLiteral("Plain"), {QStringLiteral("OK")});
+    EXPECT_EQ(d->panel()->geometry(), full);
+    QLineEdit elsewhere(&window);
+    elsewhere.show();
+    elsewhere.setFocus();
+    EXPECT_FALSE(d->keyboardUp());
+    EXPECT_EQ(d->panel()->geometry(), full);
+    kit::setAnimationScale(1);
 }
 
 TEST_F(DialogTest, ButtonsFollowTheirTitles) {
@@ -308,4 +369,35 @@ TEST_F(DialogTest, TheFormBoxActsOnTouchDown) {
     EXPECT_EQ(delegate.calls, (QStringList{"will:confirm", "did:confirm"}));
     QTest::mouseRelease(box.confirmButton(), Qt::LeftButton);
     EXPECT_EQ(delegate.calls.size(), 2);
+}
+
+TEST_F(DialogTest, TheFormBoxShrinksAboveTheKeyboardOnceAndComesBack) {
+    kit::setAnimationScale(0);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    UIDialogView box(QStringLiteral("Captcha"), nullptr, QStringLiteral("Cancel"), QStringLiteral("OK"));
+    auto* content = new QWidget;
+    content->resize(200, 100);
+    auto* first = new QLineEdit(content);
+    auto* second = new QLineEdit(content);
+    second->move(0, 50);
+    box.setContentView(content);
+    box.show(&window);
+    ASSERT_TRUE(box.isVisible());
+    EXPECT_FALSE(box.keyboardUp());
+    EXPECT_EQ(box.geometry(), window.rect());
+
+    first->setFocus();
+    EXPECT_TRUE(box.keyboardUp());
+    EXPECT_EQ(box.geometry(), QRect(0, 0, 320, 264));
+    EXPECT_EQ(box.windowView()->geometry(), QRect(45, 17, 230, 230));  // recentred in what is left
+    // Moving between fields keeps the one shrink.
+    second->setFocus();
+    EXPECT_EQ(box.geometry(), QRect(0, 0, 320, 264));
+
+    box.confirmButton()->setFocus();
+    EXPECT_FALSE(box.keyboardUp());
+    EXPECT_EQ(box.geometry(), window.rect());
+    EXPECT_EQ(box.windowView()->geometry(), QRect(45, 125, 230, 230));
+    kit::setAnimationScale(1);
 }

@@ -3,6 +3,9 @@
 // port, so every list the test needs is put into the models by hand.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <QToolButton>
+
 #include <QCheckBox>
 #include <QDir>
 #include <QPushButton>
@@ -26,6 +29,8 @@
 #include "ui/screens/TavrelNavigationController.h"
 #include "ui/screens/TavrelViewController.h"
 #include "ui/screens/TutorialViewController.h"
+#include "ui/kit/Kit.h"
+#include "ui/sound/SoundControlView.h"
 
 using namespace tavrel;
 
@@ -269,7 +274,10 @@ TEST_F(FlowTest, ToolbarRules) {
     EXPECT_FALSE(actions.contains(places->refreshItem()));
     EXPECT_FALSE(actions.contains(places->helpItem()));
     EXPECT_TRUE(places->toolbarAction(TavrelViewController::kAskQuestionTag));
-    EXPECT_EQ(places->toolbarItems().at(0).tag, TavrelViewController::kFlexibleSpaceTag);
+    // The speaker first, then space; the microphone last.
+    EXPECT_EQ(places->toolbarItems().at(0).tag, TavrelViewController::kSoundBarTag);
+    EXPECT_EQ(places->toolbarItems().at(1).tag, TavrelViewController::kFlexibleSpaceTag);
+    EXPECT_EQ(places->toolbarItems().last().action, nav->microphoneItem());
     // No question while a social-network post is under way.
     QAction* ask = places->toolbarAction(TavrelViewController::kAskQuestionTag);
     NotificationCenter::defaultCenter().post("AskQuestionDisableNotification");
@@ -301,6 +309,60 @@ TEST_F(FlowTest, ToolbarRules) {
     EXPECT_FALSE(nav->topViewIsHelpView());
     EXPECT_EQ(TavrelBrain::getNumberOfDisableListeningRequests(), holds);
     EXPECT_TRUE(nav->backButton()->isVisible());
+}
+
+TEST_F(FlowTest, SoundBarButtonsOnEveryScreenAndThePanelGoesDownOnPushPopAndEdit) {
+    makeNav();
+    SoundControlView* bar = nav->soundControl();
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->parentWidget(), nav.get());
+    EXPECT_EQ(bar->geometry(), QRect(10, 500, 300, 50));
+    kit::setAnimationScale(0);  // the panel slides at once
+
+    auto openPanel = [&] {
+        QToolButton* speaker = nav->toolbarButtonFor(nav->soundBarItem());
+        ASSERT_TRUE(speaker);
+        ASSERT_TRUE(nav->toolbarButtonFor(nav->microphoneItem()));
+        speaker->click();
+        ASSERT_TRUE(bar->isSoundVCVisible());
+        EXPECT_EQ(bar->geometry(), QRect(10, 385, 300, 50));
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> run, after;
+    };
+    const Step steps[] = {
+        {"push the skill", [&] { nav->activateSkill(skill); }, {}},
+        {"push a selection",
+         [&] {
+             model("places")->setTavrelItemsEx(itemsNamed({"Lisbon"}, true));
+             nav->topViewController()->selectItemAtIndex(0);
+             EXPECT_EQ(nav->viewControllers().size(), 3);
+         },
+         {}},
+        {"edit", [&] { nav->topViewController()->startEditing(); }, [&] { nav->topViewController()->endEditing(); }},
+        {"pop", [&] { nav->popViewController(false); }, {}},
+        {"home", [&] { nav->popToRootViewControllerAnimated(false); }, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        openPanel();
+        step.run();
+        EXPECT_FALSE(bar->isSoundVCVisible());
+        EXPECT_EQ(bar->geometry(), QRect(10, 500, 300, 50));
+        if (step.after) step.after();
+    }
+    EXPECT_EQ(nav->topViewController(), nav->dashBoardViewController());
+    // A second press within the interval hides the panel again.
+    openPanel();
+    nav->toolbarButtonFor(nav->soundBarItem())->click();
+    EXPECT_FALSE(bar->isSoundVCVisible());
+
+    // The microphone's picture follows the hearing status on the screens' toolbar.
+    const qint64 before = nav->microphoneItem()->icon().cacheKey();
+    bar->hearingStatus(0);
+    EXPECT_NE(nav->microphoneItem()->icon().cacheKey(), before);
+    kit::setAnimationScale(1);
 }
 
 TEST_F(FlowTest, NightTimeRaisesFearOnceAtCreation) {

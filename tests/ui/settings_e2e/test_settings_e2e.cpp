@@ -191,6 +191,8 @@ TEST_F(SettingsEndToEnd, TheProfileAndTheVoiceSpeedOutliveSigningInAgain) {
     dash->showConfiguration();
     TavrelConfigurationViewController* conf = dash->configurationController();
     ASSERT_TRUE(conf && conf->isVisible());
+    // Listening is held while the screen is up.
+    EXPECT_EQ(TavrelBrain::getNumberOfDisableListeningRequests(), 1);
     auto open = [](TavrelConfigurationViewController* conf, const char* id) {
         const auto& groups = conf->session().structure().groups();
         for (int g = 0; g < groups.size(); ++g)
@@ -210,7 +212,9 @@ TEST_F(SettingsEndToEnd, TheProfileAndTheVoiceSpeedOutliveSigningInAgain) {
     dash->navigationRightItem()->trigger();
     EXPECT_FALSE(conf->isPageOpen());
     conf->doneBarButton()->trigger();
-    EXPECT_TRUE(dash->isShowingMainView());
+    EXPECT_FALSE(dash->isShowingConfiguration());
+    EXPECT_TRUE(dash->mainView()->widget()->isVisible());
+    EXPECT_EQ(TavrelBrain::getNumberOfDisableListeningRequests(), 0);
 
     // Signed out and in again.
     nav.reset();
