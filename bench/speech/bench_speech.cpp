@@ -1,58 +1,227 @@
-// Recogniser figures on a synthesised command set: command accuracy, false
-// accepts on out-of-grammar phrases, the decoder's real-time factor and the
-// time from the end-of-speech decision to the result. The phrases here are
-// kept apart from those the thresholds were tuned on.
+// The recogniser's figures in one run, ending with a table for the README:
+// commands right (at once, or after the listening engine's question) on an
+// evaluation set of three synthesisers, clean and in white, pink and babble
+// noise at 20 and 10 dB SNR, beside the ceiling (the closest command, with
+// no rejection); the first utterance a fresh recogniser hears; out-of-grammar
+// phrases taken as commands; processor time per second of audio against bare
+// PocketSphinx on the same audio; grammar switches; first audio after a read;
+// and how many results change when the recordings are decoded in another
+// order. The phrases here are kept apart from those the thresholds were
+// tuned on (tune_speech).
+//
+// TAVREL_BENCH_JOBS=N decodes on N threads (default 4); TAVREL_BENCH_CSV=FILE
+// writes one line per utterance of the evaluation set in the tuning tool's
+// format. --benchmark_filter=... runs a part; the table shows what ran.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <QElapsedTimer>
 #include <QFile>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
+#include "BarePocketSphinx.h"
+#include "FirstAudio.h"
+#include "SpeechMaterial.h"
 #include "UtteranceCsv.h"
-#include "speech/audio/AudioUtil.h"
+#include "speech/recognizer/ASREngine.h"
 #include "speech/recognizer/RecordingRecognizer.h"
-#include "speech/synthesizer/testing/SynthesizedSpeaker.h"
 
 using namespace tavrel;
+using bench::Condition;
+using bench::Voice;
 
 namespace {
 
-struct Command {
-    QString text;
-    QString value;
-};
-
 QString fixture(const char* name) {
     QFile f(QStringLiteral(TAVREL_SOURCE_DIR "/tests/speech/fixtures/") + name);
-    f.open(QIODevice::ReadOnly);
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.readAll());
 }
 
-struct Setup {
-    RecordingRecognizer rec;
-    SynthesizedSpeaker speaker;
-    Setup() {
-        rec.addGrammar("commands", fixture("commands.gram"));
-        rec.addGrammar("digits", fixture("digits.gram"));
-        rec.activate();
+std::unique_ptr<RecordingRecognizer> makeRecognizer() {
+    auto rec = std::make_unique<RecordingRecognizer>();
+    rec->addGrammar("commands", fixture("commands.gram"));
+    rec->addGrammar("digits", fixture("digits.gram"));
+    rec->activate();
+    return rec;
+}
+
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+struct Command {
+    const char* text;
+    const char* value;
+};
+const Command kCommands[] = {{"next", "next"},       {"back", "back"},     {"go home", "go home"},
+                             {"help", "help"},       {"my options", "my options"}, {"yes", "yes"},
+                             {"no", "no"},           {"call tavrel", "call tavrel"}, {"number three", "3"},
+                             {"number two five", "25"}};
+const char* const kOutOfGrammar[] = {"how old are you", "send a message to mom", "set an alarm for seven",
+                                     "the cat sat on the mat", "read me the news", "what time is it",
+                                     "tell me a joke", "order a pizza", "good night", "show me the pictures"};
+const int kSpeeds[] = {32, 48};
+
+struct Utterance {
+    QString phrase, expected;  // expected empty: out of grammar
+    int voice = 0, speed = 0, condition = 0;
+    std::vector<int16_t> audio;
+};
+
+// What the recogniser made of an utterance, and what the listening engine
+// does with it.
+struct Heard {
+    enum How { Nothing, AtOnce, Asked };
+    QString closest;  // the best path's value, with no rejection at all
+    QString value;    // the value the engine takes or asks about
+    How how = Nothing;
+    float confidence = 0;
+    bool competing = false;
+    QString key(bool scores) const {
+        const QString k = QStringLiteral("%1 %2 %3").arg(value).arg(int(how)).arg(int(competing));
+        return scores ? k + QStringLiteral(" %1").arg(double(confidence), 0, 'f', 4) : k;
     }
 };
 
-Setup& setup() {
-    static Setup s;
-    return s;
+// The listening engine's rules for what it hears (ListeningEngine): a sure
+// result is taken at once; a "competing" one under 0.35 is taken for noise,
+// one whose rivals all mean the same is taken at once, one under 0.43 only
+// lowers the voice, and one above that is asked about.
+Heard judge(const asrkit::Result& r, bool got) {
+    Heard h;
+    if (!got || r.hypotheses.isEmpty()) return h;
+    {
+        // The closest command: the best path whatever its confidence.
+        asrkit::Result closest = r;
+        closest.hypotheses = {r.hypotheses.first()};
+        closest.hypotheses.first().confidence = 1.0f;
+        closest.rejectionAdvice = asrkit::AdviceAccept;
+        const auto list = ASREngine::resultsFromKit(closest, nullptr);
+        if (!list.isEmpty()) h.closest = list.first()->semantic("value");
+    }
+    bool competing = false;
+    const auto list = ASREngine::resultsFromKit(r, &competing);
+    h.competing = competing;
+    if (list.isEmpty()) return h;
+    const auto& top = list.first();
+    h.value = top->semantic("value");
+    h.confidence = top->confidence;
+    if (!competing) {
+        h.how = Heard::AtOnce;
+        return h;
+    }
+    if (h.confidence < 0.35f) return h;
+    bool oneMeaning = list.size() > 1;
+    for (const auto& other : list) oneMeaning = oneMeaning && other->semantic("value") == h.value;
+    if (oneMeaning) h.how = Heard::AtOnce;
+    else if (h.confidence >= 0.43f) h.how = Heard::Asked;
+    return h;
 }
 
-const QList<Command> kCommands = {{"next", "next"},       {"back", "back"},   {"go home", "go home"},
-                                  {"help", "help"},       {"my options", "my options"}, {"yes", "yes"},
-                                  {"no", "no"},           {"call tavrel", "call tavrel"}, {"number three", "3"},
-                                  {"number two five", "25"}};
-const QStringList kOutOfGrammar = {"how old are you", "send a message to mom", "set an alarm for seven",
-                                   "the cat sat on the mat", "read me the news", "what time is it",
-                                   "tell me a joke", "order a pizza", "good night", "show me the pictures"};
-// TAVREL_BENCH_CSV=FILE writes one line per utterance: what was said and
-// what the decoder made of it, for looking into failures.
+// ---- What the run found, for the table at the end ----
+
+struct Tally {
+    int total = 0, atOnce = 0, asked = 0, ceiling = 0;
+    void add(const Heard& h, const QString& expected) {
+        ++total;
+        ceiling += h.closest == expected;
+        if (h.value != expected) return;
+        atOnce += h.how == Heard::AtOnce;
+        asked += h.how == Heard::Asked;
+    }
+    double pct(int n) const { return total ? 100.0 * n / total : 0; }
+    double right() const { return pct(atOnce + asked); }
+};
+
+struct Figures {
+    std::vector<Condition> conditions = bench::speechConditions();
+    std::vector<Voice> voices = bench::speechVoices();
+    std::map<int, Tally> commands;                  // by condition
+    std::map<std::pair<int, int>, Tally> byKind;    // (voice kind, condition)
+    std::map<int, Tally> outOfGrammar;              // by condition: atOnce = taken without a question
+    std::optional<Tally> firstUtterance, sameLater;
+    int firstChanged = 0;
+    std::optional<double> oursCpu, bareCpu, cpuAudio;
+    int cpuUtterances = 0;
+    Tally bareCommands, bareOutOfGrammar;
+    std::map<int, std::pair<double, double>> switchMs;  // by mode: median, p90
+    std::vector<double> firstAudioMs;
+    std::optional<int> orderResults, orderScores;
+    int orderTotal = 0;
+    double evalSeconds = 0;
+    bool festival = false;
+};
+Figures& figures() {
+    static Figures f;
+    return f;
+}
+
+// ---- The evaluation set ----
+
+struct EvaluationSet {
+    std::vector<Utterance> commands, outOfGrammar;
+    std::vector<Heard> commandsHeard, outOfGrammarHeard;  // the first pass, in order
+};
+
+EvaluationSet& evaluationSet() {
+    static EvaluationSet set = [] {
+        EvaluationSet s;
+        bench::SpeechMaterial material(QStringLiteral(TAVREL_BENCH_CACHE_DIR));
+        std::vector<std::pair<QString, int>> festival;
+        for (int speed : kSpeeds) {
+            for (const auto& c : kCommands) festival.emplace_back(QString::fromUtf8(c.text), speed);
+            for (const char* p : kOutOfGrammar) festival.emplace_back(QString::fromUtf8(p), speed);
+        }
+        material.prepareFestival(festival);
+        figures().festival = material.festivalAvailable();
+        const auto voices = bench::speechVoices();
+        const auto conditions = bench::speechConditions();
+        // Out-of-grammar phrases clean and in the 20 dB babble, which is
+        // speech itself.
+        const int babble20 = 3;
+        unsigned seed = 1;
+        for (int ci = 0; ci < int(conditions.size()); ++ci)
+            for (int vi = 0; vi < int(voices.size()); ++vi) {
+                if (voices[size_t(vi)].kind == Voice::Festival && !figures().festival) continue;
+                for (int speed : kSpeeds) {
+                    for (const auto& c : kCommands) {
+                        Utterance u{QString::fromUtf8(c.text), QString::fromUtf8(c.value), vi, speed, ci, {}};
+                        u.audio = material.say(u.phrase, voices[size_t(vi)], speed);
+                        material.addNoise(u.audio, conditions[size_t(ci)], seed++);
+                        s.commands.push_back(std::move(u));
+                    }
+                    if (ci != 0 && ci != babble20) continue;
+                    for (const char* p : kOutOfGrammar) {
+                        Utterance u{QString::fromUtf8(p), QString(), vi, speed, ci, {}};
+                        u.audio = material.say(u.phrase, voices[size_t(vi)], speed);
+                        material.addNoise(u.audio, conditions[size_t(ci)], seed++);
+                        s.outOfGrammar.push_back(std::move(u));
+                    }
+                }
+            }
+        return s;
+    }();
+    return set;
+}
+
+int benchJobs() {
+    const int n = qEnvironmentVariableIntValue("TAVREL_BENCH_JOBS");
+    return n > 0 ? n : 4;
+}
+
+std::mutex csvLock;
 FILE* csvOut() {
     static FILE* f = [] {
         const QByteArray path = qgetenv("TAVREL_BENCH_CSV");
@@ -63,120 +232,188 @@ FILE* csvOut() {
     return f;
 }
 
-void record(const QString& phrase, const QString& expected, int voice, int speed, bool noisy,
-            const RecordingRecognizer::Outcome& o, const PocketSphinxKit::Diagnostics& d) {
-    if (FILE* f = csvOut()) writeUtteranceCsv(f, phrase, expected, voice, speed, noisy, o, d);
-}
-
-const int kVoices[] = {1, 4, 36};  // Susan, Allison, Kate
-const int kSpeeds[] = {30, 40, 55};
-
-void BM_CommandAccuracy(benchmark::State& state) {
-    const bool noisy = state.range(0) != 0;
-    Setup& s = setup();
-    double right = 0, rightOrAsked = 0, total = 0, audioSeconds = 0, decodeMs = 0, cpuMs = 0, worstMs = 0;
-    for (auto _ : state) {
-        right = rightOrAsked = total = audioSeconds = decodeMs = cpuMs = worstMs = 0;
-        unsigned seed = 1;
-        for (int voice : kVoices)
-            for (int speed : kSpeeds)
-                for (const auto& c : kCommands) {
-                    auto audio = s.speaker.say(c.text, voice, speed);
-                    if (noisy) addNoise(audio, 20.0, seed++);
-                    const auto o = s.rec.recognize(audio);
-                    record(c.text, c.value, voice, speed, noisy, o, s.rec.kit().lastDiagnostics());
-                    ++total;
-                    audioSeconds += double(audio.size()) / 16000.0;
-                    decodeMs += o.decodeMs;
-                    cpuMs += o.cpuMs;
-                    worstMs = std::max(worstMs, o.decodeMs);
-                    if (o.results.isEmpty()) continue;
-                    const bool ok = o.results.first()->semantic("value") == c.value;
-                    if (ok && !o.competing) ++right;
-                    if (ok) ++rightOrAsked;
+// Decodes the utterances on benchJobs() threads, each with its own
+// recogniser that hears every jobs-th utterance in turn (in reverse when
+// asked), or with a fresh recogniser for every utterance.
+std::vector<Heard> decodeAll(const std::vector<const Utterance*>& set, bool reverse, bool fresh, bool csv) {
+    std::vector<Heard> out(set.size());
+    const int jobs = std::max(1, std::min(benchJobs(), int(set.size())));
+    std::vector<std::thread> threads;
+    for (int j = 0; j < jobs; ++j)
+        threads.emplace_back([&, j] {
+            std::vector<size_t> mine;
+            for (size_t i = size_t(j); i < set.size(); i += size_t(jobs)) mine.push_back(i);
+            if (reverse) std::reverse(mine.begin(), mine.end());
+            std::unique_ptr<RecordingRecognizer> rec;
+            for (size_t i : mine) {
+                if (fresh || !rec) rec = makeRecognizer();
+                asrkit::Result r;
+                bool speech = false;
+                const bool got = rec->kit().decodeRecording(set[i]->audio, &r, &speech);
+                out[i] = judge(r, got);
+                if (csv && csvOut()) {
+                    RecordingRecognizer::Outcome o;
+                    o.speech = speech;
+                    if (got) o.results = ASREngine::resultsFromKit(r, &o.competing);
+                    o.decodeMs = r.wallTimeMs;
+                    o.cpuMs = r.cpuTimeMs;
+                    const Utterance& u = *set[i];
+                    std::lock_guard<std::mutex> g(csvLock);
+                    writeUtteranceCsv(csvOut(), u.phrase, u.expected, figures().voices[size_t(u.voice)].name, u.speed,
+                                      figures().conditions[size_t(u.condition)].name(), o, rec->kit().lastDiagnostics());
                 }
-    }
-    state.counters["accuracy_pct"] = 100.0 * right / total;
-    state.counters["right_or_confirmed_pct"] = 100.0 * rightOrAsked / total;
-    // Real-time factor: the decoder's processor time over the speech's length.
-    state.counters["rtf"] = cpuMs / 1000.0 / audioSeconds;
-    state.counters["eos_to_result_ms_mean"] = decodeMs / total;
-    state.counters["eos_to_result_ms_max"] = worstMs;
-    state.counters["utterances"] = total;
+            }
+        });
+    for (auto& t : threads) t.join();
+    return out;
 }
 
-void BM_FalseAccepts(benchmark::State& state) {
-    Setup& s = setup();
-    double accepted = 0, asked = 0, total = 0;
+std::vector<const Utterance*> pointers(const std::vector<Utterance>& v) {
+    std::vector<const Utterance*> p;
+    for (const auto& u : v) p.push_back(&u);
+    return p;
+}
+
+// Every utterance of the evaluation set, commands and out-of-grammar
+// phrases, by recognisers that have heard others before (as live).
+void BM_Evaluation(benchmark::State& state) {
     for (auto _ : state) {
-        accepted = asked = total = 0;
-        for (int voice : kVoices)
-            for (int speed : kSpeeds)
-                for (const auto& p : kOutOfGrammar) {
-                    const auto o = s.rec.recognize(s.speaker.say(p, voice, speed));
-                    record(p, QString(), voice, speed, false, o, s.rec.kit().lastDiagnostics());
-                    ++total;
-                    if (o.results.isEmpty()) continue;
-                    // Competing results reach the listening engine's noise
-                    // and question rules; only a sure one becomes a command.
-                    if (o.competing) {
-                        if (o.results.first()->confidence >= 0.43f) ++asked;
-                    } else {
-                        ++accepted;
-                    }
-                }
+        EvaluationSet& s = evaluationSet();
+        QElapsedTimer t;
+        t.start();
+        std::vector<const Utterance*> all = pointers(s.commands);
+        for (const auto& u : s.outOfGrammar) all.push_back(&u);
+        const auto heard = decodeAll(all, false, false, true);
+        figures().evalSeconds = double(t.elapsed()) / 1000.0;
+        s.commandsHeard.assign(heard.begin(), heard.begin() + qsizetype(s.commands.size()));
+        s.outOfGrammarHeard.assign(heard.begin() + qsizetype(s.commands.size()), heard.end());
     }
-    state.counters["false_accept_pct"] = 100.0 * accepted / total;
-    state.counters["asked_back_pct"] = 100.0 * asked / total;
-    state.counters["utterances"] = total;
+    Figures& f = figures();
+    const EvaluationSet& s = evaluationSet();
+    f.commands.clear();
+    f.byKind.clear();
+    f.outOfGrammar.clear();
+    for (size_t i = 0; i < s.commands.size(); ++i) {
+        const Utterance& u = s.commands[i];
+        f.commands[u.condition].add(s.commandsHeard[i], u.expected);
+        f.byKind[{int(f.voices[size_t(u.voice)].kind), u.condition}].add(s.commandsHeard[i], u.expected);
+    }
+    for (size_t i = 0; i < s.outOfGrammar.size(); ++i)
+        f.outOfGrammar[s.outOfGrammar[i].condition].add(s.outOfGrammarHeard[i], QString());
+    for (const auto& [ci, t] : f.commands)
+        state.counters["right_pct_" + f.conditions[size_t(ci)].name().toStdString()] = t.right();
+    state.counters["commands"] = double(s.commands.size());
+    state.counters["out_of_grammar"] = double(s.outOfGrammar.size());
 }
 
-// What a decoded recording came to: the command and the advice, and with
-// the scores.
-QString outcomeKey(const RecordingRecognizer::Outcome& o, bool scores) {
-    if (o.results.isEmpty()) return QStringLiteral("-");
-    const QString heard = o.results.first()->semantic("value") + QLatin1Char(' ') + QString::number(int(o.competing));
-    return scores ? heard + QStringLiteral(" %1").arg(double(o.results.first()->confidence), 0, 'f', 4) : heard;
-}
-
-// The same recordings decoded by two fresh recognisers in one order, and by
-// the second once more in the reverse order: how many results change. Every
-// run must give the same scores; the speech detector's noise estimate
-// carries on from one recording to the next, as it does live, so the order
-// may move scores a little.
-void BM_Repeatability(benchmark::State& state) {
-    Setup& s = setup();
-    std::vector<std::vector<int16_t>> set;
-    unsigned seed = 100;
-    for (int voice : kVoices)
-        for (const auto& c : kCommands) {
-            auto audio = s.speaker.say(c.text, voice, 40);
-            if (set.size() % 2) addNoise(audio, 20.0, seed++);
-            set.push_back(std::move(audio));
+// The first utterance a freshly started recogniser hears, one recording per
+// recogniser as tavrel-listen runs: the clean commands at the first speed.
+void BM_FirstUtterance(benchmark::State& state) {
+    EvaluationSet& s = evaluationSet();
+    std::vector<const Utterance*> set;
+    std::vector<size_t> index;
+    for (size_t i = 0; i < s.commands.size(); ++i)
+        if (s.commands[i].condition == 0 && s.commands[i].speed == kSpeeds[0]) {
+            set.push_back(&s.commands[i]);
+            index.push_back(i);
         }
-    double repeatScores = 0, orderScores = 0, orderResults = 0;
-    for (auto _ : state) {
-        QList<RecordingRecognizer::Outcome> first, again, reversed;
-        for (auto* out : {&first, &again}) {
-            RecordingRecognizer rec;
-            rec.addGrammar("commands", fixture("commands.gram"));
-            rec.addGrammar("digits", fixture("digits.gram"));
-            rec.activate();
-            for (const auto& a : set) out->append(rec.recognize(a));
-            if (out == &again)
-                for (auto it = set.rbegin(); it != set.rend(); ++it) reversed.prepend(rec.recognize(*it));
-        }
-        repeatScores = orderScores = orderResults = 0;
-        for (qsizetype i = 0; i < first.size(); ++i) {
-            repeatScores += outcomeKey(first[i], true) != outcomeKey(again[i], true);
-            orderScores += outcomeKey(first[i], true) != outcomeKey(reversed[i], true);
-            orderResults += outcomeKey(first[i], false) != outcomeKey(reversed[i], false);
+    std::vector<Heard> heard;
+    for (auto _ : state) heard = decodeAll(set, false, true, false);
+    Tally first, later;
+    int changed = 0;
+    for (size_t k = 0; k < set.size(); ++k) {
+        first.add(heard[k], set[k]->expected);
+        if (index[k] < s.commandsHeard.size()) {
+            later.add(s.commandsHeard[index[k]], set[k]->expected);
+            changed += heard[k].key(false) != s.commandsHeard[index[k]].key(false);
         }
     }
-    state.counters["scores_changed_on_another_run"] = repeatScores;
-    state.counters["scores_changed_in_reverse_order"] = orderScores;
-    state.counters["results_changed_in_reverse_order"] = orderResults;
+    figures().firstUtterance = first;
+    if (later.total) figures().sameLater = later;
+    figures().firstChanged = changed;
+    state.counters["first_right_pct"] = first.right();
+    state.counters["later_right_pct"] = later.right();
+}
+
+// The same recordings decoded in reverse order by each thread's recogniser
+// (clean and 20 dB babble commands): how many results change against the
+// first pass, which heard them in order among the rest of the set.
+void BM_Order(benchmark::State& state) {
+    EvaluationSet& s = evaluationSet();
+    if (s.commandsHeard.size() != s.commands.size()) {
+        state.SkipWithError("needs BM_Evaluation first");
+        return;
+    }
+    std::vector<const Utterance*> set;
+    std::vector<size_t> index;
+    for (size_t i = 0; i < s.commands.size(); ++i)
+        if (s.commands[i].condition == 0 || s.commands[i].condition == 3) {
+            set.push_back(&s.commands[i]);
+            index.push_back(i);
+        }
+    std::vector<Heard> heard;
+    for (auto _ : state) heard = decodeAll(set, true, false, false);
+    int results = 0, scores = 0;
+    for (size_t k = 0; k < set.size(); ++k) {
+        results += heard[k].key(false) != s.commandsHeard[index[k]].key(false);
+        scores += heard[k].key(true) != s.commandsHeard[index[k]].key(true);
+    }
+    figures().orderResults = results;
+    figures().orderScores = scores;
+    figures().orderTotal = int(set.size());
+    state.counters["results_changed"] = results;
+    state.counters["scores_changed"] = scores;
     state.counters["utterances"] = double(set.size());
+}
+
+// Processor time per second of audio, ours (detector, grammar search,
+// reference, all threads) against bare PocketSphinx on the same recordings,
+// one at a time so that the process's time is the decoder's: the clean and
+// 20 dB babble commands and the clean out-of-grammar phrases at the first
+// speed.
+void BM_Cost(benchmark::State& state) {
+    EvaluationSet& s = evaluationSet();
+    std::vector<const Utterance*> set;
+    for (const auto& u : s.commands)
+        if ((u.condition == 0 || u.condition == 3) && u.speed == kSpeeds[0]) set.push_back(&u);
+    for (const auto& u : s.outOfGrammar)
+        if (u.condition == 0 && u.speed == kSpeeds[0]) set.push_back(&u);
+    double ours = 0, bare = 0, audio = 0;
+    Tally bareCommands, bareOut;
+    for (auto _ : state) {
+        ours = bare = audio = 0;
+        bareCommands = bareOut = Tally{};
+        auto rec = makeRecognizer();
+        bench::BarePocketSphinx plain({{"commands", fixture("commands.gram")}, {"digits", fixture("digits.gram")}});
+        if (!plain.ok()) {
+            state.SkipWithError(qPrintable(plain.error()));
+            return;
+        }
+        for (const Utterance* u : set) {
+            audio += double(u->audio.size()) / 16000.0;
+            double t0 = processCpuSeconds();
+            asrkit::Result r;
+            rec->kit().decodeRecording(u->audio, &r);
+            ours += processCpuSeconds() - t0;
+            t0 = processCpuSeconds();
+            const QString value = plain.decode(u->audio);
+            bare += processCpuSeconds() - t0;
+            Heard h;
+            h.closest = h.value = value;
+            h.how = value.isEmpty() ? Heard::Nothing : Heard::AtOnce;
+            (u->expected.isEmpty() ? bareOut : bareCommands).add(h, u->expected);
+        }
+    }
+    Figures& f = figures();
+    f.oursCpu = ours / audio;
+    f.bareCpu = bare / audio;
+    f.cpuAudio = audio;
+    f.cpuUtterances = int(set.size());
+    f.bareCommands = bareCommands;
+    f.bareOutOfGrammar = bareOut;
+    state.counters["ours_cpu_per_audio_s"] = ours / audio;
+    state.counters["bare_cpu_per_audio_s"] = bare / audio;
+    state.counters["ratio"] = bare > 0 ? ours / bare : 0;
 }
 
 // A screen's own grammar of 200 phrases, written as the voice controller
@@ -239,22 +476,137 @@ void BM_GrammarSwitch(benchmark::State& state) {
         built += rec.kit().searchesBuilt() - before;
     }
     std::sort(ms.begin(), ms.end());
-    state.counters["median_ms"] = ms.empty() ? 0 : ms[ms.size() / 2];
-    state.counters["p90_ms"] = ms.empty() ? 0 : ms[ms.size() * 9 / 10];
+    const double median = ms.empty() ? 0 : ms[ms.size() / 2], p90 = ms.empty() ? 0 : ms[ms.size() * 9 / 10];
+    figures().switchMs[mode] = {median, p90};
+    state.counters["median_ms"] = median;
+    state.counters["p90_ms"] = p90;
     state.counters["searches_built_in_switch"] = built;
+}
+
+void BM_FirstAudioThroughTheWrapper(benchmark::State& state) {
+    std::vector<double> ms;
+    for (auto _ : state) ms = bench::measureFirstAudio(40);
+    if (ms.empty()) {
+        state.SkipWithError("no synthesiser");
+        return;
+    }
+    figures().firstAudioMs = ms;
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["p90_ms"] = ms[ms.size() * 9 / 10];
+}
+
+// ---- The table ----
+
+QString pct(double v) { return QStringLiteral("%1 %").arg(v, 0, 'f', 0); }
+
+void printTable(double runSeconds, double loadBefore, double loadAfter) {
+    const Figures& f = figures();
+    std::printf("\n## Speech figures (bench_speech, %.0f s, load average %.1f at the start, %.1f at the end, %d decoding threads)\n\n",
+                runSeconds, loadBefore, loadAfter, benchJobs());
+    if (!f.commands.empty()) {
+        const auto& s = evaluationSet();
+        std::printf("Evaluation set: %zu commands and %zu out-of-grammar utterances; voices", s.commands.size(),
+                    s.outOfGrammar.size());
+        for (const auto& v : f.voices)
+            if (v.kind != Voice::Festival || f.festival) std::printf(" %s", qPrintable(v.name));
+        std::printf(" at speeds %d and %d; decoded in %.0f s.\n\n", kSpeeds[0], kSpeeds[1], f.evalSeconds);
+    }
+    std::printf("| measured | now | goal |\n|---|---|---|\n");
+    auto commandsRow = [&](const char* label, std::initializer_list<int> conds, const char* goal) {
+        QStringList right, ceiling, atOnce;
+        for (int c : conds) {
+            auto it = f.commands.find(c);
+            if (it == f.commands.end()) return;
+            right << pct(it->second.right());
+            atOnce << pct(it->second.pct(it->second.atOnce));
+            ceiling << pct(it->second.pct(it->second.ceiling));
+        }
+        std::printf("| %s | %s (at once: %s; ceiling %s) | %s |\n", label, qPrintable(right.join(" / ")),
+                    qPrintable(atOnce.join(" / ")), qPrintable(ceiling.join(" / ")), goal);
+    };
+    commandsRow("commands right, at once or after a question, clean", {0}, "≥ 95 %");
+    commandsRow("the same with steady noise at 20 dB SNR (white / pink / babble)", {1, 2, 3}, "≥ 90 %");
+    commandsRow("the same at 10 dB SNR (white / pink / babble)", {4, 5, 6}, "≥ 60 %");
+    if (f.firstUtterance)
+        std::printf("| the first utterance a freshly started recogniser hears (clean, one recording per recogniser) | "
+                    "%s right, at once %s (the same %d recordings heard later: %s, at once %s; %d results differ) | "
+                    "the same as any later utterance |\n",
+                    qPrintable(pct(f.firstUtterance->right())), qPrintable(pct(f.firstUtterance->pct(f.firstUtterance->atOnce))),
+                    f.firstUtterance->total, f.sameLater ? qPrintable(pct(f.sameLater->right())) : "-",
+                    f.sameLater ? qPrintable(pct(f.sameLater->pct(f.sameLater->atOnce))) : "-", f.firstChanged);
+    if (!f.outOfGrammar.empty()) {
+        QStringList taken, asked;
+        for (const auto& [c, t] : f.outOfGrammar) {
+            taken << QStringLiteral("%1 %2").arg(QStringLiteral("%1 %").arg(t.pct(t.atOnce), 0, 'f', 1), f.conditions[size_t(c)].name());
+            asked << QStringLiteral("%1 %").arg(t.pct(t.asked), 0, 'f', 1);
+        }
+        QString bare;
+        if (f.bareOutOfGrammar.total)
+            bare = QStringLiteral("; bare PocketSphinx: %1 % clean").arg(f.bareOutOfGrammar.pct(f.bareOutOfGrammar.atOnce), 0, 'f', 0);
+        std::printf("| out-of-grammar speech taken as a command without a question | %s (asked about: %s%s) | ≤ 5 %%, kept |\n",
+                    qPrintable(taken.join(", ")), qPrintable(asked.join(" / ")), qPrintable(bare));
+    }
+    std::printf("| real recorded commands (human speakers) | not measured: no recordings of people on this machine | kept |\n");
+    if (f.oursCpu && f.bareCpu)
+        std::printf("| CPU per second of audio, ours vs bare PocketSphinx on the same audio (%d recordings, %.0f s) | "
+                    "%.3f vs %.3f (%.1f×) | ≤ 1.5× bare, and ≤ 0.05 |\n",
+                    f.cpuUtterances, *f.cpuAudio, *f.oursCpu, *f.bareCpu, *f.bareCpu > 0 ? *f.oursCpu / *f.bareCpu : 0.0);
+    if (f.switchMs.count(0)) {
+        QString more;
+        if (f.switchMs.count(1)) more += QStringLiteral("; the same set again %1 ms").arg(f.switchMs.at(1).first, 0, 'f', 3);
+        if (f.switchMs.count(2)) more += QStringLiteral("; made ready ahead %1 ms").arg(f.switchMs.at(2).first, 0, 'f', 2);
+        std::printf("| grammar switch for a screen of 200 phrases never seen before: median / p90 | %.0f / %.0f ms%s | ≤ 20 ms |\n",
+                    f.switchMs.at(0).first, f.switchMs.at(0).second, qPrintable(more));
+    }
+    if (!f.firstAudioMs.empty())
+        std::printf("| first audio after a read, through the synthesiser wrapper: median / p90 | %.0f / %.0f ms | ≤ 50 ms |\n",
+                    f.firstAudioMs[f.firstAudioMs.size() / 2], f.firstAudioMs[f.firstAudioMs.size() * 9 / 10]);
+    if (f.orderResults)
+        std::printf("| results that change when the recordings are decoded in another order | %d of %d (scores: %d) | 0 |\n",
+                    *f.orderResults, f.orderTotal, *f.orderScores);
+    if (!f.byKind.empty()) {
+        std::printf("\nCommands right, at once or after a question, by synthesiser (ceiling in brackets):\n\n| voices |");
+        for (const auto& c : f.conditions) std::printf(" %s |", qPrintable(c.name()));
+        std::printf("\n|---|");
+        for (size_t i = 0; i < f.conditions.size(); ++i) std::printf("---|");
+        std::printf("\n");
+        for (int kind : {int(Voice::Formant), int(Voice::Klatt), int(Voice::Festival)}) {
+            if (!f.byKind.count({kind, 0})) continue;
+            std::printf("| %s |", bench::kindName(Voice::Kind(kind)));
+            for (int c = 0; c < int(f.conditions.size()); ++c) {
+                auto it = f.byKind.find({kind, c});
+                if (it == f.byKind.end()) std::printf(" - |");
+                else std::printf(" %s (%s) |", qPrintable(pct(it->second.right())), qPrintable(pct(it->second.pct(it->second.ceiling))));
+            }
+            std::printf("\n");
+        }
+        if (f.bareCommands.total)
+            std::printf("\nBare PocketSphinx on the cost set's %d commands (clean and 20 dB babble): the best path right %s.\n",
+                        f.bareCommands.total, qPrintable(pct(f.bareCommands.pct(f.bareCommands.ceiling))));
+    }
+    std::fflush(stdout);
 }
 
 }  // namespace
 
 BENCHMARK(BM_GrammarSwitch)->Arg(0)->Arg(1)->Arg(2)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Repeatability)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_CommandAccuracy)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_FalseAccepts)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FirstAudioThroughTheWrapper)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Evaluation)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_FirstUtterance)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Order)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_Cost)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    QElapsedTimer run;
+    run.start();
+    double load[3] = {};
+    getloadavg(load, 3);
+    const double loadBefore = load[0];
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    getloadavg(load, 3);
+    printTable(double(run.elapsed()) / 1000.0, loadBefore, load[0]);
     return 0;
 }

@@ -1,14 +1,14 @@
 // Prints what the recogniser sees of a tuning set, one CSV line per
 // utterance, for choosing its thresholds. The tuning phrases come from the
-// shipped grammars and are kept apart from the benchmark's evaluation set.
+// shipped grammars and are kept apart from the benchmark's evaluation set;
+// the voices and noises are the benchmark's (SpeechMaterial.h).
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
 
 #include "UtteranceCsv.h"
-#include "speech/audio/AudioUtil.h"
+#include "SpeechMaterial.h"
 #include "speech/recognizer/RecordingRecognizer.h"
-#include "speech/synthesizer/testing/SynthesizedSpeaker.h"
 
 using namespace tavrel;
 
@@ -35,7 +35,8 @@ const Phrase kPhrases[] = {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // "--shard K/N": only every N-th utterance, from the K-th, so that runs
-    // can be split over processes.
+    // can be split over processes. "--noise clean,babble20,...": only those
+    // conditions (all by default).
     int shard = 0, shards = 1;
     const QStringList args = app.arguments();
     const int at = int(args.indexOf(QStringLiteral("--shard")));
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
         shard = args[at + 1].section('/', 0, 0).toInt();
         shards = std::max(1, args[at + 1].section('/', 1, 1).toInt());
     }
+    const int noiseAt = int(args.indexOf(QStringLiteral("--noise")));
+    const QStringList only = noiseAt > 0 && noiseAt + 1 < args.size() ? args[noiseAt + 1].split(QLatin1Char(',')) : QStringList();
     const bool header = shard == 0;
     RecordingRecognizer rec;
     const QString dir = QStringLiteral(TAVREL_BUILD_RESOURCES_DIR "/grammars/");
@@ -52,21 +55,30 @@ int main(int argc, char** argv) {
             return 1;
         }
     rec.activate();
-    SynthesizedSpeaker speaker;
+    const int kSpeeds[] = {35, 48};
+    bench::SpeechMaterial material(QStringLiteral(TAVREL_BENCH_CACHE_DIR));
+    std::vector<std::pair<QString, int>> festival;
+    for (int speed : kSpeeds)
+        for (const auto& p : kPhrases) festival.emplace_back(QString::fromUtf8(p.text), speed);
+    material.prepareFestival(festival);
     if (header) writeUtteranceCsvHeader(stdout);
     unsigned seed = 1000;
     int index = -1;
-    for (int noisy = 0; noisy < 2; ++noisy)
-        for (int voice : {1, 4, 36})
-            for (int speed : {35, 48})
+    for (const bench::Condition& c : bench::speechConditions()) {
+        if (!only.isEmpty() && !only.contains(c.name())) continue;
+        for (const bench::Voice& voice : bench::speechVoices()) {
+            if (voice.kind == bench::Voice::Festival && !material.festivalAvailable()) continue;
+            for (int speed : kSpeeds)
                 for (const auto& p : kPhrases) {
                     ++seed;
                     if (++index % shards != shard) continue;
-                    auto audio = speaker.say(QString::fromUtf8(p.text), voice, speed);
-                    if (noisy) addNoise(audio, 20.0, seed);
+                    auto audio = material.say(QString::fromUtf8(p.text), voice, speed);
+                    material.addNoise(audio, c, seed);
                     const auto o = rec.recognize(audio);
-                    writeUtteranceCsv(stdout, QString::fromUtf8(p.text), QString::fromUtf8(p.value), voice, speed, noisy, o,
-                                      rec.kit().lastDiagnostics());
+                    writeUtteranceCsv(stdout, QString::fromUtf8(p.text), QString::fromUtf8(p.value), voice.name, speed,
+                                      c.name(), o, rec.kit().lastDiagnostics());
                 }
+        }
+    }
     return 0;
 }
