@@ -141,6 +141,12 @@ struct Tally {
         atOnce += h.how == Heard::AtOnce;
         asked += h.how == Heard::Asked;
     }
+    // An out-of-grammar phrase: whatever command it became.
+    void addOutOfGrammar(const Heard& h) {
+        ++total;
+        atOnce += h.how == Heard::AtOnce;
+        asked += h.how == Heard::Asked;
+    }
     double pct(int n) const { return total ? 100.0 * n / total : 0; }
     double right() const { return pct(atOnce + asked); }
 };
@@ -234,37 +240,48 @@ FILE* csvOut() {
 
 // Decodes the utterances on benchJobs() threads, each with its own
 // recogniser that hears every jobs-th utterance in turn (in reverse when
-// asked), or with a fresh recogniser for every utterance.
+// asked). With fresh, every utterance gets a recogniser of its own, made on
+// this thread one after another: PocketSphinx's log file is process-wide,
+// and a decoder made (or freed) on one thread closes the one another
+// thread's decoder is writing to, so recognisers are only made and freed
+// while no other decodes.
 std::vector<Heard> decodeAll(const std::vector<const Utterance*>& set, bool reverse, bool fresh, bool csv) {
     std::vector<Heard> out(set.size());
-    const int jobs = std::max(1, std::min(benchJobs(), int(set.size())));
-    std::vector<std::thread> threads;
-    for (int j = 0; j < jobs; ++j)
-        threads.emplace_back([&, j] {
-            std::vector<size_t> mine;
-            for (size_t i = size_t(j); i < set.size(); i += size_t(jobs)) mine.push_back(i);
-            if (reverse) std::reverse(mine.begin(), mine.end());
-            std::unique_ptr<RecordingRecognizer> rec;
-            for (size_t i : mine) {
-                if (fresh || !rec) rec = makeRecognizer();
-                asrkit::Result r;
-                bool speech = false;
-                const bool got = rec->kit().decodeRecording(set[i]->audio, &r, &speech);
-                out[i] = judge(r, got);
-                if (csv && csvOut()) {
-                    RecordingRecognizer::Outcome o;
-                    o.speech = speech;
-                    if (got) o.results = ASREngine::resultsFromKit(r, &o.competing);
-                    o.decodeMs = r.wallTimeMs;
-                    o.cpuMs = r.cpuTimeMs;
-                    const Utterance& u = *set[i];
-                    std::lock_guard<std::mutex> g(csvLock);
-                    writeUtteranceCsv(csvOut(), u.phrase, u.expected, figures().voices[size_t(u.voice)].name, u.speed,
-                                      figures().conditions[size_t(u.condition)].name(), o, rec->kit().lastDiagnostics());
-                }
+    const int jobs = fresh ? 1 : std::max(1, std::min(benchJobs(), int(set.size())));
+    std::vector<std::unique_ptr<RecordingRecognizer>> recs;
+    for (int j = 0; j < jobs; ++j) recs.push_back(fresh ? nullptr : makeRecognizer());
+    auto work = [&](int j) {
+        std::vector<size_t> mine;
+        for (size_t i = size_t(j); i < set.size(); i += size_t(jobs)) mine.push_back(i);
+        if (reverse) std::reverse(mine.begin(), mine.end());
+        for (size_t i : mine) {
+            if (fresh) recs[size_t(j)] = makeRecognizer();
+            RecordingRecognizer& rec = *recs[size_t(j)];
+            asrkit::Result r;
+            bool speech = false;
+            const bool got = rec.kit().decodeRecording(set[i]->audio, &r, &speech);
+            out[i] = judge(r, got);
+            if (csv && csvOut()) {
+                RecordingRecognizer::Outcome o;
+                o.speech = speech;
+                if (got) o.results = ASREngine::resultsFromKit(r, &o.competing);
+                o.decodeMs = r.wallTimeMs;
+                o.cpuMs = r.cpuTimeMs;
+                const Utterance& u = *set[i];
+                std::lock_guard<std::mutex> g(csvLock);
+                writeUtteranceCsv(csvOut(), u.phrase, u.expected, figures().voices[size_t(u.voice)].name, u.speed,
+                                  figures().conditions[size_t(u.condition)].name(), o, rec.kit().lastDiagnostics());
             }
-        });
-    for (auto& t : threads) t.join();
+        }
+    };
+    if (jobs == 1) {
+        work(0);
+    } else {
+        std::vector<std::thread> threads;
+        for (int j = 0; j < jobs; ++j) threads.emplace_back(work, j);
+        for (auto& t : threads) t.join();
+    }
+    recs.clear();
     return out;
 }
 
@@ -299,7 +316,7 @@ void BM_Evaluation(benchmark::State& state) {
         f.byKind[{int(f.voices[size_t(u.voice)].kind), u.condition}].add(s.commandsHeard[i], u.expected);
     }
     for (size_t i = 0; i < s.outOfGrammar.size(); ++i)
-        f.outOfGrammar[s.outOfGrammar[i].condition].add(s.outOfGrammarHeard[i], QString());
+        f.outOfGrammar[s.outOfGrammar[i].condition].addOutOfGrammar(s.outOfGrammarHeard[i]);
     for (const auto& [ci, t] : f.commands)
         state.counters["right_pct_" + f.conditions[size_t(ci)].name().toStdString()] = t.right();
     state.counters["commands"] = double(s.commands.size());
@@ -401,7 +418,8 @@ void BM_Cost(benchmark::State& state) {
             Heard h;
             h.closest = h.value = value;
             h.how = value.isEmpty() ? Heard::Nothing : Heard::AtOnce;
-            (u->expected.isEmpty() ? bareOut : bareCommands).add(h, u->expected);
+            if (u->expected.isEmpty()) bareOut.addOutOfGrammar(h);
+            else bareCommands.add(h, u->expected);
         }
     }
     Figures& f = figures();
@@ -589,12 +607,15 @@ void printTable(double runSeconds, double loadBefore, double loadAfter) {
 
 }  // namespace
 
-BENCHMARK(BM_GrammarSwitch)->Arg(0)->Arg(1)->Arg(2)->Iterations(20)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FirstAudioThroughTheWrapper)->Iterations(1)->Unit(benchmark::kSecond);
+// The evaluation set is synthesised first: eSpeak NG carries a little state
+// from one phrase to the next, so the same recordings come only from the
+// same order of phrases since the process started.
 BENCHMARK(BM_Evaluation)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FirstUtterance)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Order)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Cost)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_GrammarSwitch)->Arg(0)->Arg(1)->Arg(2)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstAudioThroughTheWrapper)->Iterations(1)->Unit(benchmark::kSecond);
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
