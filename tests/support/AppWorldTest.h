@@ -14,28 +14,15 @@
 
 #include "platform/audio/AudioManager.h"
 #include "platform/audio/FakeAudioSession.h"
-#include "speech/audio/AudioInputSource.h"
 #include "speech/recognizer/FakeRecognizerKit.h"
 #include "speech/synthesizer/FakeSynthesizerKit.h"
 #include "support/SampleWorldTest.h"
+#include "support/SilentMicrophone.h"
 #include "ui/app/AppDriver.h"
 #include "ui/app/TavrelAppDelegate.h"
 #include "ui/shell/Transcript.h"
 
 namespace tavrel::test {
-
-class SilentMicrophone : public AudioInputSource {
-public:
-    bool start(Callback) override {
-        running_ = true;
-        return true;
-    }
-    void stop() override { running_ = false; }
-    bool isRunning() const override { return running_; }
-
-private:
-    bool running_ = false;
-};
 
 class AppWorldTest : public SampleWorldTest {
 protected:
