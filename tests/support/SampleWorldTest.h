@@ -54,7 +54,6 @@ private:
 
 protected:
     void SetUp() override {
-        // The tutorial's content version ("demo.ver") comes with the resources.
         TavrelCache::finalizeClass();
         TavrelSession::finalizeClass();
         server = std::make_unique<sample::SampleServer>(worldData());
@@ -149,7 +148,7 @@ protected:
         EXPECT_TRUE(writeFile(path, text)) << path.toStdString();
     }
 
-    TempFolders folders{true};
+    TempFolders folders{true};  // the resources copied: the tutorial's content version ("demo.ver") with them
     std::unique_ptr<sample::SampleServer> server;
     std::shared_ptr<fakes::Journal> journal = std::make_shared<fakes::Journal>();
     std::shared_ptr<fakes::FakeDialogFactory> dialogs;
