@@ -17,7 +17,10 @@
 #include "data/net/NetHooks.h"
 #include "data/session/TavrelCache.h"
 #include "data/session/TavrelSession.h"
+#include "platform/audio/AudioManager.h"
+#include "speech/audio/AudioOutputSink.h"
 #include "support/AppWorldTest.h"
+#include "ui/kit/Controls.h"
 #include "ui/alerts/AlertServices.h"
 #include "ui/alerts/TavrelPrompt.h"
 #include "ui/app/AppDriver.h"
@@ -98,6 +101,12 @@ TEST(AppWiring, EverySeamHoldsTheApplicationsOwnImplementation) {
         root->showMicHint();
         EXPECT_FALSE(bar->micHintView()->isHidden());
         EXPECT_TRUE(bar->hintTimer()->isActive());
+        // Its slider is the audio session's output volume, which the speaker plays at.
+        bar->volumeView()->slider()->setValue(0.3);
+        EXPECT_DOUBLE_EQ(AudioManager::outputVolume(), 0.3);
+        EXPECT_DOUBLE_EQ(outputVolume(), 0.3);
+        bar->volumeView()->slider()->setValue(1.0);
+        EXPECT_DOUBLE_EQ(outputVolume(), 1.0);
         EXPECT_TRUE(is<LoginViewController>(app.loginController()));
         EXPECT_TRUE(is<Dialog>(TavrelBrain::getTheAlert()));
         EXPECT_TRUE(is<OptionsView>(TavrelBrain::presentOptionViewWithQuestion("1. Home", nullptr)));
