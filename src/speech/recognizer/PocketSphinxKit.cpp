@@ -115,6 +115,9 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     env("TAVREL_ASR_CONF_OFFSET", t.confidenceOffset);
     env("TAVREL_ASR_MAX_FILLER_SHARE", t.maxFillerShare);
     env("TAVREL_ASR_VAD_THRESHOLD", t.vadThreshold);
+    double fold = t.foldNetwork ? 1 : 0;
+    env("TAVREL_ASR_FOLD", fold);
+    t.foldNetwork = fold != 0;
     double vadStart = t.vadStartFrames;
     env("TAVREL_ASR_VAD_START", vadStart);
     t.vadStartFrames = int(vadStart);
@@ -549,7 +552,8 @@ const PocketSphinxKit::BuiltSearch* PocketSphinxKit::searchFor(const QStringList
     }
     slot->key.clear();
     slot->network.reset();
-    if (!setSearch(ps_, slot->name.constData(), *network)) {
+    // PocketSphinx builds its search much faster from word arcs alone.
+    if (!setSearch(ps_, slot->name.constData(), t.foldNetwork ? network->folded() : *network)) {
         *error = QStringLiteral("the decoder refused the search");
         return nullptr;
     }

@@ -27,15 +27,20 @@ struct PocketSphinxTuning {
     double garbageEntry = 0;
     double garbagePhone = 0.01;     // probability per phone inside that loop
     double loopPhone = 1.0;         // the same in the comparison runs' phone loop
-    double confidenceScale = 0.35;  // logistic slope over the per-frame score
-    double confidenceOffset = 0.1;  // per-frame score at which confidence is 0.5
+    double confidenceScale = 0.30;    // logistic slope over the per-frame score
+    double confidenceOffset = -34.15; // per-frame score at which confidence is 0.5
     double acceptConfidence = 0.6;  // below this, or with a close rival, the advice is "competing"
     double maxFillerShare = 0.3;    // above this share of the speech left to fillers, confidence is at most 0.3
     int leadMs = 400;               // quiet decoded before the detected start of speech
     int tailMs = 300;               // of the end silence, the part decoded
     // A free phone loop that confidence compares with, looking at every
     // n-th frame; 0: none, confidence is the grammar search's own score.
-    int loopFrameStep = 2;
+    // On the tuning set the search's own score tells right words from
+    // out-of-grammar speech better than the margin over the loop did (57 %
+    // against 45 % of the commands kept at 3 % false accepts), and the loop
+    // cost as much processor time as the search.
+    int loopFrameStep = 0;
+    bool foldNetwork = false;       // the decoder gets the network's word arcs only
     double vadThreshold = 3.0;      // the speech detector's speech-to-noise threshold
     int vadStartFrames = 10;        // frames above it that start speech
 };
@@ -44,9 +49,8 @@ struct PocketSphinxTuning {
 // feeds the pushed audio to a speech detector (the front end's voice
 // activity detection, no search) that finds speech and its end (800 ms of
 // silence). The speech, with a little quiet around it, is then searched
-// against the active grammars, which always gives the closest command,
-// while a free phone loop runs over the same audio on a third decoder:
-// confidence compares the two scores.
+// against the active grammars, which always gives the closest command;
+// confidence comes from that search's own per-frame score.
 class PocketSphinxKit : public RecognizerKit {
 public:
     PocketSphinxKit();
@@ -162,7 +166,7 @@ private:
     ps_decoder_s* ps_ = nullptr;     // the grammar search
     cmd_ln_s* config_ = nullptr;
     std::unique_ptr<SpeechDetector> detector_;  // on the incoming audio
-    ps_decoder_s* refPs_ = nullptr;  // the reference phone loop, beside the grammar search
+    ps_decoder_s* refPs_ = nullptr;  // a phone loop beside the grammar search, in comparison runs
     cmd_ln_s* refConfig_ = nullptr;
     bool session_ = false;
     QString tempFolder_;
