@@ -5,16 +5,24 @@
 #include <QUrl>
 
 #include "FuzzSupport.h"
+#include "ads/net/NetworkManager.h"
 #include "ads/service/AdTargeting.h"
 #include "ads/service/QRBFetcher.h"
 
 namespace {
+// The location is the network manager's own reading of the lookup's answer,
+// handed to it as the connector would hand it over.
 class FixedNetwork : public tavrel::QRBNetwork {
 public:
+    FixedNetwork() : manager(std::make_unique<tavrel::ads::ManualNetworkMonitor>()) {}
     void sendAdRequest(const QString& url, int, double, tavrel::QRBFetcher*) override { lastUrl = url; }
     void sendMappingRequest(const QString&, const tavrel::QRBParams&, const QString&, tavrel::QRBFetcher*) override {}
-    QString currentLocation() const override { return location; }
-    QString location;
+    QString currentLocation() const override { return manager.currentLocation(); }
+    void answerLookup(const QByteArray& body) {
+        manager.httpConnectorStartReceivingData(0);
+        manager.httpConnectorChunckReady(body);
+    }
+    tavrel::ads::NetworkManager manager;
     QString lastUrl;
 };
 
@@ -39,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QByteArray location = split < 0 ? QByteArray() : input.mid(split + 1);
 
     auto network = std::make_shared<FixedNetwork>();
-    network->location = QString::fromUtf8(location);
+    network->answerLookup(location);
     QRBFetcherOptions options;
     options.adHost = QStringLiteral("127.0.0.1:9");
     options.documentsDir = qEnvironmentVariable("TAVREL_DOCUMENTS_DIR");

@@ -85,7 +85,10 @@ public:
         }
         const QUrl hostUrl(QStringLiteral("http://") + authority);
         if (!hostUrl.isValid() || hostUrl.host().isEmpty()) {
+            // A name that is not a host name cannot resolve: the same news as
+            // one the resolver does not know.
             log("ADS", QStringLiteral("err: bad host in %1").arg(loggableUrl(c_.urlPath_)));
+            c_.statusCode_.store(kCodeHostNotFound);
             fail();
             return;
         }

@@ -24,6 +24,9 @@
 #include "support/TestSupport.h"
 #include "ui/app/AppDriver.h"
 #include "ui/app/TavrelAppDelegate.h"
+#include "ui/lists/ListRegistration.h"
+#include "ui/pagers/ItemPagers.h"
+#include "ui/shell/ShellVoice.h"
 #include "ui/shell/Transcript.h"
 
 using namespace tavrel;
@@ -144,6 +147,8 @@ protected:
 }  // namespace
 
 TEST_F(AdsEndToEnd, AnAudioAdvertisementPlaysThenATextOneIsSpokenOverMusic) {
+    registerListLayouts();  // as main does
+    registerPagerLayouts();
     ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
     ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();  // a first sign-in
     ASSERT_TRUE(driver->waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }));
@@ -155,11 +160,12 @@ TEST_F(AdsEndToEnd, AnAudioAdvertisementPlaysThenATextOneIsSpokenOverMusic) {
     // The sign-in sent the profile to the mapping service.
     ASSERT_TRUE(driver->waitFor([&] { return ads.requestCount("/QuilMappingService.php") >= 1; }));
 
-    // A list of items loads (as an item model asks); the device plays
-    // slowly, so the audio advertisement is still running for a while.
+    // News opened by voice, then its World source: the list of headlines
+    // (an item list, fetched "long") asks for an advertisement. The device
+    // plays slowly, so the audio advertisement is still running for a while.
     sink->hold(true);
-    ASSERT_TRUE(ModelHooks::advertising());
-    ModelHooks::advertising()->getAd(QStringLiteral("long"));
+    ASSERT_TRUE(driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("News")); }));
+    ASSERT_TRUE(driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("World")); }));
     ASSERT_TRUE(driver->waitFor([&] { return sink->writerWaiting() && QuilHandler::isAdPlaying(); }));
     ASSERT_TRUE(NetHooks::adPlayback());
     EXPECT_TRUE(NetHooks::adPlayback()->isAdPlaying());  // server replies wait meanwhile
@@ -171,10 +177,11 @@ TEST_F(AdsEndToEnd, AnAudioAdvertisementPlaysThenATextOneIsSpokenOverMusic) {
     EXPECT_TRUE(tap->ads[0].isNull());  // an audio advertisement
     ASSERT_TRUE(driver->waitFor([] { return !QuilHandler::isAdPlaying(); }));
 
-    // The next list: a text advertisement with background music, read by
-    // the synthesiser with the music file in its mixing tag.
+    // Back, and the headlines again: a text advertisement with background
+    // music, read by the synthesiser with the music file in its mixing tag.
     const qsizetype readsBefore = synth->reads().size();
-    ModelHooks::advertising()->getAd(QStringLiteral("short"));
+    ASSERT_TRUE(driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("go back")); }));
+    ASSERT_TRUE(driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("World")); }));
     ASSERT_TRUE(driver->waitFor([&] { return tap->statuses.size() >= 2; }));
     EXPECT_EQ(tap->statuses.value(1), 0);
     ASSERT_EQ(tap->ads.size(), 2);
@@ -190,8 +197,12 @@ TEST_F(AdsEndToEnd, AnAudioAdvertisementPlaysThenATextOneIsSpokenOverMusic) {
     // Counted and sent: 1 and 2, and the file holds 3.
     EXPECT_EQ(test::readFile(folders.documentPath("QRB_counter.txt")), QByteArray("3"));
     EXPECT_EQ(adRequestCounts(), (QStringList{"1", "2"}));
+    QStringList lengths;
     for (const auto& r : ads.requests()) {
         if (r.path != QLatin1String("/Quil/getAd")) continue;
         EXPECT_EQ(r.queryValue("preferences"), QStringLiteral("1,"));
+        lengths << r.queryValue("adLength");
     }
+    // The headlines are fetched "long".
+    EXPECT_EQ(lengths, (QStringList{"2", "2"}));
 }

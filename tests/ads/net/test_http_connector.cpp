@@ -197,7 +197,7 @@ TEST_F(HTTPConnectorTest, AWholeBodyOverTheCapFails) {
     EXPECT_EQ(whole.body().size(), HTTPConnector::kMaxTextBody);
 }
 
-TEST_F(HTTPConnectorTest, FailuresBeforeAnyReplyGive500AndNeverLogTheQuery) {
+TEST_F(HTTPConnectorTest, FailuresBeforeAnyReplyGiveTheirCodeAndNeverLogTheQuery) {
     tavrel::test::LogCapture logs;
     // A port with nobody listening.
     QTcpServer closed;
@@ -212,6 +212,11 @@ TEST_F(HTTPConnectorTest, FailuresBeforeAnyReplyGive500AndNeverLogTheQuery) {
     RecordingConnectorDelegate https;
     run(https, QStringLiteral("https://127.0.0.1:%1/Quil/getAd?apiKey=SECRET-KEY&").arg(server.port()));
     EXPECT_EQ(https.events(), QStringList({"fail:500"}));
+
+    // A host name that cannot resolve (bad on its face: no name server is asked).
+    RecordingConnectorDelegate unresolved;
+    run(unresolved, QStringLiteral("http://no..such-host:8090/Quil/getAd?apiKey=SECRET-KEY&"));
+    EXPECT_EQ(unresolved.events(), QStringList({"fail:-1003"}));
 
     // A silent server, with the key in the query.
     AdsSwitches sw;

@@ -6,7 +6,10 @@
 #include <QUrlQuery>
 #include <thread>
 
+#include "AdsServer.h"
+#include "ads/net/NetworkManager.h"
 #include "ads/player/StreamSinks.h"
+#include "ads/service/LibraryNetwork.h"
 #include "ads/service/QRBFetcher.h"
 #include "ads/service/QRBService.h"
 #include "core/MainThread.h"
@@ -368,4 +371,65 @@ TEST_F(FetcherFixture, ADelegateThatWentAwayIsNotCalled) {
     network->join();
     settle();
     EXPECT_TRUE(test::waitFor([&] { return !fetcher->isBusy(); }));
+}
+
+// The fetcher through the library's own network (the streaming connector and
+// the request layer) against the advertising stand-in: the failure codes the
+// connector really produces end in the statuses the delegate is promised.
+TEST(FetcherOnTheStandIn, RefusedTimedOutEmptyAndUnresolvedGiveTheirStatus) {
+    test::TempFolders folders;
+    sample::AdsServer server;
+    ASSERT_TRUE(server.listen(0));
+    auto delegate = std::make_shared<RecordingDelegate>();
+    delegate->apiKey = QString::fromLatin1(sample::AdsServer::kDemoApiKey);
+    auto fetcherFor = [&](const QString& adHost) {
+        QRBFetcherOptions o;
+        o.adHost = adHost;
+        o.mappingHost = server.host();
+        o.documentsDir = folders.documents();
+        o.resourcesDir = folders.resources();
+        auto network = std::make_shared<LibraryNetwork>(
+            std::make_unique<ads::NetworkManager>(std::make_unique<ads::ManualNetworkMonitor>()));
+        auto f = std::make_unique<QRBFetcher>(network, o);
+        f->setAppDelegate(delegate);
+        return f;
+    };
+    auto fetchOnce = [&](QRBFetcher& f) {
+        delegate->statuses.clear();
+        f.fetchAd(1);
+        EXPECT_TRUE(test::waitFor([&] { return !delegate->statuses.isEmpty(); }));
+        EXPECT_TRUE(test::waitFor([&] { return !f.isBusy(); }));
+        return delegate->statuses.value(0, -1);
+    };
+
+    auto fetcher = fetcherFor(server.host());
+    // A text advertisement goes through (the counter picks the first one).
+    EXPECT_EQ(fetchOnce(*fetcher), 0);
+    ASSERT_EQ(delegate->ads.size(), 1);
+    EXPECT_FALSE(delegate->ads[0].isEmpty());
+
+    // The service refuses a key it does not know: 403.
+    delegate->apiKey = QStringLiteral("not-a-key-the-service-knows");
+    EXPECT_EQ(fetchOnce(*fetcher), 22);
+    delegate->apiKey = QString::fromLatin1(sample::AdsServer::kDemoApiKey);
+
+    // A 200 with nothing in it: no usable reply (500).
+    sample::AdsSwitches sw;
+    sw.pathFilter = QStringLiteral("/Quil/getAd");
+    sw.emptyBody = true;
+    server.setSwitches(sw);
+    EXPECT_EQ(fetchOnce(*fetcher), 10);
+
+    // A service that never answers: the 3 s time-out (-1001).
+    sw = sample::AdsSwitches();
+    sw.pathFilter = QStringLiteral("/Quil/getAd");
+    sw.silent = true;
+    server.setSwitches(sw);
+    EXPECT_EQ(fetchOnce(*fetcher), 21);
+
+    // A host name that cannot resolve (-1003); known to be bad without
+    // asking any name server.
+    fetcher = fetcherFor(QStringLiteral("no..such-host:8090"));
+    EXPECT_EQ(fetchOnce(*fetcher), 20);
+    EXPECT_TRUE(delegate->onMain);
 }
