@@ -28,7 +28,7 @@ struct PocketSphinxTuning {
     double garbagePhone = 0.01;     // probability per phone inside that loop
     double loopPhone = 1.0;         // the same in the comparison runs' phone loop
     double confidenceScale = 0.30;    // logistic slope over the per-frame score
-    double confidenceOffset = -34.15; // per-frame score at which confidence is 0.5
+    double confidenceOffset = -36.0;  // per-frame score at which confidence is 0.5
     double acceptConfidence = 0.6;  // below this, or with a close rival, the advice is "competing"
     double maxFillerShare = 0.3;    // above this share of the speech left to fillers, confidence is at most 0.3
     int leadMs = 400;               // quiet decoded before the detected start of speech
