@@ -40,9 +40,10 @@ struct PocketSphinxTuning {
     // against 45 % of the commands kept at 3 % false accepts), and the loop
     // cost as much processor time as the search.
     int loopFrameStep = 0;
-    // The decoder gets the network's word arcs only: it builds a search from
-    // them several times faster, and the tuning set's scores are the same.
-    bool foldNetwork = true;
+    // The decoder gets the network's word arcs only (TAVREL_ASR_FOLD=1): it
+    // searches at half the cost, but its scores differ, and the confidence
+    // is not yet tuned for them.
+    bool foldNetwork = false;
     double vadThreshold = 3.0;      // the speech detector's speech-to-noise threshold
     int vadStartFrames = 10;        // frames above it that start speech
 };
