@@ -13,6 +13,8 @@
 #include "ads/service/QRBFetcher.h"
 #include "ads/service/QRBService.h"
 #include "core/MainThread.h"
+#include "core/NotificationCenter.h"
+#include "data/net/NetFakes.h"
 #include "support/TestSupport.h"
 
 using namespace tavrel;
@@ -432,4 +434,79 @@ TEST(FetcherOnTheStandIn, RefusedTimedOutEmptyAndUnresolvedGiveTheirStatus) {
     fetcher = fetcherFor(QStringLiteral("no..such-host:8090"));
     EXPECT_EQ(fetchOnce(*fetcher), 20);
     EXPECT_TRUE(delegate->onMain);
+}
+
+// The facade: the shipped value lists, and every occasion that collects the
+// profile again (the IP-location announcement, a profile change) sends the
+// mapping request anew, with the location of that moment.
+TEST_F(FetcherFixture, TheFacadeCollectsAgainOnEveryAnnouncementAndProfileChange) {
+    struct Reset {
+        ~Reset() { QRBService::reset(); }
+    } reset;
+    QRBFetcherOptions o = options();
+    o.resourcesDir = test::sourcePath(QStringLiteral("resources"));
+    QRBService::configure(network, o);
+    for (const QStringList& list :
+         {QRBService::getEducationLevelValues(), QRBService::getMaritalStatusValues(), QRBService::getJobGroupValues(),
+          QRBService::getEthnicityValues(), QRBService::getInterestsValues(), QRBService::getGenderValues(),
+          QRBService::getCountryValues()})
+        EXPECT_FALSE(list.isEmpty());
+
+    QRBService::initializeWithDelegate(delegate);
+    ASSERT_EQ(network->mappingPaths.size(), 1);
+    EXPECT_EQ(QRBService::fetcher().location(), QString());
+
+    network->location = QStringLiteral("48.85:2.35:Paris:IDF:FR");
+    NotificationCenter::defaultCenter().post(QStringLiteral("collectUserInfoNotification"));
+    EXPECT_EQ(network->mappingPaths.size(), 2);
+    EXPECT_EQ(QRBService::fetcher().location(), QStringLiteral("48.85:2.35:Paris:IDF:FR"));
+
+    delegate->profile = true;
+    delegate->gender = QStringLiteral("Female");
+    QRBService::infoChanged();
+    ASSERT_EQ(network->mappingPaths.size(), 3);
+    bool sentGender = false;
+    for (const auto& p : network->mappingParams) sentGender |= p == qMakePair(QStringLiteral("gender"), QStringLiteral("Female"));
+    EXPECT_TRUE(sentGender);
+}
+
+// The mapping request as the library's own network sends it: a plain GET
+// with the profile in its query, 60 s, its answer read and cached, a failure
+// keeping the last answer.
+TEST(LibraryNetworkMapping, APlainGetOfSixtySecondsWhoseAnswerIsKept) {
+    fakes::FakeHttpClient client;
+    HttpClient::setShared(&client);
+    test::TempFolders folders;
+    auto delegate = std::make_shared<RecordingDelegate>();
+    {
+        auto network = std::make_shared<LibraryNetwork>(
+            std::make_unique<ads::NetworkManager>(std::make_unique<ads::ManualNetworkMonitor>()));
+        QRBFetcherOptions o;
+        o.mappingHost = QStringLiteral("map.test:82");
+        o.documentsDir = folders.documents();
+        o.resourcesDir = folders.resources();
+        QRBFetcher fetcher(network, o);
+        fetcher.setAppDelegate(delegate);
+        ASSERT_EQ(client.fetches.size(), 1u);
+        const HttpRequest request = client.last().request();
+        EXPECT_EQ(request.method, QStringLiteral("GET"));
+        const QString url = QString::fromUtf8(request.url);
+        EXPECT_TRUE(url.startsWith(QStringLiteral("http://map.test:82/QuilMappingService.php?"))) << url.toStdString();
+        EXPECT_TRUE(url.contains(QStringLiteral("&version=2.0&apikey=731-test&"))) << url.toStdString();
+        EXPECT_EQ(request.timeoutMs, 60000);
+        EXPECT_FALSE(request.hasBody);
+        EXPECT_FALSE(request.mayLogQuery);
+
+        client.last().succeed("17\nsport=1;when=%%TIME_PERIOD%%\n");
+        EXPECT_EQ(fetcher.mappedCategory(), QStringLiteral("17"));
+        EXPECT_EQ(fetcher.mappedParams(), QStringLiteral("sport=1;when=%%TIME_PERIOD%%"));
+        EXPECT_EQ(test::readFile(folders.documentPath(QStringLiteral("QRB_cache.txt"))),
+                  QByteArray("17\nsport=1;when=%%TIME_PERIOD%%\n"));
+
+        fetcher.collectInfo();
+        ASSERT_EQ(client.fetches.size(), 2u);
+        client.last().fail(500);
+        EXPECT_EQ(fetcher.mappedCategory(), QStringLiteral("17"));
+    }
+    HttpClient::setShared(nullptr);
 }
