@@ -510,3 +510,28 @@ TEST(LibraryNetworkMapping, APlainGetOfSixtySecondsWhoseAnswerIsKept) {
     }
     HttpClient::setShared(nullptr);
 }
+
+// An advertisement that ended before its download did (a stopped player):
+// the next request ends that download instead of waiting for it.
+TEST(LibraryNetworkAds, ANewAdvertisementEndsTheOldDownloadInsteadOfWaitingForIt) {
+    test::TempFolders folders;
+    sample::AdsServer server;
+    ASSERT_TRUE(server.listen(0));
+    sample::AdsSwitches sw;
+    sw.pathFilter = QStringLiteral("/Quil/getAd");
+    sw.hold = true;  // the first download never ends by itself
+    sw.remaining = 1;
+    server.setSwitches(sw);
+    auto network = std::make_shared<LibraryNetwork>(
+        std::make_unique<ads::NetworkManager>(std::make_unique<ads::ManualNetworkMonitor>()));
+    QRBFetcherOptions o;
+    o.documentsDir = folders.documents();
+    o.resourcesDir = folders.resources();
+    QRBFetcher fetcher(network, o);
+    const QString url = QStringLiteral("http://") + server.host() + QStringLiteral("/Quil/getAd?type=Text&apiKey=") +
+                        QString::fromLatin1(sample::AdsServer::kDemoApiKey) + QStringLiteral("&count=0&");
+    network->sendAdRequest(url, 2048, 0, &fetcher);  // no time-out at all
+    ASSERT_TRUE(test::waitFor([&] { return server.heldCount() == 1; }));
+    network->sendAdRequest(url, 2048, 3.0, &fetcher);
+    EXPECT_TRUE(test::waitFor([&] { return server.requestCount(QStringLiteral("/Quil/getAd")) == 2; }));
+}
