@@ -1,5 +1,7 @@
 #include "brain/voice/SpeechKitAgents.h"
 
+#include "speech/audio/AudioOutputSink.h"
+
 namespace tavrel {
 
 // ---- recogniser ----
@@ -130,5 +132,19 @@ void AudioManagerPort::removeAudioListener(VoiceAudioListener* listener) {
     AudioManager::removeAudioListener(relay_.get());
     relay_.reset();
 }
+
+// ---- the speaker's output ----
+
+SpeakerOutputFollower::SpeakerOutputFollower() {
+    AudioManager::addAudioListener(this);
+    setOutputVolume(AudioManager::outputVolume());
+    setOutputDevice(AudioManager::chosenOutput());
+}
+
+SpeakerOutputFollower::~SpeakerOutputFollower() { AudioManager::removeAudioListener(this); }
+
+void SpeakerOutputFollower::audioOutputVolumeChanged(double volume) { setOutputVolume(volume); }
+
+void SpeakerOutputFollower::audioOutputChosen(const QByteArray& id) { setOutputDevice(id); }
 
 }  // namespace tavrel

@@ -74,7 +74,22 @@ private:
     TalkingAgentListener* listener_ = nullptr;
 };
 
-// The process-wide audio manager behind the voice controller.
+// The speaker follows the audio session's output: the synthesiser's voice
+// and every other sound the application plays go out at the session's
+// output volume on the chosen output, from construction on.
+class SpeakerOutputFollower : public AudioListener {
+public:
+    SpeakerOutputFollower();
+    ~SpeakerOutputFollower() override;
+    SpeakerOutputFollower(const SpeakerOutputFollower&) = delete;
+    SpeakerOutputFollower& operator=(const SpeakerOutputFollower&) = delete;
+
+    void audioOutputVolumeChanged(double volume) override;
+    void audioOutputChosen(const QByteArray& id) override;
+};
+
+// The process-wide audio manager behind the voice controller; while it
+// lives, the speaker follows the session's output.
 class AudioManagerPort : public VoiceAudioPort {
 public:
     AudioManagerPort();
@@ -91,6 +106,7 @@ public:
 private:
     class Relay;
     std::unique_ptr<Relay> relay_;
+    SpeakerOutputFollower output_;
 };
 
 }  // namespace tavrel

@@ -1,6 +1,7 @@
 #include "platform/audio/AudioManager.h"
 
 #include <QStringList>
+#include <algorithm>
 
 #include "core/Log.h"
 #include "core/Settings.h"
@@ -48,7 +49,7 @@ void setUp() {
         fatal("Initializing Audio session Failed",
               QStringLiteral("Initializing Audio session failed with error : %1 ").arg(AudioManager::translateAudioSessionError(rc)));
     start();
-    for (int32_t p : {PropertyRouteChange, PropertyInputAvailable, PropertyCategory, PropertyServerDied})
+    for (int32_t p : {PropertyRouteChange, PropertyInputAvailable, PropertyCategory, PropertyServerDied, PropertyOutputsChanged})
         s.backend->addPropertyListener(p, [](int32_t property, const QVariant& v) { AudioManager::propertyCallback(property, v); });
 }
 
@@ -239,6 +240,50 @@ bool AudioManager::enableBlueTooth(bool enable) {
     return false;
 }
 
+double AudioManager::outputVolume() {
+    double volume = 1.0;
+    const int32_t rc = backend().getOutputVolume(&volume);
+    if (rc == 0) return volume;
+    logWarning("AudioManager", QStringLiteral("(ERROR) error in getting the output volume : %1").arg(translateAudioSessionError(rc)));
+    return 1.0;
+}
+
+bool AudioManager::setOutputVolume(double volume) {
+    volume = std::clamp(volume, 0.0, 1.0);
+    const int32_t rc = backend().setOutputVolume(volume);
+    if (rc != 0) {
+        logWarning("AudioManager", QStringLiteral("(ERROR) setting the output volume failed with error : %1").arg(translateAudioSessionError(rc)));
+        return false;
+    }
+    tellListeners([volume](AudioListener* l) { l->audioOutputVolumeChanged(volume); });
+    return true;
+}
+
+QList<AudioOutputDevice> AudioManager::availableOutputs() {
+    QList<AudioOutputDevice> outputs;
+    const int32_t rc = backend().getOutputs(&outputs);
+    if (rc == 0) return outputs;
+    logWarning("AudioManager", QStringLiteral("(ERROR) error in getting the outputs : %1").arg(translateAudioSessionError(rc)));
+    return {};
+}
+
+QByteArray AudioManager::chosenOutput() {
+    QByteArray id;
+    return backend().getChosenOutput(&id) == 0 ? id : QByteArray();
+}
+
+bool AudioManager::chooseOutput(const QByteArray& id) {
+    const int32_t rc = backend().chooseOutput(id);
+    if (rc != 0) {
+        // The id comes from a list the user picked from; it is shown, never interpreted.
+        logWarning("AudioManager", QStringLiteral("(ERROR) choosing the output %1 failed with error : %2")
+                                       .arg(QString::fromUtf8(id), translateAudioSessionError(rc)));
+        return false;
+    }
+    tellListeners([id](AudioListener* l) { l->audioOutputChosen(id); });
+    return true;
+}
+
 void AudioManager::playSound(const QString& name) {
     // Only a plain name of the resources' sounds folder: never a path.
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.startsWith(QLatin1Char('.'))) {
@@ -327,6 +372,17 @@ void AudioManager::propertyCallback(int32_t property, const QVariant& value) {
     } else if (property == PropertyCategory) {
         std::printf("AudioManager: CATAGORY CHANGED \n");
         std::fflush(stdout);
+    } else if (property == PropertyOutputsChanged) {
+        const QByteArray chosen = chosenOutput();
+        if (!chosen.isEmpty()) {
+            bool present = false;
+            for (const AudioOutputDevice& d : availableOutputs()) present = present || d.id == chosen;
+            if (!present) {
+                logLine(LogLevel::Debug, "AudioManager", QStringLiteral("AudioManager: the chosen output is gone, back to the default"));
+                chooseOutput(QByteArray());
+            }
+        }
+        tellListeners([](AudioListener* l) { l->audioOutputsChanged(); });
     } else if (property == PropertyServerDied) {
         std::printf("AudioManager: Server died\n");
         std::fflush(stdout);

@@ -1,4 +1,6 @@
 #pragma once
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 #include <cstdint>
@@ -26,6 +28,20 @@ public:
     virtual void audioSourceBecomeInputAndOutput() {}
     virtual void audioSourceLoseInput() {}
     virtual void audioSourceInitialized(void* audioUnit) { (void)audioUnit; }
+    // The output volume (0..1), the chosen output (empty: the default) or
+    // the list of outputs changed. The list's notice may come on the thread
+    // the platform reports on.
+    virtual void audioOutputVolumeChanged(double volume) { (void)volume; }
+    virtual void audioOutputChosen(const QByteArray& id) { (void)id; }
+    virtual void audioOutputsChanged() {}
+};
+
+// An output the user can send the sound to.
+struct AudioOutputDevice {
+    QByteArray id;
+    QString description;
+    bool isDefault = false;  // the system's default output
+    bool operator==(const AudioOutputDevice&) const = default;
 };
 
 // Four-character platform codes.
@@ -42,6 +58,7 @@ constexpr int32_t PropertyRouteChange = fourCC("roch");
 constexpr int32_t PropertyInputAvailable = fourCC("aiav");
 constexpr int32_t PropertyCategory = fourCC("acat");
 constexpr int32_t PropertyServerDied = fourCC("died");
+constexpr int32_t PropertyOutputsChanged = fourCC("outs");
 constexpr int32_t ErrAlreadyInitialized = fourCC("init");
 constexpr int32_t ErrNotInitialized = fourCC("!ini");
 constexpr int32_t ErrInitialization = fourCC("ini?");
@@ -57,8 +74,9 @@ constexpr int InterruptionEnd = 0;
 
 // The platform's audio session under the manager: category, output
 // override, Bluetooth input, activation, the route's name, input
-// availability and short sounds. Statuses are 0 or a four-character code.
-// The Qt implementation follows Qt's device list; tests use a fake.
+// availability, the output volume, the outputs and the chosen one, and short
+// sounds. Statuses are 0 or a four-character code. The Qt implementation
+// follows Qt's device list; tests use a fake.
 class AudioSessionBackend {
 public:
     using InterruptionCallback = std::function<void(int state)>;
@@ -74,6 +92,13 @@ public:
     virtual int32_t getInputAvailable(bool* available) = 0;
     virtual int32_t setOutputOverride(bool speaker) = 0;
     virtual int32_t setBluetoothInput(bool allowed) = 0;
+    // The volume everything the application plays goes out at, 0..1.
+    virtual int32_t getOutputVolume(double* volume) = 0;
+    virtual int32_t setOutputVolume(double volume) = 0;
+    virtual int32_t getOutputs(QList<AudioOutputDevice>* outputs) = 0;
+    // Empty: the system's default output. An output not in the list is refused.
+    virtual int32_t getChosenOutput(QByteArray* id) = 0;
+    virtual int32_t chooseOutput(const QByteArray& id) = 0;
     // Re-activation at the end of an interruption; false with a description on failure.
     virtual bool reactivate(QString* errorDescription) = 0;
     // Starts a short sound file and does not wait.
@@ -105,6 +130,16 @@ public:
     static bool enableCategory(int32_t category);
     static void setRouteType(int routeType);
     static bool enableBlueTooth(bool enable);
+    // The output volume (0..1; 1 when unreadable); a new one is clamped to
+    // 0..1 and told to the listeners.
+    static double outputVolume();
+    static bool setOutputVolume(double volume);
+    // The outputs to choose from, and the chosen one (empty: the default).
+    // A choice is told to the listeners; an output that goes away is
+    // forgotten (the default again).
+    static QList<AudioOutputDevice> availableOutputs();
+    static QByteArray chosenOutput();
+    static bool chooseOutput(const QByteArray& id);
     static void playSound(const QString& name);
     static QString translateAudioSessionError(int32_t status);
     static QString translateAudioSessionCategory(int32_t category);

@@ -18,6 +18,9 @@ public:
     bool speakerOverride = false;
     bool bluetooth = false;
     int32_t category = 0;
+    double volume = 1.0;
+    QList<AudioOutputDevice> outputs;
+    QByteArray chosen;
     bool reactivateOk = true;
     std::map<QString, int32_t> failures;  // operation name -> status
     QStringList calls;
@@ -67,6 +70,37 @@ public:
         int32_t rc = record(on ? "bluetooth:1" : "bluetooth:0", "setBluetoothInput");
         if (!rc) bluetooth = on;
         return rc;
+    }
+    int32_t getOutputVolume(double* v) override {
+        *v = volume;
+        return failures.count("getOutputVolume") ? failures["getOutputVolume"] : 0;
+    }
+    int32_t setOutputVolume(double v) override {
+        int32_t rc = record("volume:" + QString::number(v), "setOutputVolume");
+        if (!rc) volume = v;
+        return rc;
+    }
+    int32_t getOutputs(QList<AudioOutputDevice>* o) override {
+        *o = outputs;
+        return failures.count("getOutputs") ? failures["getOutputs"] : 0;
+    }
+    int32_t getChosenOutput(QByteArray* id) override {
+        *id = chosen;
+        return 0;
+    }
+    int32_t chooseOutput(const QByteArray& id) override {
+        int32_t rc = record("output:" + QString::fromUtf8(id), "chooseOutput");
+        bool known = id.isEmpty();
+        for (const AudioOutputDevice& d : outputs) known = known || d.id == id;
+        if (!rc && !known) rc = audiosession::ErrNoHardware;
+        if (!rc) chosen = id;
+        return rc;
+    }
+    // The platform's notice that the outputs changed, as the Qt session sends it.
+    void setOutputs(QList<AudioOutputDevice> now) {
+        outputs = std::move(now);
+        if (propertyListeners.count(audiosession::PropertyOutputsChanged))
+            propertyListeners[audiosession::PropertyOutputsChanged](audiosession::PropertyOutputsChanged, {});
     }
     bool reactivate(QString* error) override {
         calls << "reactivate";

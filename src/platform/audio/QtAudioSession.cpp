@@ -34,13 +34,8 @@ public:
         lastRoute_ = currentRoute();
         lastInput_ = !QMediaDevices::audioInputs().isEmpty();
         QObject::connect(devices_.get(), &QMediaDevices::audioOutputsChanged, devices_.get(), [this] {
-            const QString now = currentRoute();
-            if (now == lastRoute_) return;
-            QVariantMap info;
-            info.insert(QStringLiteral("OutputDeviceDidChange_OldRoute"), lastRoute_);
-            info.insert(QStringLiteral("OutputDeviceDidChange_Reason"), 1);
-            lastRoute_ = now;
-            notify(audiosession::PropertyRouteChange, info);
+            routeMayHaveChanged();
+            notify(audiosession::PropertyOutputsChanged, {});
         });
         QObject::connect(devices_.get(), &QMediaDevices::audioInputsChanged, devices_.get(), [this] {
             const bool now = !QMediaDevices::audioInputs().isEmpty();
@@ -95,6 +90,34 @@ public:
         return 0;
     }
 
+    int32_t getOutputVolume(double* volume) override {
+        *volume = volume_;
+        return 0;
+    }
+
+    int32_t setOutputVolume(double volume) override {
+        volume_ = volume;
+        return 0;
+    }
+
+    int32_t getOutputs(QList<AudioOutputDevice>* outputs) override {
+        outputs->clear();
+        for (const QAudioDevice& d : QMediaDevices::audioOutputs()) outputs->append({d.id(), d.description(), d.isDefault()});
+        return 0;
+    }
+
+    int32_t getChosenOutput(QByteArray* id) override {
+        *id = chosen_;
+        return 0;
+    }
+
+    int32_t chooseOutput(const QByteArray& id) override {
+        if (!id.isEmpty() && find(id).isNull()) return audiosession::ErrNoHardware;
+        chosen_ = id;
+        routeMayHaveChanged();
+        return 0;
+    }
+
     bool reactivate(QString*) override {
         active_ = true;
         return true;
@@ -119,8 +142,30 @@ public:
     }
 
 private:
+    static QAudioDevice find(const QByteArray& id) {
+        for (const QAudioDevice& d : QMediaDevices::audioOutputs())
+            if (d.id() == id) return d;
+        return {};
+    }
+
+    // The chosen output while it is there, else the default.
+    QAudioDevice output() const {
+        const QAudioDevice chosen = chosen_.isEmpty() ? QAudioDevice() : find(chosen_);
+        return chosen.isNull() ? QMediaDevices::defaultAudioOutput() : chosen;
+    }
+
+    void routeMayHaveChanged() {
+        const QString now = currentRoute();
+        if (now == lastRoute_) return;
+        QVariantMap info;
+        info.insert(QStringLiteral("OutputDeviceDidChange_OldRoute"), lastRoute_);
+        info.insert(QStringLiteral("OutputDeviceDidChange_Reason"), 1);
+        lastRoute_ = now;
+        notify(audiosession::PropertyRouteChange, info);
+    }
+
     QString currentRoute() const {
-        const QAudioDevice out = QMediaDevices::defaultAudioOutput();
+        const QAudioDevice out = output();
         if (out.isNull()) return speakerOverride_ ? QStringLiteral("Speaker") : QStringLiteral("SpeakerNone");
         return routeNameForDevice(QString::fromUtf8(out.id()), out.description());
     }
@@ -136,6 +181,8 @@ private:
     bool bluetooth_ = false;
     bool lastInput_ = false;
     int32_t category_ = audiosession::CategoryMediaPlayback;
+    double volume_ = 1.0;
+    QByteArray chosen_;
     QString lastRoute_;
     InterruptionCallback interruption_;
     std::vector<std::pair<int32_t, PropertyCallback>> listeners_;

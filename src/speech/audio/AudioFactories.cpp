@@ -1,4 +1,5 @@
 #include <QCoreApplication>
+#include <algorithm>
 #include <mutex>
 
 #include "core/Log.h"
@@ -13,6 +14,27 @@ std::mutex factoryLock;
 AudioInputSourceFactory inputFactory;
 AudioOutputSinkFactory outputFactory;
 AudioFatalHandler fatalHandler;
+
+// The process's output and the sinks that follow it. Sinks are told under
+// the lock, so a sink made during a change still ends up with the new value.
+struct Output {
+    std::mutex lock;
+    double volume = 1.0;
+    QByteArray device;
+    std::vector<std::weak_ptr<AudioOutputSink>> sinks;
+
+    template <typename F>
+    void forEachSink(F&& f) {
+        sinks.erase(std::remove_if(sinks.begin(), sinks.end(), [](const auto& w) { return w.expired(); }), sinks.end());
+        for (const auto& w : sinks)
+            if (auto sink = w.lock()) f(*sink);
+    }
+};
+
+Output& output() {
+    static Output o;
+    return o;
+}
 }  // namespace
 
 void setAudioInputSourceFactory(AudioInputSourceFactory factory) {
@@ -41,8 +63,43 @@ std::shared_ptr<AudioOutputSink> makeAudioOutputSink() {
         std::lock_guard<std::mutex> g(factoryLock);
         f = outputFactory;
     }
-    if (f) return f();
-    return makeQtSpeaker();
+    std::shared_ptr<AudioOutputSink> sink = f ? f() : makeQtSpeaker();
+    if (!sink) return sink;
+    Output& o = output();
+    std::lock_guard<std::mutex> g(o.lock);
+    sink->setVolume(o.volume);
+    sink->setDevice(o.device);
+    o.forEachSink([](AudioOutputSink&) {});  // forgets sinks that are gone
+    o.sinks.push_back(sink);
+    return sink;
+}
+
+void setOutputVolume(double volume) {
+    Output& o = output();
+    std::lock_guard<std::mutex> g(o.lock);
+    o.volume = std::clamp(volume, 0.0, 1.0);
+    const double v = o.volume;
+    o.forEachSink([v](AudioOutputSink& s) { s.setVolume(v); });
+}
+
+double outputVolume() {
+    Output& o = output();
+    std::lock_guard<std::mutex> g(o.lock);
+    return o.volume;
+}
+
+void setOutputDevice(const QByteArray& id) {
+    Output& o = output();
+    std::lock_guard<std::mutex> g(o.lock);
+    if (o.device == id) return;
+    o.device = id;
+    o.forEachSink([&id](AudioOutputSink& s) { s.setDevice(id); });
+}
+
+QByteArray outputDevice() {
+    Output& o = output();
+    std::lock_guard<std::mutex> g(o.lock);
+    return o.device;
 }
 
 void setAudioFatalHandler(AudioFatalHandler handler) {
@@ -72,6 +129,26 @@ bool CapturingAudioSink::write(const int16_t* samples, size_t count) {
     std::lock_guard<std::mutex> g(lock_);
     samples_.insert(samples_.end(), samples, samples + count);
     return true;
+}
+
+void CapturingAudioSink::setVolume(double volume) {
+    std::lock_guard<std::mutex> g(lock_);
+    volume_ = volume;
+}
+
+void CapturingAudioSink::setDevice(const QByteArray& id) {
+    std::lock_guard<std::mutex> g(lock_);
+    device_ = id;
+}
+
+double CapturingAudioSink::volume() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return volume_;
+}
+
+QByteArray CapturingAudioSink::device() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return device_;
 }
 
 int CapturingAudioSink::sampleRate() const {

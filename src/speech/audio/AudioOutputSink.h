@@ -22,31 +22,52 @@ public:
     virtual void drain() = 0;
     // Drops what has not been played yet; any thread.
     virtual void abort() = 0;
+    // The output volume (0..1) the sink plays at, and the output device it
+    // plays on (empty: the default). Any thread; sinks without a device
+    // ignore them.
+    virtual void setVolume(double volume) { (void)volume; }
+    virtual void setDevice(const QByteArray& id) { (void)id; }
 };
 
-// Keeps every sample it is given; for tests and tools.
+// Keeps every sample it is given, and the volume and device it was told to
+// play at; for tests and tools.
 class CapturingAudioSink : public AudioOutputSink {
 public:
     void begin(int sampleRate) override;
     bool write(const int16_t* samples, size_t count) override;
     void drain() override {}
     void abort() override {}
+    void setVolume(double volume) override;
+    void setDevice(const QByteArray& id) override;
 
     int sampleRate() const;
     std::vector<int16_t> samples() const;
     int prompts() const;
+    double volume() const;
+    QByteArray device() const;
     void clear();
 
 private:
     mutable std::mutex lock_;
     int rate_ = 0;
     int prompts_ = 0;
+    double volume_ = 1.0;
+    QByteArray device_;
     std::vector<int16_t> samples_;
 };
 
 using AudioOutputSinkFactory = std::function<std::shared_ptr<AudioOutputSink>()>;
 // The synthesiser's sink when none is given: the Qt sound device by default.
 void setAudioOutputSinkFactory(AudioOutputSinkFactory factory);
+// Every sink made here follows the process's output volume and device below,
+// from the start and whenever they change, for as long as it lives.
 std::shared_ptr<AudioOutputSink> makeAudioOutputSink();
+
+// The process's output, as the audio session sets it: the volume (clamped
+// to 0..1, 1 at start) and the device (empty: the system's default). Any thread.
+void setOutputVolume(double volume);
+double outputVolume();
+void setOutputDevice(const QByteArray& id);
+QByteArray outputDevice();
 
 }  // namespace tavrel

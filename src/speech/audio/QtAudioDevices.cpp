@@ -214,6 +214,21 @@ public:
         buffer_.changed_.notify_all();
     }
 
+    // Both act on the audio output thread, in the order they were asked for.
+    void setVolume(double volume) override {
+        QMetaObject::invokeMethod(context_, [this, volume] {
+            volume_ = volume;
+            if (sink_) sink_->setVolume(volume);
+        }, Qt::QueuedConnection);
+    }
+    void setDevice(const QByteArray& id) override {
+        QMetaObject::invokeMethod(context_, [this, id] {
+            if (id == device_) return;
+            device_ = id;
+            open(openRate_ ? openRate_.load() : kDefaultRate);  // what is queued plays on there
+        }, Qt::QueuedConnection);
+    }
+
 private:
     // Whether the device has stopped pulling (it pulls every few tens of ms).
     bool stalled() {
@@ -235,6 +250,8 @@ private:
         close();
         openRate_ = sampleRate;
         QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        for (const QAudioDevice& d : QMediaDevices::audioOutputs())
+            if (!device_.isEmpty() && d.id() == device_) device = d;  // a chosen device that is gone: the default
         working_ = !device.isNull();
         if (!working_) return;
         QAudioFormat format;
@@ -243,6 +260,7 @@ private:
         format.setSampleFormat(QAudioFormat::Int16);
         sink_ = new QAudioSink(device, format, context_);
         sink_->setBufferSize(format.bytesForDuration(kBufferMs * 1000));
+        sink_->setVolume(volume_);
         {
             std::lock_guard<std::mutex> g(buffer_.lock_);
             buffer_.rate_ = sampleRate;
@@ -270,6 +288,8 @@ private:
     QObject* context_ = nullptr;
     QAudioSink* sink_ = nullptr;
     PullBuffer buffer_;
+    double volume_ = 1.0;  // on the audio output thread
+    QByteArray device_;    // on the audio output thread; empty: the default
     std::atomic<int> openRate_{0};
     std::atomic<int> latencyMs_{0};
     std::atomic<bool> working_{false};

@@ -85,6 +85,11 @@ Dialog::Dialog(std::function<QWidget*()> window, std::function<double()> now, co
     QObject::connect(clearButton_, &QPushButton::pressed, panel_, [this] { cleanTextField(); });
     clearButton_->hide();
 
+    // A touch on the panel away from the field puts the keyboard down.
+    panel_->setTouchHandler([this] {
+        if (enableInput_ && inputField_->hasFocus()) inputField_->clearFocus();
+    });
+
     setMessage(message);
     setTitle(title);
     setSpokenSentence(spokenSentence);

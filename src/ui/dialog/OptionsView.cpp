@@ -70,8 +70,12 @@ void OptionsPanel::paintEvent(QPaintEvent*) {
     p.fillRect(rect(), QColor(0, 0, 0, 175));
 }
 
-// Touches on the panel stay on the panel: nothing beneath reacts.
-void OptionsPanel::mousePressEvent(QMouseEvent* event) { event->accept(); }
+// Touches on the panel stay on the panel: nothing beneath reacts. Presses
+// on the box and its labels come here too (they take none themselves).
+void OptionsPanel::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    if (touched_) touched_();
+}
 
 OptionsView::OptionsView(std::function<QWidget*()> window, const QString& question, DialogDelegate* delegate)
     : window_(std::move(window)), panel_(new OptionsPanel(overlaytag::kOptions, PanelBox::Look::Plain)),

@@ -35,6 +35,9 @@ public:
     // On `window`, in front of all but the advertisement and lock screen.
     void showOn(QWidget* window);
     void hidePanel();
+    // Called on every touch that lands on the panel or its box rather than
+    // on one of their controls.
+    void setTouchHandler(std::function<void()> touched) { touched_ = std::move(touched); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,6 +46,7 @@ protected:
 private:
     PanelBox* box_;
     QLabel* questionLabel_;
+    std::function<void()> touched_;
 };
 
 // The question panel the coordinator keeps (tag 111): a centred white text

@@ -1,8 +1,7 @@
 #include "ui/sound/DrovoMPVolumeView.h"
 
 #include <QApplication>
-#include <QAudioDevice>
-#include <QMediaDevices>
+#include <QSignalBlocker>
 #include <QMenu>
 #include <QMessageBox>
 
@@ -14,23 +13,6 @@
 namespace tavrel {
 
 namespace {
-class StoredVolume : public VolumeControl {
-public:
-    explicit StoredVolume(double v) : v_(v) {}
-    double volume() const override { return v_; }
-    void setVolume(double v) override { v_ = v; }
-
-private:
-    double v_;
-};
-
-QList<AudioOutput> mediaOutputs() {
-    QList<AudioOutput> out;
-    for (const QAudioDevice& d : QMediaDevices::audioOutputs())
-        out << AudioOutput{QString::fromUtf8(d.id()), d.description()};
-    return out;
-}
-
 bool alertInFront() {
     if (QApplication::activePopupWidget()) return true;  // the route choice is up
     QWidget* key = QApplication::activeWindow();
@@ -43,12 +25,7 @@ const QString kRoute = QStringLiteral("route.png");
 const QSize kRouteImageSize(25, 25);
 }  // namespace
 
-std::shared_ptr<VolumeControl> makeStoredVolumeControl(double initial) { return std::make_shared<StoredVolume>(initial); }
-
-DrovoMPVolumeView::DrovoMPVolumeView(const QRectF& frame, QWidget* parent, std::shared_ptr<VolumeControl> volume,
-                                     OutputList outputs)
-    : QWidget(parent), volume_(volume ? std::move(volume) : makeStoredVolumeControl()),
-      outputs_(outputs ? std::move(outputs) : OutputList(mediaOutputs)) {
+DrovoMPVolumeView::DrovoMPVolumeView(const QRectF& frame, QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("DrovoMPVolumeView"));
     kit::setFrame(this, frame);
     const int h = int(frame.height());
@@ -56,8 +33,8 @@ DrovoMPVolumeView::DrovoMPVolumeView(const QRectF& frame, QWidget* parent, std::
     slider_ = new kit::Slider(this);
     slider_->setGeometry(0, 0, int(frame.width()) - 30, h);
     slider_->setAccessibleName(tr("Volume"));
-    slider_->setValue(volume_->volume());
-    connect(slider_, &kit::Slider::valueChanged, this, [this](double v) { volume_->setVolume(v); });
+    showVolume(AudioManager::outputVolume());
+    connect(slider_, &kit::Slider::valueChanged, this, [](double v) { AudioManager::setOutputVolume(v); });
 
     srcBtn_ = new kit::Button(this);
     srcBtn_->setGeometry(int(frame.width()) - 25, (h - 20) / 2, 25, 20);
@@ -72,9 +49,6 @@ DrovoMPVolumeView::DrovoMPVolumeView(const QRectF& frame, QWidget* parent, std::
     connect(speakerBtn_, &QAbstractButton::pressed, this, &DrovoMPVolumeView::toggleSpeaker);
 
     AudioManager::addAudioListener(this);
-    if (auto* devices = new QMediaDevices(this))
-        connect(devices, &QMediaDevices::audioOutputsChanged, this, &DrovoMPVolumeView::outputsChanged);
-
     whiteRouteBtnImage_ = kit::Artwork::pngData(kNoRoute, kRouteImageSize);
     adaptToNewRoute();
     outputsChanged();
@@ -83,8 +57,22 @@ DrovoMPVolumeView::DrovoMPVolumeView(const QRectF& frame, QWidget* parent, std::
 DrovoMPVolumeView::~DrovoMPVolumeView() { AudioManager::removeAudioListener(this); }
 
 void DrovoMPVolumeView::outputsChanged() {
-    srcBtn_->setImageName(outputs_().size() >= 2 ? kRoute : kNoRoute);
+    srcBtn_->setImageName(AudioManager::availableOutputs().size() >= 2 ? kRoute : kNoRoute);
     adaptToNewRouteBtnImage(srcBtn_->imageName());
+}
+
+void DrovoMPVolumeView::audioOutputsChanged() {
+    // The platform reports from its own thread; widgets change on the main thread only.
+    QMetaObject::invokeMethod(this, &DrovoMPVolumeView::outputsChanged, Qt::QueuedConnection);
+}
+
+void DrovoMPVolumeView::audioOutputVolumeChanged(double volume) {
+    QMetaObject::invokeMethod(this, [this, volume] { showVolume(volume); }, Qt::QueuedConnection);
+}
+
+void DrovoMPVolumeView::showVolume(double volume) {
+    const QSignalBlocker quiet(slider_);  // showing the session's volume does not set it again
+    slider_->setValue(volume);
 }
 
 void DrovoMPVolumeView::adaptToNewRouteBtnImage(const QString& imageName) {
@@ -112,14 +100,19 @@ void DrovoMPVolumeView::routeChanged() {
 }
 
 void DrovoMPVolumeView::showRouteChoice() {
-    const QList<AudioOutput> outs = outputs_();
+    const QList<AudioOutputDevice> outs = AudioManager::availableOutputs();
     if (outs.size() < 2) return;
+    const QByteArray chosen = AudioManager::chosenOutput();
     if (!menu_) menu_ = new QMenu(this);
     menu_->clear();
-    for (const AudioOutput& o : outs) {
+    for (const AudioOutputDevice& o : outs) {
         QAction* a = menu_->addAction(o.description);  // QAction text is never markup
-        const QString id = o.id;
-        connect(a, &QAction::triggered, this, [this, id] { emit outputChosen(id); });
+        a->setCheckable(true);
+        a->setChecked(chosen.isEmpty() ? o.isDefault : o.id == chosen);
+        const QByteArray id = o.id;
+        connect(a, &QAction::triggered, this, [this, id] {
+            if (AudioManager::chooseOutput(id)) emit outputChosen(id);
+        });
     }
     menu_->popup(srcBtn_->mapToGlobal(QPoint(0, srcBtn_->height())));
 }

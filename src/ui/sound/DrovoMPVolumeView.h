@@ -1,20 +1,21 @@
 #pragma once
 // The volume slider of the sound bar with the audio route button and the
 // loudspeaker toggle that stands in its place when there is no route to
-// choose.
+// choose. All three act on the audio session (AudioManager): the slider is
+// its output volume, which the speaker plays at; the route button lists its
+// outputs and the one picked is where the speaker plays; the toggle is its
+// loudspeaker override.
 //
-//   auto* v = new DrovoMPVolumeView(QRectF(60, 10, 180, 30), bar, volumeControl);
-//   v->slider();       // the output volume, 0..1, through the VolumeControl
+//   auto* v = new DrovoMPVolumeView(QRectF(60, 10, 180, 30), bar);
+//   v->slider();       // the output volume, 0..1
 //   v->srcBtn();       // the route button: opens the list of outputs when there are two or more
 //   v->speakerBtn();   // the loudspeaker toggle ("speaker_mp.png" / "speaker_mp_active.png")
 //
-// Route changes come from the audio session (AudioManager's listeners) on
-// whatever thread reports them; the view handles them on the main thread.
+// The session's notices (route, outputs, volume) may come on whatever thread
+// reports them; the view handles them on the main thread.
 #include <QPointer>
 #include <QRectF>
 #include <QWidget>
-#include <functional>
-#include <memory>
 
 #include "platform/audio/AudioManager.h"
 
@@ -27,30 +28,10 @@ class Button;
 class Slider;
 }  // namespace kit
 
-// The output volume the slider moves (0..1). The application gives the one
-// that reaches the assistant's voice; the default only keeps the value.
-class VolumeControl {
-public:
-    virtual ~VolumeControl() = default;
-    virtual double volume() const = 0;
-    virtual void setVolume(double value) = 0;
-};
-std::shared_ptr<VolumeControl> makeStoredVolumeControl(double initial = 0.8);
-
-// An output the user can send the sound to.
-struct AudioOutput {
-    QString id;
-    QString description;
-};
-
 class DrovoMPVolumeView : public QWidget, public AudioListener {
     Q_OBJECT
 public:
-    using OutputList = std::function<QList<AudioOutput>()>;
-
-    // `outputs` lists the outputs (default: Qt Multimedia's devices).
-    DrovoMPVolumeView(const QRectF& frame, QWidget* parent, std::shared_ptr<VolumeControl> volume = {},
-                      OutputList outputs = {});
+    DrovoMPVolumeView(const QRectF& frame, QWidget* parent);
     ~DrovoMPVolumeView() override;
 
     kit::Slider* slider() const { return slider_; }
@@ -64,7 +45,7 @@ public:
     // Shows the loudspeaker toggle when the route button shows `imageName`'s
     // picture equal to "no.png", the route button otherwise.
     void adaptToNewRouteBtnImage(const QString& imageName);
-    // The output list changed: the route button's picture follows.
+    // Reads the session's outputs again: the route button's picture follows.
     void outputsChanged();
     // A route change reported by the audio session, from any thread.
     void routeChanged();
@@ -75,19 +56,20 @@ public:
     void audioSourceChangedToHeadset() override { routeChanged(); }
     void audioSourceChangedToSpeaker() override { routeChanged(); }
     void audioSourceChangedToBluetooth() override { routeChanged(); }
+    void audioOutputVolumeChanged(double volume) override;
+    void audioOutputsChanged() override;
 
 signals:
-    // The user picked an output in the route list.
-    void outputChosen(const QString& id);
+    // The user picked an output in the route list (the session has been told).
+    void outputChosen(const QByteArray& id);
 
 private:
     void showRouteChoice();
+    void showVolume(double volume);
     kit::Slider* slider_;
     kit::Button* srcBtn_;
     kit::Button* speakerBtn_;
     QPointer<QMenu> menu_;
-    std::shared_ptr<VolumeControl> volume_;
-    OutputList outputs_;
     QByteArray whiteRouteBtnImage_;
 };
 

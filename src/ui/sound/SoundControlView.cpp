@@ -18,16 +18,13 @@ constexpr int kSlideMs = 500;
 constexpr int kHintFadeMs = 500;
 }  // namespace
 
-SoundControlView::SoundControlView(kit::NavigationController* delegate, std::shared_ptr<VolumeControl> volume,
-                                   DrovoMPVolumeView::OutputList outputs)
+SoundControlView::SoundControlView(kit::NavigationController* delegate)
     : QWidget(delegate ? delegate->view() : nullptr), delegate_(delegate) {
-    build(std::move(volume), std::move(outputs));
+    build();
 }
 
-SoundControlView::SoundControlView(SoundBarHost* host, std::shared_ptr<VolumeControl> volume,
-                                   DrovoMPVolumeView::OutputList outputs)
-    : QWidget(host ? host->soundBarParent() : nullptr), host_(host) {
-    build(std::move(volume), std::move(outputs));
+SoundControlView::SoundControlView(SoundBarHost* host) : QWidget(host ? host->soundBarParent() : nullptr), host_(host) {
+    build();
 }
 
 void SoundControlView::raiseToolbar() {
@@ -35,7 +32,7 @@ void SoundControlView::raiseToolbar() {
     else if (host_ && host_->soundBarToolbar()) host_->soundBarToolbar()->raise();
 }
 
-void SoundControlView::build(std::shared_ptr<VolumeControl> volume, DrovoMPVolumeView::OutputList outputs) {
+void SoundControlView::build() {
     QWidget* onView = parentWidget();
     setObjectName(QStringLiteral("SoundControlView"));
     setAccessibleName(tr("Sound controls"));
@@ -48,7 +45,7 @@ void SoundControlView::build(std::shared_ptr<VolumeControl> volume, DrovoMPVolum
     stopBtn_->setAccessibleName(tr("Stop reading"));
     connect(stopBtn_, &QAbstractButton::pressed, this, &SoundControlView::stopButtonPressed);
 
-    volumeView_ = new DrovoMPVolumeView(QRectF(60, 10, 180, 30), this, std::move(volume), std::move(outputs));
+    volumeView_ = new DrovoMPVolumeView(QRectF(60, 10, 180, 30), this);
 
     pauseResumeBtn_ = new kit::Button(this);
     pauseResumeBtn_->setImageName(QStringLiteral("resume.png"));

@@ -13,7 +13,6 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
-#include <memory>
 
 #include "brain/core/SoundChangeListener.h"
 #include "ui/kit/Controls.h"
@@ -32,11 +31,9 @@ public:
     static constexpr int kShowSeconds = 4;
     static constexpr int kHintSeconds = 10;
 
-    explicit SoundControlView(kit::NavigationController* delegate, std::shared_ptr<VolumeControl> volume = {},
-                              DrovoMPVolumeView::OutputList outputs = {});
+    explicit SoundControlView(kit::NavigationController* delegate);
     // On any host (the skill screens' navigation controller); the host outlives the bar.
-    explicit SoundControlView(SoundBarHost* host, std::shared_ptr<VolumeControl> volume = {},
-                              DrovoMPVolumeView::OutputList outputs = {});
+    explicit SoundControlView(SoundBarHost* host);
     ~SoundControlView() override;
 
     // The panel.
@@ -78,7 +75,7 @@ protected:
 
 private:
     void micHintDidHide();
-    void build(std::shared_ptr<VolumeControl> volume, DrovoMPVolumeView::OutputList outputs);
+    void build();
     void raiseToolbar();
     QPointer<kit::NavigationController> delegate_;
     SoundBarHost* host_ = nullptr;

@@ -20,6 +20,9 @@ struct Listener : AudioListener {
     void audioSourceBecomeInputAndOutput() override { heard << "inputAndOutput"; }
     void audioSourceLoseInput() override { heard << "loseInput"; }
     void audioSourceInitialized(void*) override { heard << "initialized"; }
+    void audioOutputVolumeChanged(double v) override { heard << QStringLiteral("volume:%1").arg(v); }
+    void audioOutputChosen(const QByteArray& id) override { heard << "chosen:" + QString::fromUtf8(id); }
+    void audioOutputsChanged() override { heard << "outputs"; }
 };
 
 struct Fixture : ::testing::Test {
@@ -52,7 +55,7 @@ TEST_F(Fixture, StartOnReceiverEndsOnSpeakerPlayAndRecordWithBluetooth) {
     EXPECT_EQ(session->category, audiosession::CategoryPlayAndRecord);
     EXPECT_EQ(AudioManager::lastConfigMask(), 67);
     EXPECT_EQ(listener.heard, QStringList({"initialized"}));
-    EXPECT_EQ(session->propertyListeners.size(), 4u);
+    EXPECT_EQ(session->propertyListeners.size(), 5u);
 }
 
 TEST_F(Fixture, StartWithoutInputIsPlayOnly) {
@@ -164,6 +167,54 @@ TEST_F(Fixture, ChangeOutputRouteAnswersWhetherTypeChanged) {
     session->route = "ReceiverAndMicrophone";
     EXPECT_TRUE(AudioManager::changeOutputRoute(16));
     EXPECT_FALSE(AudioManager::changeOutputRoute(16));
+}
+
+TEST_F(Fixture, OutputVolumeIsClampedAndToldAndAFailureChangesNothing) {
+    start();
+    struct Case { double asked, kept; };
+    for (const Case c : {Case{0.3, 0.3}, Case{-0.5, 0.0}, Case{1.7, 1.0}, Case{1.0, 1.0}}) {
+        listener.heard.clear();
+        EXPECT_TRUE(AudioManager::setOutputVolume(c.asked)) << c.asked;
+        EXPECT_DOUBLE_EQ(session->volume, c.kept) << c.asked;
+        EXPECT_DOUBLE_EQ(AudioManager::outputVolume(), c.kept) << c.asked;
+        EXPECT_EQ(listener.heard, QStringList{QStringLiteral("volume:%1").arg(c.kept)}) << c.asked;
+    }
+    test::LogCapture logs;
+    listener.heard.clear();
+    session->failures["setOutputVolume"] = audiosession::ErrNotActive;
+    EXPECT_FALSE(AudioManager::setOutputVolume(0.2));
+    EXPECT_DOUBLE_EQ(session->volume, 1.0);
+    EXPECT_TRUE(listener.heard.isEmpty());
+    EXPECT_TRUE(logs.contains("setting the output volume failed"));
+    session->failures["getOutputVolume"] = audiosession::ErrNotActive;
+    EXPECT_DOUBLE_EQ(AudioManager::outputVolume(), 1.0);  // unreadable: full volume
+}
+
+TEST_F(Fixture, AChosenOutputIsToldAndForgottenWhenItGoesAway) {
+    session->outputs = {{"hw:0", "Built-in Audio", true}, {"usb:1", "USB Headset"}};
+    start();
+    EXPECT_EQ(AudioManager::availableOutputs(), session->outputs);
+
+    EXPECT_TRUE(AudioManager::chooseOutput("usb:1"));
+    EXPECT_EQ(AudioManager::chosenOutput(), "usb:1");
+    EXPECT_EQ(listener.heard, QStringList{"chosen:usb:1"});
+
+    // An output that is not there is refused and nobody hears of it.
+    listener.heard.clear();
+    EXPECT_FALSE(AudioManager::chooseOutput("hdmi:2"));
+    EXPECT_EQ(AudioManager::chosenOutput(), "usb:1");
+    EXPECT_TRUE(listener.heard.isEmpty());
+
+    // Another output comes: the choice stays.
+    session->setOutputs({{"hw:0", "Built-in Audio", true}, {"usb:1", "USB Headset"}, {"bt:3", "Speaker BT"}});
+    EXPECT_EQ(listener.heard, QStringList{"outputs"});
+    EXPECT_EQ(AudioManager::chosenOutput(), "usb:1");
+
+    // The chosen one is unplugged: back to the default, told before the new list.
+    listener.heard.clear();
+    session->setOutputs({{"hw:0", "Built-in Audio", true}, {"bt:3", "Speaker BT"}});
+    EXPECT_EQ(AudioManager::chosenOutput(), "");
+    EXPECT_EQ(listener.heard, QStringList({"chosen:", "outputs"}));
 }
 
 TEST_F(Fixture, ShortSoundsOnlyByPlainName) {

@@ -88,6 +88,38 @@ TEST(CapturingSink, KeepsEverySampleAndCountsPrompts) {
     EXPECT_EQ(sink.sampleRate(), 22050);
 }
 
+TEST(OutputSinks, EverySinkMadeFollowsTheOutputVolumeAndDeviceForItsLifetime) {
+    std::vector<std::shared_ptr<CapturingAudioSink>> made;
+    setAudioOutputSinkFactory([&made] {
+        made.push_back(std::make_shared<CapturingAudioSink>());
+        return made.back();
+    });
+    setOutputVolume(0.4);
+    setOutputDevice("usb:1");
+    std::shared_ptr<AudioOutputSink> first = makeAudioOutputSink();
+    EXPECT_DOUBLE_EQ(made[0]->volume(), 0.4);  // made after the change: starts with it
+    EXPECT_EQ(made[0]->device(), "usb:1");
+
+    std::shared_ptr<AudioOutputSink> second = makeAudioOutputSink();
+    setOutputVolume(1.5);  // clamped
+    setOutputDevice({});
+    for (const auto& s : made) {
+        EXPECT_DOUBLE_EQ(s->volume(), 1.0);
+        EXPECT_EQ(s->device(), "");
+    }
+    EXPECT_DOUBLE_EQ(outputVolume(), 1.0);
+
+    // A sink nobody holds any more is not told; the others still are.
+    first.reset();
+    made.erase(made.begin());
+    setOutputVolume(-1);
+    EXPECT_DOUBLE_EQ(made[0]->volume(), 0.0);
+    EXPECT_EQ(made[0].use_count(), 2);  // the list keeps no sink alive
+
+    setOutputVolume(1.0);
+    setAudioOutputSinkFactory({});
+}
+
 TEST(ListenTool, JsonLineOfAFileAtAnotherRate) {
     test::TempFolders folders;
     RecordingRecognizer rec;

@@ -23,6 +23,8 @@
 #include "platform/audio/AudioManager.h"
 #include "platform/audio/FakeAudioSession.h"
 #include "speech/audio/AudioInputSource.h"
+#include "speech/audio/AudioOutputSink.h"
+#include "ui/kit/Controls.h"
 #include "speech/recognizer/FakeRecognizerKit.h"
 #include "speech/synthesizer/FakeSynthesizerKit.h"
 #include "support/TestSupport.h"
@@ -136,6 +138,12 @@ TEST(AppWiring, EverySeamHoldsTheApplicationsOwnImplementation) {
         root->showMicHint();
         EXPECT_FALSE(bar->micHintView()->isHidden());
         EXPECT_TRUE(bar->hintTimer()->isActive());
+        // Its slider is the audio session's output volume, which the speaker plays at.
+        bar->volumeView()->slider()->setValue(0.3);
+        EXPECT_DOUBLE_EQ(AudioManager::outputVolume(), 0.3);
+        EXPECT_DOUBLE_EQ(outputVolume(), 0.3);
+        bar->volumeView()->slider()->setValue(1.0);
+        EXPECT_DOUBLE_EQ(outputVolume(), 1.0);
         EXPECT_TRUE(is<LoginViewController>(app.loginController()));
         EXPECT_TRUE(is<Dialog>(TavrelBrain::getTheAlert()));
         EXPECT_TRUE(is<OptionsView>(TavrelBrain::presentOptionViewWithQuestion("1. Home", nullptr)));

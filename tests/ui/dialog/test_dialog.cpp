@@ -165,6 +165,53 @@ TEST_F(DialogTest, TheInputFieldLiftsTheDialogAboveTheKeyboardAndBack) {
     kit::setAnimationScale(1);
 }
 
+TEST_F(DialogTest, ATouchOnThePanelAwayFromTheFieldPutsTheKeyboardDown) {
+    kit::setAnimationScale(0);
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    Dialog* d = present(QStringLiteral("Say it or type it"), {QStringLiteral("Yes"), QStringLiteral("No")}, 7, true);
+    ASSERT_TRUE(d && d->inputField()->hasFocus());
+    const QRect full = window.rect();
+    QWidget* panel = d->panel();
+    QWidget* box = d->panel()->box();
+    const double h = d->panel()->questionLabel()->height();
+
+    // Wherever the touch lands off the field and the buttons: the dimmed
+    // panel above the box, the box's frame, the title, the message.
+    struct Touch { const char* where; QWidget* on; QPoint at; };
+    const Touch touches[] = {
+        {"panel", panel, QPoint(5, 5)},
+        {"box", box, QPoint(3, box->height() / 2)},
+        {"title", d->titleLabel(), d->titleLabel()->rect().center()},
+        {"message", d->panel()->questionLabel(), d->panel()->questionLabel()->rect().center()},
+    };
+    for (const Touch& t : touches) {
+        d->inputField()->setFocus();
+        ASSERT_TRUE(d->keyboardUp()) << t.where;
+        ASSERT_NE(panel->geometry(), full) << t.where;
+        QTest::mousePress(t.on, Qt::LeftButton, {}, t.at);
+        QTest::mouseRelease(t.on, Qt::LeftButton, {}, t.at);
+        EXPECT_FALSE(d->inputField()->hasFocus()) << t.where;
+        EXPECT_FALSE(d->keyboardUp()) << t.where;
+        EXPECT_EQ(panel->geometry(), full) << t.where;
+        EXPECT_EQ(box->geometry(), geo::dialogBoxFrame(full.size(), h, true).toRect()) << t.where;
+        EXPECT_TRUE(d->isShown()) << t.where;  // the touch answers nothing
+    }
+
+    // A touch on the field itself keeps the keyboard up.
+    QTest::mouseClick(d->inputField()->viewport(), Qt::LeftButton);
+    EXPECT_TRUE(d->inputField()->hasFocus());
+    EXPECT_TRUE(d->keyboardUp());
+    d->clickButtonAtIndex(2);
+
+    // Without a field a touch on the panel changes nothing.
+    d = present(QStringLiteral("Plain"), {QStringLiteral("OK")});
+    QTest::mouseClick(d->panel(), Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_TRUE(d->isShown());
+    EXPECT_EQ(d->panel()->geometry(), full);
+    kit::setAnimationScale(1);
+}
+
 TEST_F(DialogTest, ButtonsFollowTheirTitles) {
     Dialog* d = present(QStringLiteral("Two buttons"), {QStringLiteral("Yes"), QStringLiteral("No")});
     ASSERT_TRUE(d);

@@ -6,7 +6,9 @@
 
 #include "support/TestSupport.h"
 #include "brain/core/testing/BrainFakes.h"
+#include "brain/voice/SpeechKitAgents.h"
 #include "platform/audio/FakeAudioSession.h"
+#include "speech/audio/AudioOutputSink.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/Kit.h"
 #include "ui/kit/Navigation.h"
@@ -19,8 +21,6 @@ namespace {
 struct SoundFixture : ::testing::Test {
     fakes::FakeBrainWorld brain;
     std::shared_ptr<FakeAudioSession> session = std::make_shared<FakeAudioSession>();
-    std::shared_ptr<VolumeControl> volume = makeStoredVolumeControl(0.25);
-    QList<AudioOutput> outputs;
     kit::ViewController home;
     std::unique_ptr<kit::NavigationController> nav;
     SoundControlView* bar = nullptr;
@@ -30,14 +30,18 @@ struct SoundFixture : ::testing::Test {
         brain.start();
         AudioManager::resetForTests();
         AudioManager::setBackend(session);
+        session->volume = 0.25;
         nav = std::make_unique<kit::NavigationController>(&home);
-        bar = new SoundControlView(nav.get(), volume, [this] { return outputs; });
+        bar = new SoundControlView(nav.get());
         home.setToolbarItems({kit::BarItem::flexibleSpace(&home), bar->soundBarItem(), bar->micBtn()});
         nav->view()->show();
     }
     void TearDown() override {
         nav.reset();
         AudioManager::resetForTests();
+        setAudioOutputSinkFactory({});
+        setOutputVolume(1.0);
+        setOutputDevice({});
     }
     kit::Button* toolbarButton(kit::BarItem* item) { return nav->toolbar()->buttonFor(item); }
     void fireHideTimer() {
@@ -184,27 +188,98 @@ TEST_F(SoundFixture, TheLoudspeakerToggleSetsTheOverrideAndFlips) {
     EXPECT_TRUE(v->speakerBtn()->isSelected());
 }
 
-TEST_F(SoundFixture, TheRouteButtonShowsWhenThereIsAnOutputToChoose) {
+TEST_F(SoundFixture, TheRouteButtonShowsWhenThereIsAnOutputToChooseAndFollowsTheListOnTheMainThread) {
     DrovoMPVolumeView* v = bar->volumeView();
-    for (int n : {0, 1, 2, 3}) {
-        outputs.clear();
-        for (int i = 0; i < n; ++i) outputs << AudioOutput{QStringLiteral("out%1").arg(i), QStringLiteral("Output <%1>").arg(i)};
-        v->outputsChanged();
-        EXPECT_EQ(v->srcBtn()->isVisibleTo(bar), n >= 2) << n;
+    for (int n : {0, 1, 2, 3, 1}) {
+        QList<AudioOutputDevice> outs;
+        for (int i = 0; i < n; ++i) outs << AudioOutputDevice{QByteArray("out") + QByteArray::number(i), QStringLiteral("Output <%1>").arg(i)};
+        // The platform reports the new list from its own thread: nothing changes there.
+        const bool before = v->srcBtn()->isVisibleTo(bar);
+        std::thread([&] { session->setOutputs(outs); }).join();
+        EXPECT_EQ(v->srcBtn()->isVisibleTo(bar), before) << n;
+        ASSERT_TRUE(test::waitFor([&] { return v->srcBtn()->isVisibleTo(bar) == (n >= 2); })) << n;
         EXPECT_EQ(v->speakerBtn()->isVisibleTo(bar), n < 2) << n;
     }
+}
+
+// The speaker as the application has it: a sink made for the synthesiser,
+// following the session's output through the voice side's follower.
+struct SpeakerFixture : SoundFixture {
+    std::shared_ptr<CapturingAudioSink> speaker = std::make_shared<CapturingAudioSink>();
+    std::unique_ptr<SpeakerOutputFollower> follower;
+    std::shared_ptr<AudioOutputSink> made;
+    void SetUp() override {
+        SoundFixture::SetUp();
+        setAudioOutputSinkFactory([this] { return speaker; });
+        follower = std::make_unique<SpeakerOutputFollower>();
+        made = makeAudioOutputSink();
+    }
+    void TearDown() override {
+        follower.reset();
+        SoundFixture::TearDown();
+    }
+};
+
+TEST_F(SpeakerFixture, MovingTheSliderChangesTheVolumeTheSpeakerPlaysAt) {
+    kit::Slider* slider = bar->volumeView()->slider();
+    EXPECT_DOUBLE_EQ(slider->value(), 0.25);  // the session's volume
+    EXPECT_DOUBLE_EQ(speaker->volume(), 0.25);
+    bar->showSoundCrtl();
+
+    // A touch at the slider's right end, then at its left end.
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(slider->width() - 1, slider->height() / 2));
+    EXPECT_DOUBLE_EQ(slider->value(), 1.0);
+    EXPECT_DOUBLE_EQ(session->volume, 1.0);
+    EXPECT_DOUBLE_EQ(speaker->volume(), 1.0);
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(0, slider->height() / 2));
+    EXPECT_DOUBLE_EQ(session->volume, 0.0);
+    EXPECT_DOUBLE_EQ(speaker->volume(), 0.0);
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    EXPECT_DOUBLE_EQ(speaker->volume(), 0.0625);
+
+    // The volume set elsewhere moves the slider, which does not set it again.
+    session->calls.clear();
+    AudioManager::setOutputVolume(0.5);
+    ASSERT_TRUE(test::waitFor([&] { return slider->value() == 0.5; }));
+    EXPECT_EQ(session->calls, QStringList{"volume:0.5"});
+    EXPECT_DOUBLE_EQ(speaker->volume(), 0.5);
+}
+
+TEST_F(SpeakerFixture, ChoosingAnOutputReachesTheAudioSessionAndTheSpeaker) {
+    session->outputs = {{"hw:0", "Built-in Audio", true}, {"usb:1", "USB <Headset>"}, {"bt:2", "Speaker BT"}};
+    DrovoMPVolumeView* v = bar->volumeView();
+    v->outputsChanged();
+    ASSERT_TRUE(v->srcBtn()->isVisibleTo(bar));
     QSignalSpy chosen(v, &DrovoMPVolumeView::outputChosen);
+
     QTest::mouseClick(v->srcBtn(), Qt::LeftButton);
     ASSERT_TRUE(v->routeMenu());
-    ASSERT_EQ(v->routeMenu()->actions().size(), 3);
-    EXPECT_EQ(v->routeMenu()->actions()[1]->text(), "Output <1>");
-    v->routeMenu()->actions()[2]->trigger();
-    ASSERT_EQ(chosen.count(), 1);
-    EXPECT_EQ(chosen.first().first().toString(), "out2");
+    QList<QAction*> actions = v->routeMenu()->actions();
+    ASSERT_EQ(actions.size(), 3);
+    EXPECT_EQ(actions[1]->text(), "USB <Headset>");
+    EXPECT_TRUE(actions[0]->isChecked());  // nothing chosen yet: the default
+    actions[1]->trigger();
     v->routeMenu()->hide();
+    EXPECT_EQ(session->chosen, "usb:1");
+    EXPECT_EQ(speaker->device(), "usb:1");
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.first().first().toByteArray(), "usb:1");
 
-    // The slider is the output volume.
-    EXPECT_DOUBLE_EQ(v->slider()->value(), 0.25);
-    v->slider()->setValue(0.75);
-    EXPECT_DOUBLE_EQ(volume->volume(), 0.75);
+    QTest::mouseClick(v->srcBtn(), Qt::LeftButton);
+    actions = v->routeMenu()->actions();
+    EXPECT_FALSE(actions[0]->isChecked());
+    EXPECT_TRUE(actions[1]->isChecked());
+
+    // The output went away while the menu was open: refused, nothing changes.
+    session->outputs.removeLast();
+    actions[2]->trigger();
+    v->routeMenu()->hide();
+    EXPECT_EQ(chosen.count(), 1);
+    EXPECT_EQ(speaker->device(), "usb:1");
+
+    // The chosen output unplugged: the speaker goes back to the default.
+    session->setOutputs({{"hw:0", "Built-in Audio", true}});
+    EXPECT_EQ(speaker->device(), "");
+    ASSERT_TRUE(test::waitFor([&] { return v->speakerBtn()->isVisibleTo(bar); }));
 }
