@@ -15,6 +15,8 @@
 #include "core/MainThread.h"
 #include "core/NotificationCenter.h"
 #include "data/net/NetFakes.h"
+#include "platform/audio/AudioManager.h"
+#include "platform/audio/FakeAudioSession.h"
 #include "support/TestSupport.h"
 
 using namespace tavrel;
@@ -534,4 +536,37 @@ TEST(LibraryNetworkAds, ANewAdvertisementEndsTheOldDownloadInsteadOfWaitingForIt
     ASSERT_TRUE(test::waitFor([&] { return server.heldCount() == 1; }));
     network->sendAdRequest(url, 2048, 3.0, &fetcher);
     EXPECT_TRUE(test::waitFor([&] { return server.requestCount(QStringLiteral("/Quil/getAd")) == 2; }));
+}
+
+// The application's mute test reads the audio session: no volume or no
+// route is muted (11, nothing asked); a value it cannot read is not.
+TEST(QRBServiceMute, TheSessionsVolumeAndRouteDecide) {
+    const struct {
+        const char* name;
+        double volume;
+        bool volumeReadable;
+        const char* route;
+        bool routeReadable;
+        bool muted;
+    } cases[] = {
+        {"full volume on the speaker", 1.0, true, "Speaker", true, false},
+        {"volume 0", 0.0, true, "Speaker", true, true},
+        {"a little volume", 0.05, true, "Headphone", true, false},
+        {"no route", 0.8, true, "", true, true},
+        {"volume unreadable", 0.0, false, "Speaker", true, false},
+        {"route unreadable", 0.8, true, "", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioManager::resetForTests();
+        auto session = std::make_shared<FakeAudioSession>();
+        session->volume = c.volume;
+        if (!c.volumeReadable) session->failures["getOutputVolume"] = audiosession::ErrUnsupportedProperty;
+        session->route = QString::fromLatin1(c.route);
+        session->routeReadable = c.routeReadable;
+        AudioManager::setBackend(session);
+        EXPECT_EQ(QRBService::isDeviceMuted(), c.muted);
+        EXPECT_EQ(QRBService::defaultOptions().isDeviceMuted(), c.muted);
+    }
+    AudioManager::resetForTests();
 }
