@@ -128,8 +128,11 @@ public:
             logWarning("AudioManager", QStringLiteral("sound not found: %1").arg(QFileInfo(path).fileName()));
             return;
         }
-        runOnMainThread([path] {
+        // Short sounds go out like the speech: at the output volume, on the chosen output.
+        runOnMainThread([path, volume = volume_, device = output()] {
             auto* effect = new QSoundEffect(QCoreApplication::instance());
+            if (!device.isNull()) effect->setAudioDevice(device);
+            effect->setVolume(float(volume));
             effect->setSource(QUrl::fromLocalFile(path));
             QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {
                 if (!effect->isPlaying() && effect->status() != QSoundEffect::Loading) effect->deleteLater();
