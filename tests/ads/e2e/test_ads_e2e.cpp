@@ -4,47 +4,20 @@
 #include <gtest/gtest.h>
 
 #include "AdsServer.h"
-#include "SampleServer.h"
 #include "ads/player/StreamSinks.h"
 #include "ads/quil/QuilHandler.h"
 #include "ads/service/LibraryNetwork.h"
 #include "ads/service/QRBService.h"
-#include "brain/core/TavrelBrain.h"
-#include "core/Settings.h"
 #include "data/models/ModelHooks.h"
 #include "data/net/NetHooks.h"
-#include "data/net/QtHttpClient.h"
-#include "data/session/TavrelCache.h"
-#include "data/session/TavrelSession.h"
-#include "platform/audio/AudioManager.h"
-#include "platform/audio/FakeAudioSession.h"
-#include "speech/audio/AudioInputSource.h"
-#include "speech/recognizer/FakeRecognizerKit.h"
-#include "speech/synthesizer/FakeSynthesizerKit.h"
-#include "support/TestSupport.h"
-#include "ui/app/AppDriver.h"
-#include "ui/app/TavrelAppDelegate.h"
+#include "support/AppWorldTest.h"
 #include "ui/lists/ListRegistration.h"
 #include "ui/pagers/ItemPagers.h"
 #include "ui/shell/ShellVoice.h"
-#include "ui/shell/Transcript.h"
 
 using namespace tavrel;
 
 namespace {
-
-class SilentMicrophone : public AudioInputSource {
-public:
-    bool start(Callback) override {
-        running_ = true;
-        return true;
-    }
-    void stop() override { running_ = false; }
-    bool isRunning() const override { return running_; }
-
-private:
-    bool running_ = false;
-};
 
 // Records the adapter's news on the way through to it.
 class StatusTap : public QRBDelegate {
@@ -70,29 +43,13 @@ private:
     std::shared_ptr<QRBDelegate> inner_;
 };
 
-class AdsEndToEnd : public ::testing::Test {
+class AdsEndToEnd : public test::AppWorldTest {
 protected:
-    void SetUp() override {
-        TavrelCache::finalizeClass();
-        TavrelSession::finalizeClass();
-        Transcript::shared().clear();
-        recognizer->setState(asrkit::StateRecognizing);
-        synth->setAutoEvents(true);
-        setRecognizerKitFactory([this] { return recognizer; });
-        setSynthesizerKitFactory([this] { return synth; });
-        setAudioInputSourceFactory([] { return std::make_unique<SilentMicrophone>(); });
-        AudioManager::resetForTests();
-        AudioManager::setBackend(std::make_shared<FakeAudioSession>());
-
-        ASSERT_TRUE(server.isValid()) << server.errorString().toStdString();
-        ASSERT_TRUE(server.listen(0, 0));
+    // The advertising library against its stand-in, before the application
+    // that uses it launches.
+    void beforeLaunch() override {
         ASSERT_TRUE(ads.listen(0)) << ads.errorString().toStdString();
         auto& s = DeploymentSettings::instance();
-        s.setOverride("server/host", "127.0.0.1");
-        s.setOverride("server/httpPort", server.httpPort());
-        s.setOverride("server/httpsPort", server.httpsPort());
-        s.setOverride("tls/caFile", sample::SampleServer::defaultTlsDir() + "/ca.pem");
-        if (auto* client = dynamic_cast<QtHttpClient*>(HttpClient::shared())) client->reloadTrust();
         for (const char* key : {"ads/host", "ads/mappingHost", "ads/ipLocationHost", "ads/probeHost"})
             s.setOverride(QString::fromLatin1(key), ads.host());
         s.setOverride("ads/apiKey", QString::fromLatin1(sample::AdsServer::kDemoApiKey));
@@ -105,26 +62,12 @@ protected:
         QRBFetcherOptions options = QRBService::defaultOptions();
         options.sinkFactory = [this] { return sink; };
         QRBService::configure(std::make_shared<LibraryNetwork>(), options);
-
-        AppOptions appOptions;
-        appOptions.devices = SoundDevices{true, true};  // the scripted kits stand for the devices
-        app = std::make_unique<TavrelAppDelegate>(appOptions);
-        app->applicationDidFinishLaunching();
-        driver = std::make_unique<AppDriver>(*app);
     }
 
-    void TearDown() override {
-        if (app) app->applicationWillTerminate();
-        app.reset();
+    void tearDownWorld() override {
+        AppWorldTest::tearDownWorld();
         QRBService::reset();
         QuilHandler::finalizeClass();
-        setRecognizerKitFactory({});
-        setSynthesizerKitFactory({});
-        setAudioInputSourceFactory({});
-        AudioManager::resetForTests();
-        TavrelCache::finalizeClass();
-        DeploymentSettings::instance().clearOverrides();
-        Transcript::shared().clear();
     }
 
     QStringList adRequestCounts() const {
@@ -134,14 +77,8 @@ protected:
         return counts;
     }
 
-    test::TempFolders folders{true};
-    std::shared_ptr<FakeRecognizerKit> recognizer = std::make_shared<FakeRecognizerKit>();
-    std::shared_ptr<FakeSynthesizerKit> synth = std::make_shared<FakeSynthesizerKit>();
-    sample::SampleServer server;
     sample::AdsServer ads;
     std::shared_ptr<CountingAudioSink> sink;
-    std::unique_ptr<TavrelAppDelegate> app;
-    std::unique_ptr<AppDriver> driver;
 };
 
 }  // namespace

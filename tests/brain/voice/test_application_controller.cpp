@@ -3,9 +3,9 @@
 #include "brain/core/testing/BrainFakes.h"
 #include "brain/voice/VoiceWiring.h"
 #include "platform/audio/FakeAudioSession.h"
-#include "speech/audio/AudioInputSource.h"
 #include "speech/recognizer/FakeRecognizerKit.h"
 #include "speech/synthesizer/FakeSynthesizerKit.h"
+#include "support/SilentMicrophone.h"
 #include "support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -15,17 +15,6 @@
 using namespace tavrel;
 
 namespace {
-
-class SilentMicrophone : public AudioInputSource {
-public:
-    bool start(Callback) override {
-        running = true;
-        return true;
-    }
-    void stop() override { running = false; }
-    bool isRunning() const override { return running; }
-    bool running = false;
-};
 
 bool waitFor(const std::function<bool()>& done, int ms = 30000) {
     return ::tavrel::test::waitFor(done, ms);
@@ -42,7 +31,7 @@ protected:
         kit->setState(asrkit::StateRecognizing);
         setRecognizerKitFactory([k = kit] { return k; });
         setSynthesizerKitFactory([s = synth] { return s; });
-        setAudioInputSourceFactory([] { return std::make_unique<SilentMicrophone>(); });
+        setAudioInputSourceFactory([] { return std::make_unique<test::SilentMicrophone>(); });
         AudioManager::resetForTests();
         AudioManager::setBackend(session);
     }

@@ -9,25 +9,18 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "SampleServer.h"
 #include "ads/quil/AdvertisingLibrary.h"
 #include "brain/core/TavrelBrain.h"
 #include "brain/core/testing/BrainFakes.h"
-#include "core/Settings.h"
 #include "data/models/ModelHooks.h"
 #include "data/models/TavrelModel.h"
 #include "data/net/NetHooks.h"
-#include "data/net/QtHttpClient.h"
 #include "data/session/TavrelCache.h"
 #include "data/session/TavrelSession.h"
 #include "platform/audio/AudioManager.h"
-#include "platform/audio/FakeAudioSession.h"
-#include "speech/audio/AudioInputSource.h"
 #include "speech/audio/AudioOutputSink.h"
+#include "support/AppWorldTest.h"
 #include "ui/kit/Controls.h"
-#include "speech/recognizer/FakeRecognizerKit.h"
-#include "speech/synthesizer/FakeSynthesizerKit.h"
-#include "support/TestSupport.h"
 #include "ui/alerts/AlertServices.h"
 #include "ui/alerts/TavrelPrompt.h"
 #include "ui/app/AppDriver.h"
@@ -50,36 +43,6 @@
 using namespace tavrel;
 
 namespace {
-
-class SilentMicrophone : public AudioInputSource {
-public:
-    bool start(Callback) override {
-        running_ = true;
-        return true;
-    }
-    void stop() override { running_ = false; }
-    bool isRunning() const override { return running_; }
-
-private:
-    bool running_ = false;
-};
-
-// The sample server on 127.0.0.1 and the settings pointed at it.
-class ServerWorld {
-public:
-    ServerWorld() {
-        valid = server.isValid() && server.listen(0, 0);
-        auto& s = DeploymentSettings::instance();
-        s.setOverride("server/host", "127.0.0.1");
-        s.setOverride("server/httpPort", server.httpPort());
-        s.setOverride("server/httpsPort", server.httpsPort());
-        s.setOverride("tls/caFile", sample::SampleServer::defaultTlsDir() + "/ca.pem");
-        if (auto* client = dynamic_cast<QtHttpClient*>(HttpClient::shared())) client->reloadTrust();
-    }
-    ~ServerWorld() { DeploymentSettings::instance().clearOverrides(); }
-    sample::SampleServer server;
-    bool valid = false;
-};
 
 template <typename T, typename U>
 bool is(U* p) {
@@ -181,123 +144,100 @@ TEST(AppWiring, EverySeamHoldsTheApplicationsOwnImplementation) {
     TavrelCache::finalizeClass();
 }
 
-TEST(AppEndToEnd, SignsInSpeaksADialogFollowsA401AndLogsOut) {
-    test::TempFolders folders(true);
-    registerListLayouts();  // as main does
-    registerPagerLayouts();
-    TavrelCache::finalizeClass();
-    TavrelSession::finalizeClass();
-    Transcript::shared().clear();
-    auto kit = std::make_shared<FakeRecognizerKit>();
-    auto synth = std::make_shared<FakeSynthesizerKit>();
-    auto audio = std::make_shared<FakeAudioSession>();
-    kit->setState(asrkit::StateRecognizing);
-    synth->setAutoEvents(true);
-    setRecognizerKitFactory([kit] { return kit; });
-    setSynthesizerKitFactory([synth] { return synth; });
-    setAudioInputSourceFactory([] { return std::make_unique<SilentMicrophone>(); });
-    AudioManager::resetForTests();
-    AudioManager::setBackend(audio);
-    ServerWorld world;
-    ASSERT_TRUE(world.valid);
-    {
-        AppOptions options;
-        options.devices = SoundDevices{true, true};  // the scripted kits stand for the devices
-        TavrelAppDelegate app(options);
-        app.applicationDidFinishLaunching();
-        AppDriver driver(app);
-        TavrelNavigationController* nav = driver.skillsNavigation();
-        ASSERT_TRUE(nav);
-        DashboardViewController* dashboard = nav->dashBoardViewController();
-
-        // Launch: the sign-in, listening held.
-        EXPECT_TRUE(driver.isLoginShown());
-        EXPECT_EQ(TavrelBrain::getNumberOfDisableListeningRequests(), 1);
-
-        // Sign in: the dashboard with the first-time tutorial over it, which
-        // is read instead of the welcome; closed, listening comes back.
-        ASSERT_TRUE(driver.signIn("demo", "tavrel-demo")) << driver.lastError().toStdString();
-        EXPECT_TRUE(driver.isRootShown());
-        EXPECT_TRUE(nav->isVisible());
-        EXPECT_EQ(nav->topViewController(), dashboard);
-        EXPECT_EQ(nav->titleButton()->text(), "Tavrel");
-        ASSERT_TRUE(driver.waitFor([&] { return driver.isTutorialShown(); }));
-        EXPECT_TRUE(test::waitFor([&] { return synth->reads().join(" ").contains("your personal assistant"); }, 20000))
-            << synth->reads().join(" | ").toStdString();
-        ASSERT_TRUE(driver.closeTutorial()) << driver.lastError().toStdString();
-        EXPECT_TRUE(driver.waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }));
-
-        // The demo user's skills in the grid (the switched-off one left out).
-        auto* grid = dynamic_cast<SpacedGridView*>(dashboard->mainView());
-        ASSERT_TRUE(grid);
-        ASSERT_TRUE(driver.waitFor([&] { return !grid->tilesOnPage(0).isEmpty(); }));
-        EXPECT_EQ(grid->tilesOnPage(0).size(), 3);
-
-        // "Ask" is the toolbar's ask-a-question item.
-        QToolButton* ask = toolbarButton(nav, "Ask a question");
-        ASSERT_TRUE(ask);
-        QTest::mouseClick(ask, Qt::LeftButton);
-        TavrelAlert* question = promptOnScreen(10100);
-        ASSERT_TRUE(question);
-        question->dismissWithClickedButtonIndex(question->cancelButtonIndex());
-
-        // "Feedback" is the dashboard help's "Send Feedback" row.
-        QToolButton* help = toolbarButton(nav, "Help");
-        ASSERT_TRUE(help);
-        QTest::mouseClick(help, Qt::LeftButton);
-        auto* helpView = dynamic_cast<HelpView*>(dashboard->helpView());
-        ASSERT_TRUE(helpView && helpView->isVisible());
-        helpView->selectSection(1);
-        TavrelAlert* feedback = promptOnScreen(30100);
-        ASSERT_TRUE(feedback);
-        feedback->dismissWithClickedButtonIndex(feedback->cancelButtonIndex());
-        ASSERT_TRUE(nav->rightItemButton()->isVisible());
-        EXPECT_EQ(nav->rightItemButton()->text(), "Done");
-        QTest::mouseClick(nav->rightItemButton(), Qt::LeftButton);
-        EXPECT_TRUE(dashboard->isShowingMainView());
-        EXPECT_TRUE(driver.waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }));
-
-        // A dialog: shown over the root screen, spoken, dismissed by its button.
-        const QString message = QStringLiteral("The news is ready for you.");
-        const qsizetype readsBefore = synth->reads().size();
-        TavrelBrain::presentDialogWithMessage(message, "News", nullptr, true, false, 0, false, message, {"OK"});
-        auto* dialog = dynamic_cast<Dialog*>(TavrelBrain::getTheAlert());
-        ASSERT_TRUE(dialog && dialog->isShown());
-        EXPECT_EQ(dialog->panel()->parentWidget(), app.window());
-        ASSERT_TRUE(test::waitFor([&] { return synth->reads().size() > readsBefore &&
-                                               synth->reads().mid(readsBefore).join("|").contains("news is ready"); },
-                                  20000))
-            << synth->reads().join(" | ").toStdString();
-        QTest::mouseClick(dialog->button1(), Qt::LeftButton);
-        EXPECT_FALSE(dialog->isShown());
-        EXPECT_FALSE(dialog->panel()->isVisible());
-
-        // The server forgets the session: its 401 brings the sign-in back,
-        // and the same user signing in again keeps the screens.
-        world.server.switches().errorStatus = 401;
-        world.server.switches().pathFilter = "skills";
-        world.server.switches().remaining = 1;
-        SkillModel skills;
-        skills.getList();
-        ASSERT_TRUE(driver.waitFor([&] { return driver.isLoginShown(); }));
-        EXPECT_FALSE(TavrelBrain::isUserLoggedIn());
-        EXPECT_TRUE(nav->isVisible());  // beneath the sign-in
-        ASSERT_TRUE(driver.signIn("demo", "tavrel-demo")) << driver.lastError().toStdString();
-        EXPECT_TRUE(TavrelBrain::isUserLoggedIn());
-
-        // "Logout", the dashboard's left item.
-        ASSERT_TRUE(nav->leftItemButton()->isVisible());
-        EXPECT_EQ(nav->leftItemButton()->text(), "Logout");
-        QTest::mouseClick(nav->leftItemButton(), Qt::LeftButton);
-        ASSERT_TRUE(driver.waitFor([&] { return driver.isLoginShown(); }));
-        EXPECT_TRUE(TavrelSession::getUsername().isNull());
-        EXPECT_FALSE(TavrelBrain::isUserLoggedIn());
-        app.applicationWillTerminate();
+// The whole program as main launches it, against the sample server.
+class AppEndToEnd : public test::AppWorldTest {
+protected:
+    void beforeLaunch() override {
+        registerListLayouts();  // as main does
+        registerPagerLayouts();
     }
-    setRecognizerKitFactory({});
-    setSynthesizerKitFactory({});
-    setAudioInputSourceFactory({});
-    AudioManager::resetForTests();
-    TavrelCache::finalizeClass();
-    Transcript::shared().clear();
+};
+
+TEST_F(AppEndToEnd, SignsInSpeaksADialogFollowsA401AndLogsOut) {
+    TavrelNavigationController* nav = driver->skillsNavigation();
+    ASSERT_TRUE(nav);
+    DashboardViewController* dashboard = nav->dashBoardViewController();
+
+    // Launch: the sign-in, listening held.
+    EXPECT_TRUE(driver->isLoginShown());
+    EXPECT_EQ(TavrelBrain::getNumberOfDisableListeningRequests(), 1);
+
+    // Sign in: the dashboard with the first-time tutorial over it, which
+    // is read instead of the welcome; closed, listening comes back.
+    ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+    EXPECT_TRUE(driver->isRootShown());
+    EXPECT_TRUE(nav->isVisible());
+    EXPECT_EQ(nav->topViewController(), dashboard);
+    EXPECT_EQ(nav->titleButton()->text(), "Tavrel");
+    ASSERT_TRUE(driver->waitFor([&] { return driver->isTutorialShown(); }));
+    EXPECT_TRUE(test::waitFor([&] { return synth->reads().join(" ").contains("your personal assistant"); }, 20000))
+        << synth->reads().join(" | ").toStdString();
+    ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
+    EXPECT_TRUE(driver->waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }));
+
+    // The demo user's skills in the grid (the switched-off one left out).
+    auto* grid = dynamic_cast<SpacedGridView*>(dashboard->mainView());
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(driver->waitFor([&] { return !grid->tilesOnPage(0).isEmpty(); }));
+    EXPECT_EQ(grid->tilesOnPage(0).size(), 3);
+
+    // "Ask" is the toolbar's ask-a-question item.
+    QToolButton* ask = toolbarButton(nav, "Ask a question");
+    ASSERT_TRUE(ask);
+    QTest::mouseClick(ask, Qt::LeftButton);
+    TavrelAlert* question = promptOnScreen(10100);
+    ASSERT_TRUE(question);
+    question->dismissWithClickedButtonIndex(question->cancelButtonIndex());
+
+    // "Feedback" is the dashboard help's "Send Feedback" row.
+    QToolButton* help = toolbarButton(nav, "Help");
+    ASSERT_TRUE(help);
+    QTest::mouseClick(help, Qt::LeftButton);
+    auto* helpView = dynamic_cast<HelpView*>(dashboard->helpView());
+    ASSERT_TRUE(helpView && helpView->isVisible());
+    helpView->selectSection(1);
+    TavrelAlert* feedback = promptOnScreen(30100);
+    ASSERT_TRUE(feedback);
+    feedback->dismissWithClickedButtonIndex(feedback->cancelButtonIndex());
+    ASSERT_TRUE(nav->rightItemButton()->isVisible());
+    EXPECT_EQ(nav->rightItemButton()->text(), "Done");
+    QTest::mouseClick(nav->rightItemButton(), Qt::LeftButton);
+    EXPECT_TRUE(dashboard->isShowingMainView());
+    EXPECT_TRUE(driver->waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }));
+
+    // A dialog: shown over the root screen, spoken, dismissed by its button.
+    const QString message = QStringLiteral("The news is ready for you.");
+    const qsizetype readsBefore = synth->reads().size();
+    TavrelBrain::presentDialogWithMessage(message, "News", nullptr, true, false, 0, false, message, {"OK"});
+    auto* dialog = dynamic_cast<Dialog*>(TavrelBrain::getTheAlert());
+    ASSERT_TRUE(dialog && dialog->isShown());
+    EXPECT_EQ(dialog->panel()->parentWidget(), app->window());
+    ASSERT_TRUE(test::waitFor([&] { return synth->reads().size() > readsBefore &&
+                                           synth->reads().mid(readsBefore).join("|").contains("news is ready"); },
+                              20000))
+        << synth->reads().join(" | ").toStdString();
+    QTest::mouseClick(dialog->button1(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isShown());
+    EXPECT_FALSE(dialog->panel()->isVisible());
+
+    // The server forgets the session: its 401 brings the sign-in back,
+    // and the same user signing in again keeps the screens.
+    server->switches().errorStatus = 401;
+    server->switches().pathFilter = "skills";
+    server->switches().remaining = 1;
+    SkillModel skills;
+    skills.getList();
+    ASSERT_TRUE(driver->waitFor([&] { return driver->isLoginShown(); }));
+    EXPECT_FALSE(TavrelBrain::isUserLoggedIn());
+    EXPECT_TRUE(nav->isVisible());  // beneath the sign-in
+    ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+    EXPECT_TRUE(TavrelBrain::isUserLoggedIn());
+
+    // "Logout", the dashboard's left item.
+    ASSERT_TRUE(nav->leftItemButton()->isVisible());
+    EXPECT_EQ(nav->leftItemButton()->text(), "Logout");
+    QTest::mouseClick(nav->leftItemButton(), Qt::LeftButton);
+    ASSERT_TRUE(driver->waitFor([&] { return driver->isLoginShown(); }));
+    EXPECT_TRUE(TavrelSession::getUsername().isNull());
+    EXPECT_FALSE(TavrelBrain::isUserLoggedIn());
 }

@@ -6,17 +6,8 @@
 
 #include <QTest>
 
-#include "SampleServer.h"
-#include "brain/core/DataBridges.h"
 #include "brain/core/Stimulus.h"
-#include "brain/core/TavrelBrain.h"
-#include "brain/core/testing/BrainFakes.h"
-#include "brain/language/PersonalityServices.h"
-#include "core/Settings.h"
-#include "data/models/UserModel.h"
-#include "data/session/TavrelCache.h"
-#include "data/session/TavrelSession.h"
-#include "support/TestSupport.h"
+#include "support/SampleWorldTest.h"
 #include "ui/kit/Controls.h"
 #include "ui/lists/CommentView.h"
 #include "ui/lists/HelpView.h"
@@ -33,55 +24,17 @@ using namespace tavrel;
 
 namespace {
 
-class ListsEndToEnd : public ::testing::Test {
+class ListsEndToEnd : public test::SampleWorldTest {
 protected:
-    void SetUp() override {
-        qputenv("TAVREL_NO_ANIMATIONS", "1");
-        // The tutorial's content version ("demo.ver") comes with the resources.
-        TavrelCache::finalizeClass();
-        TavrelSession::finalizeClass();
-        ASSERT_TRUE(server.isValid()) << server.errorString().toStdString();
-        ASSERT_TRUE(server.listen(0, 0));
-        auto& s = DeploymentSettings::instance();
-        s.setOverride("server/host", "127.0.0.1");
-        s.setOverride("server/httpPort", server.httpPort());
-        s.setOverride("server/httpsPort", server.httpsPort());
-        s.setOverride("tls/caFile", sample::SampleServer::defaultTlsDir() + "/ca.pem");
-
-        BrainServices services;
-        useDataLayer(services);
-        installPersonalityServices(services);
-        services.makeVoiceInteractionController = [] { return ShellVoice::shared().makeController(SoundDevices{}); };
-        dialogs = std::make_shared<fakes::FakeDialogFactory>(journal, nullptr);
-        services.dialogs = dialogs;
-        TavrelBrain::setServices(std::move(services));
-        TavrelModel::registerKinds();
+    void setUpWorld() override {
+        SampleWorldTest::setUpWorld();
         registerListLayouts();
         HelpView::setUrlOpener([](const QUrl&) {});
     }
 
-    void TearDown() override {
-        nav.reset();
-        userModel.reset();
-        TavrelBrain::finalizeClass();
-        TavrelBrain::setServices({});
-        TavrelBrain::reset();
-        TavrelSession::finalizeClass();
-        TavrelCache::finalizeClass();
-        DeploymentSettings::instance().clearOverrides();
-    }
-
     void signInAndShowDashboard() {
-        userModel = std::make_unique<UserModel>();
-        auto user = std::make_shared<User>();
-        user->setUserName("demo");
-        user->setPassword("tavrel-demo");
-        userModel->loginUser(user);
-        ASSERT_TRUE(test::waitFor([] { return TavrelSession::getUsername() == "demo"; }, 20000));
-        TavrelBrain::userDidFinishLogin(false);
-        nav.reset(TavrelNavigationController::initTavrelNavController());
-        nav->resize(320, 480);
-        nav->show();
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        showNavigation();
         ASSERT_TRUE(test::waitFor([&] { return nav->dashBoardViewController()->numberOfItemsToShow() > 0; }, 20000));
         if (nav->tutorialVC()->isShown()) nav->tutorialVC()->close();
     }
@@ -106,13 +59,6 @@ protected:
             if (line.contains(text, Qt::CaseInsensitive)) return true;
         return false;
     }
-
-    test::TempFolders folders{true};
-    sample::SampleServer server;
-    std::shared_ptr<fakes::Journal> journal = std::make_shared<fakes::Journal>();
-    std::shared_ptr<fakes::FakeDialogFactory> dialogs;
-    std::unique_ptr<UserModel> userModel;
-    std::unique_ptr<TavrelNavigationController> nav;
 };
 
 // The comments of a headline as the server holds them now.

@@ -8,19 +8,9 @@
 
 #include <QTest>
 
-#include "SampleServer.h"
-#include "brain/core/DataBridges.h"
-#include "brain/core/TavrelBrain.h"
-#include "brain/core/testing/BrainFakes.h"
-#include "brain/language/PersonalityServices.h"
-#include "core/Settings.h"
-#include "data/models/UserModel.h"
-#include "data/session/TavrelCache.h"
-#include "data/session/TavrelSession.h"
 #include "platform/audio/AudioManager.h"
 #include "platform/audio/FakeAudioSession.h"
-#include "support/TestSupport.h"
-#include "ui/kit/Kit.h"
+#include "support/SampleWorldTest.h"
 #include "ui/pagers/ItemPagers.h"
 #include "ui/screens/DashboardViewController.h"
 #include "ui/screens/IconGridViews.h"
@@ -33,78 +23,28 @@ using namespace tavrel;
 
 namespace {
 
-// The sample world with the headlines shown as a full grid (the list views
-// are not this test's business); the story screen is the item pager.
-QString preparedData(const QString& into) {
-    EXPECT_TRUE(test::copyDirectory(sample::SampleServer::defaultDataDir(), into));
-    const QString news = into + "/skills/1-news.xml";
-    QByteArray xml = test::readFile(news);
-    xml.replace("type=\"four_view_list_with_loadMore\" searchScope=\"server\"", "type=\"full_grid\"");
-    EXPECT_TRUE(test::writeFile(news, xml));
-    return into;
-}
-
-class PagerEndToEnd : public ::testing::Test {
+class PagerEndToEnd : public test::SampleWorldTest {
 protected:
-    void SetUp() override {
-        qputenv("TAVREL_NO_ANIMATIONS", "1");
-        kit::setAnimationScale(0);
+    // The sample world with the headlines shown as a full grid (the list
+    // views are not this test's business); the story screen is the item pager.
+    QString worldData() override {
+        const QString dir = copyOfSampleWorld();
+        editWorldFile(dir, "skills/1-news.xml",
+                      {{"type=\"four_view_list_with_loadMore\" searchScope=\"server\"", "type=\"full_grid\""}});
+        return dir;
+    }
+    // Page turns are heard through a sound layer that only records.
+    void setUpWorld() override {
         AudioManager::resetForTests();
         AudioManager::setBackend(audio);
         registerPagerLayouts();
-        // The tutorial's content version ("demo.ver") comes with the resources.
-        TavrelCache::finalizeClass();
-        TavrelSession::finalizeClass();
-        ASSERT_TRUE(server.isValid()) << server.errorString().toStdString();
-        ASSERT_TRUE(server.listen(0, 0));
-        auto& s = DeploymentSettings::instance();
-        s.setOverride("server/host", "127.0.0.1");
-        s.setOverride("server/httpPort", server.httpPort());
-        s.setOverride("server/httpsPort", server.httpsPort());
-        s.setOverride("tls/caFile", sample::SampleServer::defaultTlsDir() + "/ca.pem");
-
-        BrainServices services;
-        useDataLayer(services);
-        installPersonalityServices(services);
-        services.makeVoiceInteractionController = [] { return ShellVoice::shared().makeController(SoundDevices{}); };
-        dialogs = std::make_shared<fakes::FakeDialogFactory>(journal, nullptr);
-        services.dialogs = dialogs;
-        TavrelBrain::setServices(std::move(services));
-        TavrelModel::registerKinds();
+        SampleWorldTest::setUpWorld();
     }
-
-    void TearDown() override {
-        nav.reset();
-        userModel.reset();
-        TavrelBrain::finalizeClass();
-        TavrelBrain::setServices({});
-        TavrelBrain::reset();
-        TavrelSession::finalizeClass();
-        TavrelCache::finalizeClass();
-        DeploymentSettings::instance().clearOverrides();
+    void tearDownWorld() override {
+        SampleWorldTest::tearDownWorld();
         AudioManager::resetForTests();
     }
 
-    void signIn() {
-        userModel = std::make_unique<UserModel>();
-        auto user = std::make_shared<User>();
-        user->setUserName("demo");
-        user->setPassword("tavrel-demo");
-        userModel->loginUser(user);
-        ASSERT_TRUE(test::waitFor([] { return TavrelSession::getUsername() == "demo"; }, 20000));
-        TavrelBrain::userDidFinishLogin(false);
-    }
-
-    SpacedGridView* topGrid() {
-        auto* c = nav->topViewController();
-        return c ? dynamic_cast<SpacedGridView*>(c->mainView()) : nullptr;
-    }
-    QStringList topLabels() {
-        QStringList out;
-        if (SpacedGridView* g = topGrid())
-            for (auto* tile : g->tilesOnPage(g->currentPage())) out << tile->labelText();
-        return out;
-    }
     HeaderBodyView* pager() {
         auto* c = nav->topViewController();
         return c ? dynamic_cast<HeaderBodyView*>(c->mainView()) : nullptr;
@@ -119,22 +59,13 @@ protected:
     }
 
     std::shared_ptr<FakeAudioSession> audio = std::make_shared<FakeAudioSession>();
-    test::TempFolders folders{true};
-    QTemporaryDir data;
-    sample::SampleServer server{preparedData(data.path())};
-    std::shared_ptr<fakes::Journal> journal = std::make_shared<fakes::Journal>();
-    std::shared_ptr<fakes::FakeDialogFactory> dialogs;
-    std::unique_ptr<UserModel> userModel;
-    std::unique_ptr<TavrelNavigationController> nav;
 };
 
 }  // namespace
 
 TEST_F(PagerEndToEnd, NextAndPageDownWalkPastTheFirstHeadlinesAndMoreAreFetched) {
     signIn();
-    nav.reset(TavrelNavigationController::initTavrelNavController());
-    nav->resize(320, 480);
-    nav->show();
+    showNavigation();
     ASSERT_TRUE(test::waitFor([&] { return topLabels().size() == 3; }, 20000)) << topLabels().join(",").toStdString();
     if (nav->tutorialVC()->isShown()) nav->tutorialVC()->close();
 

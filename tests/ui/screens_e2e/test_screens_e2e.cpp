@@ -8,16 +8,7 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "SampleServer.h"
-#include "brain/core/DataBridges.h"
-#include "brain/core/TavrelBrain.h"
-#include "brain/core/testing/BrainFakes.h"
-#include "brain/language/PersonalityServices.h"
-#include "core/Settings.h"
-#include "data/models/UserModel.h"
-#include "data/session/TavrelCache.h"
-#include "data/session/TavrelSession.h"
-#include "support/TestSupport.h"
+#include "support/SampleWorldTest.h"
 #include "ui/screens/DashboardViewController.h"
 #include "ui/screens/IconGridViews.h"
 #include "ui/screens/ScreenShots.h"
@@ -30,92 +21,26 @@ using namespace tavrel;
 
 namespace {
 
-// The sample world, with the News headlines shown as a full grid and the
-// story screen of a layout type no view serves.
-QString preparedData(const QString& into) {
-    EXPECT_TRUE(test::copyDirectory(sample::SampleServer::defaultDataDir(), into));
-    const QString news = into + "/skills/1-news.xml";
-    QByteArray xml = test::readFile(news);
-    xml.replace("type=\"four_view_list_with_loadMore\" searchScope=\"server\"", "type=\"full_grid\"");
-    xml.replace("type=\"headerBody_singleItem\"", "type=\"newspaper_layout\"");
-    EXPECT_TRUE(test::writeFile(news, xml));
-    return into;
-}
-
-class ScreensEndToEnd : public ::testing::Test {
+class ScreensEndToEnd : public test::SampleWorldTest {
 protected:
-    void SetUp() override {
-        qputenv("TAVREL_NO_ANIMATIONS", "1");
-        // The tutorial's content version ("demo.ver") comes with the resources.
-        TavrelCache::finalizeClass();
-        TavrelSession::finalizeClass();
-        ASSERT_TRUE(server.isValid()) << server.errorString().toStdString();
-        ASSERT_TRUE(server.listen(0, 0));
-        auto& s = DeploymentSettings::instance();
-        s.setOverride("server/host", "127.0.0.1");
-        s.setOverride("server/httpPort", server.httpPort());
-        s.setOverride("server/httpsPort", server.httpsPort());
-        s.setOverride("tls/caFile", sample::SampleServer::defaultTlsDir() + "/ca.pem");
-
-        BrainServices services;
-        useDataLayer(services);
-        installPersonalityServices(services);
-        services.makeVoiceInteractionController = [] { return ShellVoice::shared().makeController(SoundDevices{}); };
-        dialogs = std::make_shared<fakes::FakeDialogFactory>(journal, nullptr);
-        services.dialogs = dialogs;
-        TavrelBrain::setServices(std::move(services));
-        TavrelModel::registerKinds();
+    // The sample world, with the News headlines shown as a full grid and the
+    // story screen of a layout type no view serves.
+    QString worldData() override {
+        const QString dir = copyOfSampleWorld();
+        editWorldFile(dir, "skills/1-news.xml",
+                      {{"type=\"four_view_list_with_loadMore\" searchScope=\"server\"", "type=\"full_grid\""},
+                       {"type=\"headerBody_singleItem\"", "type=\"newspaper_layout\""}});
+        return dir;
     }
 
-    void TearDown() override {
-        nav.reset();
-        userModel.reset();
-        TavrelBrain::finalizeClass();
-        TavrelBrain::setServices({});
-        TavrelBrain::reset();
-        TavrelSession::finalizeClass();
-        TavrelCache::finalizeClass();
-        DeploymentSettings::instance().clearOverrides();
-    }
-
-    void signIn() {
-        userModel = std::make_unique<UserModel>();
-        auto user = std::make_shared<User>();
-        user->setUserName("demo");
-        user->setPassword("tavrel-demo");
-        userModel->loginUser(user);
-        ASSERT_TRUE(test::waitFor([] { return TavrelSession::getUsername() == "demo"; }, 20000));
-        TavrelBrain::userDidFinishLogin(false);
-    }
-
-    SpacedGridView* topGrid() {
-        auto* c = nav->topViewController();
-        return c ? dynamic_cast<SpacedGridView*>(c->mainView()) : nullptr;
-    }
-    QStringList topLabels() {
-        QStringList out;
-        if (SpacedGridView* g = topGrid())
-            for (auto* tile : g->tilesOnPage(g->currentPage())) out << tile->labelText();
-        return out;
-    }
     bool say(const QString& words) { return ShellVoice::shared().submitTyped(words); }
-
-    test::TempFolders folders{true};
-    QTemporaryDir data;
-    sample::SampleServer server{preparedData(data.path())};
-    std::shared_ptr<fakes::Journal> journal = std::make_shared<fakes::Journal>();
-    std::shared_ptr<fakes::FakeDialogFactory> dialogs;
-    std::unique_ptr<UserModel> userModel;
-    std::unique_ptr<TavrelNavigationController> nav;
 };
 
 }  // namespace
 
 TEST_F(ScreensEndToEnd, TheDashboardsSkillsLeadThroughTheirScreensByTouchAndVoice) {
     signIn();
-    nav.reset(TavrelNavigationController::initTavrelNavController());
-    nav->resize(320, 480);
-    nav->show();
+    showNavigation();
     DashboardViewController* dash = nav->dashBoardViewController();
 
     // The dashboard shows the skills that are switched on; the first
@@ -180,9 +105,7 @@ TEST_F(ScreensEndToEnd, TheDashboardsSkillsLeadThroughTheirScreensByTouchAndVoic
 
 TEST_F(ScreensEndToEnd, EverySkillScreenPictureCanBeTaken) {
     signIn();
-    nav.reset(TavrelNavigationController::initTavrelNavController());
-    nav->resize(320, 480);
-    nav->show();
+    showNavigation();
     QTemporaryDir pictures;
     // TAVREL_SCREENS_PICTURES keeps the pictures for a look.
     const QString dir = qEnvironmentVariableIsSet("TAVREL_SCREENS_PICTURES") ? qEnvironmentVariable("TAVREL_SCREENS_PICTURES")

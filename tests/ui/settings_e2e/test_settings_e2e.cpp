@@ -5,22 +5,12 @@
 
 #include <QTest>
 
-#include "SampleServer.h"
-#include "brain/core/DataBridges.h"
-#include "brain/core/TavrelBrain.h"
-#include "brain/core/testing/BrainFakes.h"
-#include "brain/language/PersonalityServices.h"
-#include "core/Settings.h"
 #include "data/models/ModelHooks.h"
-#include "data/models/UserModel.h"
 #include "data/net/SessionBridge.h"
-#include "data/session/TavrelCache.h"
-#include "data/session/TavrelSession.h"
-#include "support/TestSupport.h"
+#include "support/SampleWorldTest.h"
 #include "ui/app/AppServices.h"
 #include "ui/config/TavrelConfigurationViewController.h"
 #include "ui/forms/FormField.h"
-#include "ui/kit/Kit.h"
 #include "ui/lists/ListRegistration.h"
 #include "ui/screens/DashboardViewController.h"
 #include "ui/screens/TavrelNavigationController.h"
@@ -34,52 +24,19 @@ using namespace tavrel;
 
 namespace {
 
-class SettingsEndToEnd : public ::testing::Test {
+class SettingsEndToEnd : public test::SampleWorldTest {
 protected:
-    void SetUp() override {
-        kit::setAnimationScale(0);
-        TavrelCache::finalizeClass();
-        TavrelSession::finalizeClass();
-        ASSERT_TRUE(server.isValid()) << server.errorString().toStdString();
-        ASSERT_TRUE(server.listen(0, 0));
-        auto& s = DeploymentSettings::instance();
-        s.setOverride("server/host", "127.0.0.1");
-        s.setOverride("server/httpPort", server.httpPort());
-        s.setOverride("server/httpsPort", server.httpsPort());
-        s.setOverride("tls/caFile", sample::SampleServer::defaultTlsDir() + "/ca.pem");
-        BrainServices services;
-        useDataLayer(services);
-        installPersonalityServices(services);
-        services.makeVoiceInteractionController = [] { return ShellVoice::shared().makeController(SoundDevices{}); };
-        dialogs = std::make_shared<fakes::FakeDialogFactory>(journal, nullptr);
-        services.dialogs = dialogs;
-        TavrelBrain::setServices(std::move(services));
-        TavrelModel::registerKinds();
+    void setUpWorld() override {
+        SampleWorldTest::setUpWorld();
         registerListLayouts();
         // The voice page reaches the coordinator as in the program.
         ModelHooks::setSoundSettings(&sound);
     }
-    void TearDown() override {
+    void tearDownWorld() override {
         ModelHooks::setSoundSettings(nullptr);
-        nav.reset();
-        userModel.reset();
-        TavrelBrain::finalizeClass();
-        TavrelBrain::setServices({});
-        TavrelBrain::reset();
-        TavrelSession::finalizeClass();
-        TavrelCache::finalizeClass();
-        DeploymentSettings::instance().clearOverrides();
+        SampleWorldTest::tearDownWorld();
     }
 
-    void signIn() {
-        userModel = std::make_unique<UserModel>();
-        auto user = std::make_shared<User>();
-        user->setUserName("demo");
-        user->setPassword("tavrel-demo");
-        userModel->loginUser(user);
-        ASSERT_TRUE(test::waitFor([] { return TavrelSession::getUsername() == "demo"; }, 20000));
-        TavrelBrain::userDidFinishLogin(false);
-    }
     void openDashboard() {
         nav.reset(TavrelNavigationController::initTavrelNavController());
         nav->setAttribute(Qt::WA_DontShowOnScreen);
@@ -102,7 +59,7 @@ protected:
         r.path = "/Pelmora/rest/users/demo" + path;
         r.secure = true;
         r.headers.append({"at", netsession::activeToken().toUtf8()});
-        return XmlDocument::parse(server.handle(r).body);
+        return XmlDocument::parse(server->handle(r).body);
     }
     static QString valueOf(XmlElement list, const QString& id, const char* attribute) {
         for (XmlElement item : list.firstChild("tavrelItems").children("tavrelItem")) {
@@ -122,13 +79,7 @@ protected:
         v->fieldLoseFocussed(f);
     }
 
-    test::TempFolders folders{true};
-    sample::SampleServer server;  // the shipped fixtures; changes stay in memory
-    std::shared_ptr<fakes::Journal> journal = std::make_shared<fakes::Journal>();
-    std::shared_ptr<fakes::FakeDialogFactory> dialogs;
-    std::unique_ptr<UserModel> userModel;
     BrainSoundSettings sound;
-    std::unique_ptr<TavrelNavigationController> nav;
     DashboardViewController* dash = nullptr;
 };
 

@@ -1,0 +1,71 @@
+#pragma once
+// The whole application in the sample world: the application delegate
+// launched as main launches it, against the in-process sample server of
+// SampleWorldTest, with the scripted speech kits standing for the sound
+// devices (a microphone that hears nothing, a synthesiser that reports at
+// once) and a sound layer that only records. `driver` works the
+// application as a person would (driver->signIn(...), driver->say(...)).
+//
+// A test adds what the launch needs by overriding beforeLaunch() (its own
+// layouts, another stand-in server and the settings pointing at it), and
+// what goes after the application by overriding tearDownWorld() (calling
+// the base first).
+#include <memory>
+
+#include "platform/audio/AudioManager.h"
+#include "platform/audio/FakeAudioSession.h"
+#include "speech/recognizer/FakeRecognizerKit.h"
+#include "speech/synthesizer/FakeSynthesizerKit.h"
+#include "support/SampleWorldTest.h"
+#include "support/SilentMicrophone.h"
+#include "ui/app/AppDriver.h"
+#include "ui/app/TavrelAppDelegate.h"
+#include "ui/shell/Transcript.h"
+
+namespace tavrel::test {
+
+class AppWorldTest : public SampleWorldTest {
+protected:
+    void setUpWorld() override {
+        Transcript::shared().clear();
+        recognizer->setState(asrkit::StateRecognizing);
+        synth->setAutoEvents(true);
+        setRecognizerKitFactory([kit = recognizer] { return kit; });
+        setSynthesizerKitFactory([kit = synth] { return kit; });
+        setAudioInputSourceFactory([] { return std::make_unique<SilentMicrophone>(); });
+        AudioManager::resetForTests();
+        AudioManager::setBackend(audio);
+        beforeLaunch();
+        if (HasFatalFailure()) return;
+
+        AppOptions options;
+        options.devices = SoundDevices{true, true};  // the scripted kits stand for the devices
+        app = std::make_unique<TavrelAppDelegate>(options);
+        app->applicationDidFinishLaunching();
+        driver = std::make_unique<AppDriver>(*app);
+    }
+
+    // The application takes the coordinator, the session and the advertising
+    // library down with it.
+    void tearDownWorld() override {
+        if (app) app->applicationWillTerminate();
+        driver.reset();
+        app.reset();
+        setRecognizerKitFactory({});
+        setSynthesizerKitFactory({});
+        setAudioInputSourceFactory({});
+        AudioManager::resetForTests();
+        Transcript::shared().clear();
+    }
+
+    // Runs once the sample server listens, before the application launches.
+    virtual void beforeLaunch() {}
+
+    std::shared_ptr<FakeRecognizerKit> recognizer = std::make_shared<FakeRecognizerKit>();
+    std::shared_ptr<FakeSynthesizerKit> synth = std::make_shared<FakeSynthesizerKit>();
+    std::shared_ptr<FakeAudioSession> audio = std::make_shared<FakeAudioSession>();
+    std::unique_ptr<TavrelAppDelegate> app;
+    std::unique_ptr<AppDriver> driver;
+};
+
+}  // namespace tavrel::test
