@@ -108,9 +108,7 @@ QHash<AnimKey, QPointer<QPropertyAnimation>>& running() {
 }  // namespace
 
 void setAnimationScale(double s) { g_animationScale = s < 0 ? 0 : s; }
-// TAVREL_NO_ANIMATIONS=1 in the environment also stops every transition, so a
-// test or a capture run can switch them off before any widget exists.
-double animationScale() { return qEnvironmentVariableIntValue("TAVREL_NO_ANIMATIONS") != 0 ? 0.0 : g_animationScale; }
+double animationScale() { return g_animationScale; }
 int scaledDuration(int ms) { return int(std::lround(ms * animationScale())); }
 
 void stopAnimation(QObject* target, const QByteArray& property) {

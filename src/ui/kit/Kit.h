@@ -61,8 +61,7 @@ inline void bringToFront(QWidget* view);
 bool isEditable(const QWidget* w);
 
 // Kit-wide animation speed: durations are multiplied by it; 0 completes every
-// transition at once (synchronously), which is what tests use. A non-zero
-// TAVREL_NO_ANIMATIONS in the environment makes the scale 0 whatever was set.
+// transition at once (synchronously), which is what tests use.
 void setAnimationScale(double scale);
 double animationScale();
 int scaledDuration(int ms);

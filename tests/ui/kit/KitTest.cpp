@@ -88,23 +88,6 @@ TEST_F(NoAnimations, ZeroScaleFinishesAtOnceAndANewAnimationReplacesTheOld) {
     EXPECT_DOUBLE_EQ(opacity(&w), 1.0);
 }
 
-TEST_F(NoAnimations, TheEnvironmentSwitchStopsAnimationsWhateverTheScale) {
-    setAnimationScale(1);
-    qputenv("TAVREL_NO_ANIMATIONS", "1");
-    EXPECT_EQ(animationScale(), 0.0);
-    EXPECT_EQ(scaledDuration(500), 0);
-    QWidget w;
-    int finished = 0;
-    animate(&w, "pos", QPoint(7, 9), 500, [&] { ++finished; });
-    EXPECT_EQ(w.pos(), QPoint(7, 9));  // done before animate() returned
-    EXPECT_EQ(finished, 1);
-
-    qputenv("TAVREL_NO_ANIMATIONS", "0");
-    EXPECT_EQ(animationScale(), 1.0);
-    qunsetenv("TAVREL_NO_ANIMATIONS");
-    EXPECT_EQ(scaledDuration(500), 500);
-}
-
 TEST(KitArtwork, NamesFindTheirDrawingsAtTheAskedSize) {
     for (const char* name : {"screensaver.png", "stop.png", "MicOn_Icon.png", "no.png"}) {
         EXPECT_TRUE(Artwork::exists(QString::fromLatin1(name))) << name;

@@ -89,7 +89,6 @@ public:
 // The coordinator on fakes, no animations, and a sound layer that only records.
 struct PagerWorld {
     PagerWorld() {
-        qputenv("TAVREL_NO_ANIMATIONS", "1");
         kit::setAnimationScale(0);
         AudioManager::resetForTests();
         AudioManager::setBackend(audio);

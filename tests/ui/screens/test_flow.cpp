@@ -97,7 +97,7 @@ std::shared_ptr<TavrelIndexedDictionary> itemsNamed(const QStringList& names, bo
 class FlowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        qputenv("TAVREL_NO_ANIMATIONS", "1");
+        kit::setAnimationScale(0);
         // The tutorial's content version ("demo.ver") comes with the resources.
         QTcpServer probe;
         ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
@@ -131,6 +131,7 @@ protected:
         TavrelBrain::reset();
         TavrelTimeSensor::setClock({});
         DeploymentSettings::instance().clearOverrides();
+        kit::setAnimationScale(1);
     }
     void makeNav() {
         nav.reset(TavrelNavigationController::initTavrelNavController());
@@ -317,7 +318,6 @@ TEST_F(FlowTest, SoundBarButtonsOnEveryScreenAndThePanelGoesDownOnPushPopAndEdit
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->parentWidget(), nav.get());
     EXPECT_EQ(bar->geometry(), QRect(10, 500, 300, 50));
-    kit::setAnimationScale(0);  // the panel slides at once
 
     auto openPanel = [&] {
         QToolButton* speaker = nav->toolbarButtonFor(nav->soundBarItem());
@@ -362,7 +362,6 @@ TEST_F(FlowTest, SoundBarButtonsOnEveryScreenAndThePanelGoesDownOnPushPopAndEdit
     const qint64 before = nav->microphoneItem()->icon().cacheKey();
     bar->hearingStatus(0);
     EXPECT_NE(nav->microphoneItem()->icon().cacheKey(), before);
-    kit::setAnimationScale(1);
 }
 
 TEST_F(FlowTest, NightTimeRaisesFearOnceAtCreation) {
