@@ -50,7 +50,7 @@ void SpeechEngine::startRead() {
         notifySpeechListenerForSentence(s->statement, 0, s->index, s->itemIndex);
     else if (s->type == SpokenSentence::MarkerSentence)
         notifySpeechListenerForItemAtIndex(s->index, 0);
-    VoiceConsole::shared().answered(s->statement);
+    VoiceConsole::shared().answered(s->statement, goingOn_);
     if (agent_) agent_->read(s->statement.isEmpty() ? QStringLiteral(".") : s->statement);
     ++numberOfSpokedSentences_;
     queue_.removeFirst();
@@ -159,7 +159,12 @@ void SpeechEngine::readerStateChangedTo(const QVariantMap& details) {
         lastPromptId_ = promptId;
     else if (promptId == lastPromptId_)
         lastPromptId_ = -1;
-    if (agent_ && agent_->engineState() == 0) endOfSpeech();
+    // Only an end ends a sentence. The news comes from the synthesiser's
+    // thread, so a short sentence may already be over when its start is
+    // heard of: ending it then too would start two sentences at once and
+    // leave the queue a sentence ahead of the speaker. An end heard of when
+    // another prompt already speaks (one read over it) ends nothing either.
+    if (state == 0 && agent_ && agent_->engineState() == 0) endOfSpeech();
 }
 
 void SpeechEngine::endOfSpeech() {
@@ -189,7 +194,9 @@ void SpeechEngine::endOfSpeech() {
         notifySpeechListenerForItemAtIndex(l->type == SpokenSentence::MarkerSentence ? l->index : l->itemIndex, 1);
     if (l && l->type == SpokenSentence::TextSentence)
         notifySpeechListenerForSentence(l->statement, 1, l->index, l->itemIndex);
+    goingOn_ = true;
     startRead();
+    goingOn_ = false;
 }
 
 }  // namespace tavrel

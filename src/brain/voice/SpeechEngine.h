@@ -88,6 +88,7 @@ private:
     int numberOfSpokedSentences_ = 0;
     SpeechEngineFlags flags_;
     int lastPromptId_ = -1;  // the prompt being spoken, -1 when none
+    bool goingOn_ = false;   // startRead() reads on from the sentence just ended
 };
 
 }  // namespace tavrel

@@ -36,7 +36,12 @@ VoiceConsole& VoiceConsole::shared() {
 VoiceConsole::VoiceConsole() {
     unanswered_.setSingleShot(true);
     unanswered_.setInterval(5000);
-    connect(&unanswered_, &QTimer::timeout, this, [this] { flush(); });
+    connect(&unanswered_, &QTimer::timeout, this, [this] {
+        if (pending_)
+            writePending();
+        else
+            writeOpen();
+    });
 }
 
 QString VoiceConsole::format(const QString& heard, float confidence, const QStringList& answers) {
@@ -53,6 +58,19 @@ void VoiceConsole::heard(const QString& words, float confidence) {
         confidence_ = std::max(confidence_, confidence);
         return;
     }
+    if (open_ && !answers_.isEmpty()) {
+        // An answer is being read: this becomes an exchange once answered.
+        if (pending_ && pendingHeard_ == words) {
+            pendingConfidence_ = std::max(pendingConfidence_, confidence);
+            return;
+        }
+        if (pending_) writePending();
+        pending_ = true;
+        pendingHeard_ = words;
+        pendingConfidence_ = confidence;
+        unanswered_.start();
+        return;
+    }
     flush();
     open_ = true;
     heard_ = words;
@@ -60,29 +78,55 @@ void VoiceConsole::heard(const QString& words, float confidence) {
     unanswered_.start();
 }
 
-void VoiceConsole::answered(const QString& sentence) {
+void VoiceConsole::answered(const QString& sentence, bool goesOn) {
     const QString text = shown(sentence);
     if (text.isEmpty() || text == QLatin1String(".")) return;
-    if (!open_) {
+    if (pending_ && !goesOn) {
+        // The answer to what was heard in between: the reading's line is over.
+        writeOpen();
+        pending_ = false;
+        open_ = true;
+        heard_ = pendingHeard_;
+        confidence_ = pendingConfidence_;
+    } else if (!open_) {
         open_ = true;
         heard_ = QString();
         confidence_ = 0;
     }
-    unanswered_.stop();
+    if (!pending_) unanswered_.stop();
     answers_ << text;
 }
 
 void VoiceConsole::answerDone() {
-    if (open_ && !answers_.isEmpty()) flush();
+    if (!open_ || answers_.isEmpty()) return;
+    writeOpen();
+    if (!pending_) return;
+    // What was heard during the reading now waits for its own answer.
+    pending_ = false;
+    open_ = true;
+    heard_ = pendingHeard_;
+    confidence_ = pendingConfidence_;
 }
 
 void VoiceConsole::flush() {
     unanswered_.stop();
+    writeOpen();
+    writePending();
+}
+
+void VoiceConsole::writeOpen() {
     if (!open_) return;
     qCInfo(lcVoice).noquote() << format(heard_, confidence_, answers_);
     open_ = false;
     heard_ = QString();
     answers_.clear();
+}
+
+void VoiceConsole::writePending() {
+    if (!pending_) return;
+    qCInfo(lcVoice).noquote() << format(pendingHeard_, pendingConfidence_, {});
+    pending_ = false;
+    pendingHeard_ = QString();
 }
 
 }  // namespace tavrel

@@ -21,10 +21,14 @@ class VoiceConsole : public QObject {
 public:
     static VoiceConsole& shared();
 
-    // A result reached the listening engine.
+    // A result reached the listening engine. While an answer is being read,
+    // it starts an exchange of its own only once something answers it: a
+    // guess that changes nothing (a murmur taken for a filler) is written
+    // alone and the reading's line goes on.
     void heard(const QString& words, float confidence);
-    // A sentence went to the synthesiser (inline tags are dropped).
-    void answered(const QString& sentence);
+    // A sentence went to the synthesiser (inline tags are dropped); goesOn:
+    // the next sentence of a reading already under way, not a new answer.
+    void answered(const QString& sentence, bool goesOn = false);
     // The assistant has nothing more queued to say.
     void answerDone();
     // How long a command may wait for its first answer before it is
@@ -38,11 +42,16 @@ public:
 
 private:
     VoiceConsole();
+    void writeOpen();
+    void writePending();
 
     bool open_ = false;
     QString heard_;
     float confidence_ = 0;
     QStringList answers_;
+    bool pending_ = false;  // heard while an answer is read, not answered yet
+    QString pendingHeard_;
+    float pendingConfidence_ = 0;
     QTimer unanswered_;
 };
 

@@ -1,5 +1,7 @@
 #include "speech/audio/EchoCanceller.h"
 
+#include <webrtc/modules/audio_processing/include/audio_processing.h>
+#include <webrtc/modules/interface/module_common_types.h>
 #include <speex/speex_echo.h>
 #include <speex/speex_preprocess.h>
 
@@ -34,6 +36,19 @@ EchoCanceller::~EchoCanceller() {
 }
 
 void EchoCanceller::build() {
+    if (tuning_.engine == EchoTuning::Engine::WebRtc) {
+        webrtc::Config config;
+        // The extended filter covers longer room tails; the delay estimate
+        // absorbs what the held-back reference does not line up.
+        config.Set<webrtc::ExtendedFilter>(new webrtc::ExtendedFilter(true));
+        config.Set<webrtc::DelayAgnostic>(new webrtc::DelayAgnostic(true));
+        apm_ = webrtc::AudioProcessing::Create(config);
+        apm_->echo_cancellation()->enable_drift_compensation(false);
+        apm_->echo_cancellation()->set_suppression_level(
+            webrtc::EchoCancellation::SuppressionLevel(std::clamp(tuning_.webrtcSuppression, 0, 2)));
+        apm_->echo_cancellation()->Enable(true);
+        return;
+    }
     const int tail = std::max(kFrame, tuning_.tailMs * kRate / 1000);
     echo_ = speex_echo_state_init(kFrame, tail);
     int rate = kRate;
@@ -54,6 +69,8 @@ void EchoCanceller::build() {
 }
 
 void EchoCanceller::destroy() {
+    delete apm_;
+    apm_ = nullptr;
     if (pre_) speex_preprocess_state_destroy(pre_);
     if (echo_) speex_echo_state_destroy(echo_);
     pre_ = nullptr;
@@ -153,8 +170,23 @@ void EchoCanceller::learnBackground(double frameEnergy) {
 }
 
 void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* out) {
-    speex_echo_cancellation(echo_, mic, ref, out);
-    if (tuning_.suppressResidual) speex_preprocess_run(pre_, out);
+    if (apm_) {
+        webrtc::AudioFrame far, near;
+        for (webrtc::AudioFrame* f : {&far, &near}) {
+            f->sample_rate_hz_ = kRate;
+            f->num_channels_ = 1;
+            f->samples_per_channel_ = kFrame;
+        }
+        std::copy_n(ref, kFrame, far.data_);
+        std::copy_n(mic, kFrame, near.data_);
+        apm_->ProcessReverseStream(&far);
+        apm_->set_stream_delay_ms(0);  // the reference is already held back by the device's latency
+        apm_->ProcessStream(&near);
+        std::copy_n(near.data_, kFrame, out);
+    } else {
+        speex_echo_cancellation(echo_, mic, ref, out);
+        if (tuning_.suppressResidual) speex_preprocess_run(pre_, out);
+    }
     const double micE = energy(mic, kFrame);
     const double outE = energy(out, kFrame);
 
@@ -239,7 +271,7 @@ void EchoCanceller::process(int16_t* samples, size_t count) {
 
 void EchoCanceller::reset() {
     std::lock_guard<std::mutex> g(lock_);
-    speex_echo_state_reset(echo_);
+    if (echo_) speex_echo_state_reset(echo_);
     destroy();
     build();
     reference_.clear();

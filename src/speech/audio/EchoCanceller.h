@@ -4,6 +4,9 @@
 #include <mutex>
 #include <vector>
 
+namespace webrtc {
+class AudioProcessing;
+}
 struct SpeexEchoState_;
 struct SpeexPreprocessState_;
 struct SRC_STATE_tag;
@@ -13,6 +16,12 @@ namespace tavrel {
 // How hard the canceller works; the defaults are what the talk-over
 // measurements chose.
 struct EchoTuning {
+    // The adaptive filter and residual suppression: speexdsp's, or WebRTC
+    // audio processing's canceller (its own suppression; suppressResidual
+    // and the echo suppression levels are then speex's only).
+    enum class Engine { Speex, WebRtc };
+    Engine engine = Engine::Speex;
+    int webrtcSuppression = 2;  // WebRTC's residual suppression: 0 low, 1 moderate, 2 high
     int tailMs = 200;              // longest echo path the adaptive filter models
     bool suppressResidual = true;  // spectral suppression of what the filter leaves
     int echoSuppressDb = -40;      // ... while only the assistant speaks
@@ -67,6 +76,7 @@ private:
     EchoTuning tuning_;
     SpeexEchoState_* echo_ = nullptr;
     SpeexPreprocessState_* pre_ = nullptr;
+    webrtc::AudioProcessing* apm_ = nullptr;
     std::deque<int16_t> reference_;
     std::vector<int16_t> micPending_;
     std::vector<int16_t> outPending_;

@@ -105,6 +105,30 @@ TEST_F(SpeechEngineTest, MarkerAndTwoSentencesReportInOrder) {
     EXPECT_FALSE(engine.isReading());
 }
 
+TEST_F(SpeechEngineTest, EachSentenceIsReadOnceWhenItsStartIsHeardOfAfterItEnded) {
+    // The synthesiser reports on its own thread and the news reaches the
+    // engine later: a short sentence (a marker, a busy machine) is already
+    // over when its start is heard of. The start then ends nothing: every
+    // sentence is read once, in order, one at a time, to the end.
+    engine.read(buildSpokenSentences({"One. Two", "Three"}));
+    const int sentences = int(engine.spokenSentencesQueue().size()) + 1;
+    auto tell = [&](int prompt, int state) {
+        tts.listener->readerStateChangedTo({{"READER_STATE_DETAIL_PROMPTID", prompt}, {"READER_STATE_DETAIL_NEW_STATE", state}});
+    };
+    for (int prompt = 1; prompt <= sentences; ++prompt) {
+        SCOPED_TRACE(prompt);
+        ASSERT_EQ(tts.reads.size(), prompt) << "one sentence at a time";
+        tts.state = 0;  // already over
+        tell(prompt, 1);
+        EXPECT_EQ(tts.reads.size(), prompt) << "the start of a sentence ends nothing";
+        tell(prompt, 0);
+    }
+    EXPECT_EQ(tts.reads, (QStringList{". ", "One \\pause=250 ", "Two \\pause=1500 ", ". ", "Three \\pause=1500 "}));
+    EXPECT_EQ(log.count("delegate finishReadingQueue"), 1);
+    EXPECT_EQ(engine.numberOfSpokedSentences(), sentences);
+    EXPECT_FALSE(engine.isReading());
+}
+
 TEST_F(SpeechEngineTest, ImmediateTextWithoutContinueLeavesTheQueuePaused) {
     engine.read(buildSpokenSentences({"One. Two"}));
     speakToEnd(tts);

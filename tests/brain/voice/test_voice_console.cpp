@@ -45,7 +45,7 @@ private:
 TEST(VoiceConsole, OneLinePerExchangeWithWhatWasHeardAndAnswered) {
     VoiceConsole& console = VoiceConsole::shared();
     struct Step {
-        char kind;  // h heard, a answered, d answer done
+        char kind;  // h heard, a answered, g the reading goes on, d answer done, f flush
         const char* text;
         float confidence;
     };
@@ -66,6 +66,16 @@ TEST(VoiceConsole, OneLinePerExchangeWithWhatWasHeardAndAnswered) {
         {"the same result handed on again once sure is one exchange",
          {{'h', "next", 0.5f}, {'h', "next", 0.99f}, {'a', "Next one.", 0}, {'d', "", 0}},
          {"heard: \"next\" (0.99) | answered: \"Next one.\""}},
+        {"a guess heard during a reading that nothing answers is written alone, after the reading's line",
+         {{'h', "more options", 0.99f}, {'a', "you can say:", 0}, {'g', "say help", 0}, {'h', "um", 0.97f},
+          {'g', "say louder", 0}, {'g', "say softer", 0}, {'d', "", 0}, {'f', "", 0}},
+         {"heard: \"more options\" (0.99) | answered: \"you can say:\" \"say help\" \"say louder\" \"say softer\"",
+          "heard: \"um\" (0.97) | answered: -"}},
+        {"a command heard during a reading and answered starts its own line",
+         {{'h', "more options", 0.99f}, {'a', "you can say:", 0}, {'g', "say help", 0}, {'h', "what time is it", 0.9f},
+          {'a', "It is two.", 0}, {'d', "", 0}},
+         {"heard: \"more options\" (0.99) | answered: \"you can say:\" \"say help\"",
+          "heard: \"what time is it\" (0.90) | answered: \"It is two.\""}},
         {"the end of speech with nothing said writes nothing; markers are no answer",
          {{'d', "", 0}, {'a', ". ", 0}, {'d', "", 0}},
          {}},
@@ -75,7 +85,9 @@ TEST(VoiceConsole, OneLinePerExchangeWithWhatWasHeardAndAnswered) {
         for (const Step& s : c.steps) {
             if (s.kind == 'h') console.heard(QString::fromUtf8(s.text), s.confidence);
             else if (s.kind == 'a') console.answered(QString::fromUtf8(s.text));
-            else console.answerDone();
+            else if (s.kind == 'g') console.answered(QString::fromUtf8(s.text), true);
+            else if (s.kind == 'd') console.answerDone();
+            else console.flush();
         }
         EXPECT_EQ(out.lines, c.lines) << c.name;
     }
@@ -108,6 +120,21 @@ TEST(VoiceConsole, TheSpeakingEngineReportsEachSentenceAndTheEndOfItsQueue) {
     EXPECT_TRUE(out.lines.isEmpty());  // the answer is not over yet
     speakToEnd(tts);
     EXPECT_EQ(out.lines, QStringList({"heard: - | answered: \"One\" \"Two\""}));
+}
+
+TEST(VoiceConsole, AReadingKeepsItsLineWhenAGuessIsHeardInTheMiddle) {
+    ConsoleLines out;
+    FakeTalkingAgent::Shared tts;
+    SpeechEngine engine(nullptr, std::make_unique<FakeTalkingAgent>(&tts));
+    VoiceConsole::shared().heard(QStringLiteral("more options"), 0.99f);
+    engine.read(buildSpokenSentences({"One. Two. Three"}));
+    speakToEnd(tts);  // the marker
+    speakToEnd(tts);
+    VoiceConsole::shared().heard(QStringLiteral("um"), 0.3f);  // ignored by the listening engine
+    speakToEnd(tts);
+    EXPECT_TRUE(out.lines.isEmpty());
+    speakToEnd(tts);
+    EXPECT_EQ(out.lines, QStringList({"heard: \"more options\" (0.99) | answered: \"One\" \"Two\" \"Three\""}));
 }
 
 TEST(VoiceConsole, ASentenceSaidInBetweenEndsItsExchangeWhenSpoken) {
