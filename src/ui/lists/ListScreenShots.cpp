@@ -16,11 +16,6 @@ namespace tavrel::lists {
 
 namespace {
 
-bool save(QWidget* w, const QString& dir, const QString& name, const screens::WaitFor& waitFor) {
-    waitFor([] { return false; }, 400);  // icons and pictures arrive
-    return w->grab().save(QDir(dir).filePath(name), "PNG");
-}
-
 bool loaded(TavrelViewController* c) { return c && c->model() && c->model()->getTavrelItemsCount() > 0; }
 
 // Opens the first screen of `type` in the sample world: its skill, then
@@ -68,7 +63,7 @@ QStringList captureListScreens(TavrelNavigationController& nav, const QString& d
     waitFor([&] { return dash->numberOfItemsToShow() > 0; }, 20000);
 
     if (openScreenOfType(nav, "grouped_list_with_addCell", waitFor)) {
-        if (!save(&nav, dir, "grouped_list.png", waitFor)) missing << "grouped_list.png";
+        if (!screens::savePicture(&nav, dir, "grouped_list.png", waitFor)) missing << "grouped_list.png";
     } else {
         missing << "grouped_list.png";
     }
@@ -79,20 +74,20 @@ QStringList captureListScreens(TavrelNavigationController& nav, const QString& d
         // The end of the first page, where Load More waits.
         const int rows = fourView->table()->numberOfRows(0);
         fourView->table()->scrollToRow({0, rows - 1});
-        if (!save(&nav, dir, "four_view_list.png", waitFor)) missing << "four_view_list.png";
+        if (!screens::savePicture(&nav, dir, "four_view_list.png", waitFor)) missing << "four_view_list.png";
 
         // The help of the headlines: one page, open at once.
         headlines->showHelp();
         auto* help = dynamic_cast<HelpView*>(headlines->helpView());
         const bool helpShown = help && waitFor([&] { return !help->getCurrentReadableContent()->isEmpty(); }, 20000);
-        if (!helpShown || !save(&nav, dir, "help.png", waitFor)) missing << "help.png";
+        if (!helpShown || !screens::savePicture(&nav, dir, "help.png", waitFor)) missing << "help.png";
         headlines->hideHelp();
 
         // The first headline's comments.
         headlines->showCommentViewOnItemAtIndex(0);
         auto* comments = dynamic_cast<CommentView*>(headlines->currentView());
         const bool commentsShown = comments && waitFor([&] { return comments->commentCount() > 0; }, 20000);
-        if (!commentsShown || !save(&nav, dir, "comments.png", waitFor)) missing << "comments.png";
+        if (!commentsShown || !screens::savePicture(&nav, dir, "comments.png", waitFor)) missing << "comments.png";
         if (comments) comments->close();
     } else {
         missing << "four_view_list.png" << "help.png" << "comments.png";
@@ -108,7 +103,7 @@ QStringList captureListScreens(TavrelNavigationController& nav, const QString& d
                 lettered->groupsInfo().value(lettered->groups()[best]).toInt())
                 best = g;
         lettered->didSelectRow(lettered->table(), {0, best});
-        if (!save(&nav, dir, "two_view_list.png", waitFor)) missing << "two_view_list.png";
+        if (!screens::savePicture(&nav, dir, "two_view_list.png", waitFor)) missing << "two_view_list.png";
     } else {
         missing << "two_view_list.png";
     }

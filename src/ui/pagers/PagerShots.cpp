@@ -32,24 +32,14 @@ TavrelViewController* openScreenOfType(TavrelNavigationController& nav, const QS
             if (skeletons[k]->layoutViewStructure().element().attribute("type") != type) continue;
             int before = k - 1;
             while (before > 0 && skeletons[before]->modelID() == skeletons[k]->modelID()) --before;
-            nav.setActiveSkill(skill);
-            auto parentModel = skill->modelAs<TavrelModel>(skeletons[before]->modelID());
+            auto parentModel = screens::fetchedList(nav, skill, before, waitFor);
             if (!parentModel) continue;
-            parentModel->setActiveSkill(skill);
-            parentModel->resetModel();
-            parentModel->getList();
-            if (!waitFor([&] { return parentModel->getTavrelItemsCount() > 0; }, 20000)) continue;
-            TavrelItemPtr parent = parentModel->getItemAtIndex(0);
             auto* controller = new TavrelItemViewController(&nav);
             if (!controller->initWithControllerSkeleton(skeletons[k], &nav)) {
                 controller->deleteLater();
                 continue;
             }
-            auto model = controller->model();
-            model->setParentItem(parent);
-            model->setActiveSkill(skill);
-            if (auto items = std::dynamic_pointer_cast<ItemModel>(model)) items->setSourceItem(parent);
-            controller->setTitleText(parent->valueText(QStringLiteral("name")));
+            screens::showItemsOf(controller, skill, parentModel->getItemAtIndex(0));
             nav.pushViewController(controller, false);
             controller->resetModel();
             controller->loadData();
@@ -57,11 +47,6 @@ TavrelViewController* openScreenOfType(TavrelNavigationController& nav, const QS
         }
     }
     return nullptr;
-}
-
-bool save(QWidget* w, const QString& dir, const QString& name, const screens::WaitFor& waitFor) {
-    waitFor([] { return false; }, 400);  // icons arrive
-    return w->grab().save(QDir(dir).filePath(name), "PNG");
 }
 
 // At once: reading moves on by itself.
@@ -101,7 +86,7 @@ QStringList capturePagerScreens(TavrelNavigationController& nav, const QString& 
             auto* page = pager ? qobject_cast<ImageBodySingleItemView*>(pager->currentPage()) : nullptr;
             return page && !page->icon().isNull() && page->paginator().pages().size() > 0;
         };
-        if (pager && waitFor(iconShown, 20000)) taken = save(&nav, dir, "image_pager.png", waitFor);
+        if (pager && waitFor(iconShown, 20000)) taken = screens::savePicture(&nav, dir, "image_pager.png", waitFor);
         nav.popToRootViewControllerAnimated(false);
     }
     if (!taken) missing << "image_pager.png";

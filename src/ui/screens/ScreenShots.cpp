@@ -12,12 +12,32 @@
 
 namespace tavrel::screens {
 
-namespace {
-
-bool save(QWidget* w, const QString& dir, const QString& name, const WaitFor& waitFor) {
-    waitFor([] { return false; }, 400);  // icons and pictures arrive
+bool savePicture(QWidget* w, const QString& dir, const QString& name, const WaitFor& waitFor) {
+    waitFor([] { return false; }, 400);  // icons and pictures arrive, transitions end
     return w->grab().save(QDir(dir).filePath(name), "PNG");
 }
+
+std::shared_ptr<TavrelModel> fetchedList(TavrelNavigationController& nav, const SkillPtr& skill, int skeleton,
+                                         const WaitFor& waitFor) {
+    nav.setActiveSkill(skill);
+    auto list = skill->modelAs<TavrelModel>(skill->controllerSkeletons()[skeleton]->modelID());
+    if (!list) return nullptr;
+    list->setActiveSkill(skill);
+    list->resetModel();
+    list->getList();
+    if (!waitFor([&] { return list->getTavrelItemsCount() > 0; }, 20000)) return nullptr;
+    return list;
+}
+
+void showItemsOf(TavrelItemViewController* controller, const SkillPtr& skill, const TavrelItemPtr& parent) {
+    auto model = controller->model();
+    model->setParentItem(parent);
+    model->setActiveSkill(skill);
+    if (auto items = std::dynamic_pointer_cast<ItemModel>(model)) items->setSourceItem(parent);
+    controller->setTitleText(parent->valueText(QStringLiteral("name")));
+}
+
+namespace {
 
 SpacedGridView* gridOf(TavrelViewController* c) { return c ? dynamic_cast<SpacedGridView*>(c->mainView()) : nullptr; }
 
@@ -35,13 +55,13 @@ QStringList captureSkillScreens(TavrelNavigationController& nav, const QString& 
     nav.popToRootViewControllerAnimated(false);
     if (nav.tutorialVC()->isShown()) nav.tutorialVC()->close();
 
-    if (waitFor([&] { return tilesOnScreen(dash) > 0; }, 20000) && save(&nav, dir, "dashboard.png", waitFor)) {
+    if (waitFor([&] { return tilesOnScreen(dash) > 0; }, 20000) && savePicture(&nav, dir, "dashboard.png", waitFor)) {
     } else {
         missing << "dashboard.png";
     }
 
     dash->skillActView()->show();
-    if (!save(&nav, dir, "skill_panel.png", waitFor)) missing << "skill_panel.png";
+    if (!savePicture(&nav, dir, "skill_panel.png", waitFor)) missing << "skill_panel.png";
     dash->skillActView()->hide();
 
     // The first skill's first screen.
@@ -51,7 +71,7 @@ QStringList captureSkillScreens(TavrelNavigationController& nav, const QString& 
         TavrelViewController* top = nav.topViewController();
         skillShown = top != dash && waitFor([&] { return tilesOnScreen(top) > 0 || !gridOf(top); }, 20000) &&
                      waitFor([&] { return top->model() && top->model()->getTavrelItemsCount() > 0; }, 20000);
-        if (skillShown) skillShown = save(&nav, dir, "skill_screen.png", waitFor);
+        if (skillShown) skillShown = savePicture(&nav, dir, "skill_screen.png", waitFor);
         nav.popToRootViewControllerAnimated(false);
     }
     if (!skillShown) missing << "skill_screen.png";
@@ -66,13 +86,8 @@ QStringList captureSkillScreens(TavrelNavigationController& nav, const QString& 
         const auto& skeletons = skill->controllerSkeletons();
         for (int k = 1; k < skeletons.size() && !gridShown; ++k) {
             if (skeletons[k]->layoutViewStructure().element().attribute("type") != QLatin1String("full_grid")) continue;
-            nav.setActiveSkill(skill);
-            auto parentModel = skill->modelAs<TavrelModel>(skeletons[k - 1]->modelID());
+            auto parentModel = fetchedList(nav, skill, k - 1, waitFor);
             if (!parentModel) continue;
-            parentModel->setActiveSkill(skill);
-            parentModel->resetModel();
-            parentModel->getList();
-            if (!waitFor([&] { return parentModel->getTavrelItemsCount() > 0; }, 20000)) continue;
             auto* controller = new TavrelItemViewController(&nav);
             if (!controller->initWithControllerSkeleton(skeletons[k], &nav)) {
                 controller->deleteLater();
@@ -82,12 +97,7 @@ QStringList captureSkillScreens(TavrelNavigationController& nav, const QString& 
             // (the last one tried when none has).
             const int parents = std::min(parentModel->getTavrelItemsCount(), 6);
             for (int p = 0; p < parents; ++p) {
-                TavrelItemPtr parent = parentModel->getItemAtIndex(p);
-                auto model = controller->model();
-                model->setParentItem(parent);
-                model->setActiveSkill(skill);
-                if (auto items = std::dynamic_pointer_cast<ItemModel>(model)) items->setSourceItem(parent);
-                controller->setTitleText(parent->valueText(QStringLiteral("name")));
+                showItemsOf(controller, skill, parentModel->getItemAtIndex(p));
                 if (p == 0) nav.pushViewController(controller, false);
                 controller->resetModel();
                 controller->loadData();
@@ -95,7 +105,7 @@ QStringList captureSkillScreens(TavrelNavigationController& nav, const QString& 
                                     20000);
                 if (gridShown && tilesOnScreen(controller) >= 3) break;
             }
-            if (gridShown) gridShown = save(&nav, dir, "full_grid.png", waitFor);
+            if (gridShown) gridShown = savePicture(&nav, dir, "full_grid.png", waitFor);
             nav.popToRootViewControllerAnimated(false);
         }
     }
@@ -105,7 +115,7 @@ QStringList captureSkillScreens(TavrelNavigationController& nav, const QString& 
         nav.showTutorial();
         nav.tutorialVC()->nextPage();
         nav.tutorialVC()->nextPage();
-        if (!save(&nav, dir, "tutorial.png", waitFor)) missing << "tutorial.png";
+        if (!savePicture(&nav, dir, "tutorial.png", waitFor)) missing << "tutorial.png";
         nav.tutorialVC()->close();
     } else {
         missing << "tutorial.png";
@@ -119,7 +129,7 @@ QStringList captureSkillScreens(TavrelNavigationController& nav, const QString& 
     card.setAutoFillBackground(true);
     TavrelEmotionStateChart chart(QRect(10, 10, 100, 100), {}, &card);
     card.show();
-    if (!save(&card, dir, "emotion_chart.png", waitFor)) missing << "emotion_chart.png";
+    if (!savePicture(&card, dir, "emotion_chart.png", waitFor)) missing << "emotion_chart.png";
     return missing;
 }
 

@@ -12,11 +12,6 @@ namespace tavrel::screens {
 
 namespace {
 
-bool save(QWidget* w, const QString& dir, const QString& name, const WaitFor& waitFor) {
-    waitFor([] { return false; }, 400);  // pictures arrive, transitions end
-    return w->grab().save(QDir(dir).filePath(name), "PNG");
-}
-
 SkillPtr skillNamed(DashboardViewController* dash, const QString& name) {
     for (int i = 0; i < dash->numberOfItemsToShow(); ++i) {
         auto skill = std::dynamic_pointer_cast<Skill>(dash->tavrelItemForIndex(i));
@@ -39,7 +34,7 @@ QStringList captureSettingsScreens(TavrelNavigationController& nav, const QStrin
     dash->showConfiguration();
     if (TavrelConfigurationViewController* conf = dash->configurationController()) {
         conf->table()->verticalScrollBar()->setValue(conf->table()->verticalScrollBar()->maximum());
-        if (save(&nav, dir, "configuration.png", waitFor)) missing.removeAll("configuration.png");
+        if (savePicture(&nav, dir, "configuration.png", waitFor)) missing.removeAll("configuration.png");
         conf->table()->verticalScrollBar()->setValue(0);
     }
     dash->hideConfiguration(false);
@@ -56,7 +51,7 @@ QStringList captureSettingsScreens(TavrelNavigationController& nav, const QStrin
     // A city being edited.
     cities->startEditing();
     cities->selectItemAtIndex(0);
-    if (cities->currentView() == cities->settingView() && save(&nav, dir, "settings_page.png", waitFor))
+    if (cities->currentView() == cities->settingView() && savePicture(&nav, dir, "settings_page.png", waitFor))
         missing.removeAll("settings_page.png");
     if (TavrelSettingView* form = cities->settingsForm()) form->cancelSettings();
     cities->endEditing();
@@ -65,14 +60,14 @@ QStringList captureSettingsScreens(TavrelNavigationController& nav, const QStrin
     cities->addItemAtLastIndex();
     TavrelSettingView* form = cities->settingsForm();
     if (form && form->actionSheet() && form->actionSheet()->isPresented()) {
-        if (save(&nav, dir, "presets_sheet.png", waitFor)) missing.removeAll("presets_sheet.png");
+        if (savePicture(&nav, dir, "presets_sheet.png", waitFor)) missing.removeAll("presets_sheet.png");
         form->actionSheet()->dismissWithClickedButtonIndex(0, false);
         if (auto* service = dynamic_cast<ServiceView*>(cities->currentView())) {
             if (FormField* country = service->formFieldContainer().getFormFieldForID(QStringLiteral("country")))
                 country->setValue(QStringLiteral("Portugal"));
             service->performRequest();
             if (waitFor([&] { return service->table()->numberOfRows(1) > 0; }, 20000) &&
-                save(&nav, dir, "service_form.png", waitFor))
+                savePicture(&nav, dir, "service_form.png", waitFor))
                 missing.removeAll("service_form.png");
             service->cancelRequest();
         }
