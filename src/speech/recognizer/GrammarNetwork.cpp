@@ -1,6 +1,7 @@
 #include "speech/recognizer/GrammarNetwork.h"
 
 #include <QSet>
+#include <algorithm>
 #include <deque>
 #include <unordered_map>
 
@@ -83,6 +84,59 @@ void GrammarNetwork::addGarbageAlternative(double entryProb) {
     const int s = newState();
     arc(start(), s, Empty, -1, entryProb);
     buildGarbageLoop(s, final());
+}
+
+GrammarNetwork GrammarNetwork::folded() const {
+    GrammarNetwork out;
+    out.words_ = words_;
+    out.wordIds_ = wordIds_;
+    const size_t n = arcs_.size();
+    std::vector<int> kept(n, -1);  // the folded network's state for a state of this one
+    kept[size_t(start())] = out.start();
+    kept[size_t(final())] = out.final();
+    std::vector<int> pending{start()};
+    std::vector<double> reach(n, 0.0);  // best probability of an empty path to a state
+    std::vector<int> touched, work;
+    for (size_t next = 0; next < pending.size(); ++next) {
+        const int from = pending[next];
+        // Every state reachable from here without a word, by its likeliest path.
+        for (int t : touched) reach[size_t(t)] = 0.0;
+        touched.assign(1, from);
+        reach[size_t(from)] = 1.0;
+        work.assign(1, from);
+        while (!work.empty()) {
+            const int st = work.back();
+            work.pop_back();
+            for (const Arc& a : arcs_[size_t(st)]) {
+                if (a.type == Word) continue;
+                const double p = reach[size_t(st)] * a.prob;
+                if (p <= reach[size_t(a.to)]) continue;
+                if (reach[size_t(a.to)] == 0.0) touched.push_back(a.to);
+                reach[size_t(a.to)] = p;
+                work.push_back(a.to);
+            }
+        }
+        // The words leaving that closure, each (word, target) once at its best.
+        QMap<QPair<int, int>, double> wordArcs;
+        for (int st : touched)
+            for (const Arc& a : arcs_[size_t(st)]) {
+                if (a.type != Word) continue;
+                const double p = reach[size_t(st)] * a.prob;
+                double& have = wordArcs[{a.index, a.to}];
+                have = std::max(have, p);
+            }
+        const int fromKept = kept[size_t(from)];
+        for (auto it = wordArcs.cbegin(); it != wordArcs.cend(); ++it) {
+            const int to = it.key().second;
+            if (kept[size_t(to)] < 0) {
+                kept[size_t(to)] = out.newState();
+                pending.push_back(to);
+            }
+            out.arc(fromKept, kept[size_t(to)], Word, it.key().first, it.value());
+        }
+        if (from != final() && reach[size_t(final())] > 0.0) out.arc(fromKept, out.final(), Empty, -1, reach[size_t(final())]);
+    }
+    return out;
 }
 
 bool GrammarNetwork::addGrammar(const QString& name, const AbnfGrammar& grammar, const AbnfGrammar::Loader& loader,

@@ -55,6 +55,14 @@ public:
         QMap<QString, QString> semantics;
         bool garbageOnly = false;
     };
+    // The same language as a network of word arcs only, for the decoder:
+    // empty and tag arcs are folded into the word arcs after them (their
+    // probabilities multiplied in, the likeliest way kept), and only the
+    // start, the end and the states words lead to remain. Empty arcs are
+    // left only where a state reaches the end without a word. Word ids are
+    // this network's; the tags are read back through this network.
+    GrammarNetwork folded() const;
+
     // Walks words through the network; false when no path produces them, or
     // when finding one would take more than kMaxSearchPairs steps.
     static constexpr std::size_t kMaxSearchPairs = std::size_t(1) << 18;

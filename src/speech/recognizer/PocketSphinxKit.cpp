@@ -114,6 +114,13 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     env("TAVREL_ASR_CONF_SCALE", t.confidenceScale);
     env("TAVREL_ASR_CONF_OFFSET", t.confidenceOffset);
     env("TAVREL_ASR_MAX_FILLER_SHARE", t.maxFillerShare);
+    env("TAVREL_ASR_VAD_THRESHOLD", t.vadThreshold);
+    double fold = t.foldNetwork ? 1 : 0;
+    env("TAVREL_ASR_FOLD", fold);
+    t.foldNetwork = fold != 0;
+    double vadStart = t.vadStartFrames;
+    env("TAVREL_ASR_VAD_START", vadStart);
+    t.vadStartFrames = int(vadStart);
     double lead = t.leadMs, tail = t.tailMs, step = t.loopFrameStep;
     env("TAVREL_ASR_LOOP_STEP", step);
     t.loopFrameStep = int(step);
@@ -203,14 +210,10 @@ int PocketSphinxKit::newInstance() {
     const QByteArray model = QByteArray(TAVREL_PS_MODELDIR);
     const QByteArray hmm = model + "/en-us/en-us";
     const QByteArray dict = model + "/en-us/cmudict-en-us.dict";
-    const QByteArray postspeech = QByteArray::number(std::max(10, endSilenceMs_ / 10));
     QMap<QByteArray, QByteArray> options{{"-hmm", hmm},
                                          {"-dict", dict},
                                          {"-samprate", "16000"},
                                          {"-logfn", "/dev/null"},
-                                         {"-vad_threshold", "3.0"},
-                                         {"-vad_postspeech", postspeech},
-                                         {"-vad_prespeech", "20"},
                                          // No dither: its generator is seeded from the clock
                                          // and shared by every decoder in the process, so the
                                          // same audio scored differently from run to run. The
@@ -233,23 +236,22 @@ int PocketSphinxKit::newInstance() {
         for (auto& a : argv) args.push_back(a.data());
         return cmd_ln_parse_r(nullptr, ps_args(), int(args.size()), args.data(), TRUE);
     };
-    // The speech detector runs on a decoder of its own: closing its
-    // utterance takes a while, and the grammar search need not wait for it.
-    vadConfig_ = configure(options);
     // The searches decode exactly the stretch the detector chose. Their own
     // silence removal would drop frames by a noise estimate carried over
     // from earlier utterances (none at all for the first), so the same
     // speech came out longer or shorter depending on what came before.
     if (!options.contains("-remove_silence")) options["-remove_silence"] = "no";
     config_ = configure(options);
-    // The phone loop that confidence compares with runs on a third decoder,
-    // beside the grammar search and on every n-th frame only.
-    options["-ds"] = QByteArray::number(std::max(1, tuning().loopFrameStep));
-    refConfig_ = configure(options);
     ps_ = config_ ? ps_init(config_) : nullptr;
-    vadPs_ = vadConfig_ ? ps_init(vadConfig_) : nullptr;
-    refPs_ = refConfig_ ? ps_init(refConfig_) : nullptr;
-    if (!ps_ || !vadPs_ || !refPs_ || !addLoopWords(vadPs_) || !addPhoneWords(ps_) || !addLoopWords(refPs_)) {
+    // A free phone loop to compare with, for comparison runs only: on a
+    // third decoder, beside the grammar search and on every n-th frame.
+    const int loopStep = tuning().loopFrameStep;
+    if (loopStep > 0) {
+        options["-ds"] = QByteArray::number(loopStep);
+        refConfig_ = configure(options);
+        refPs_ = refConfig_ ? ps_init(refConfig_) : nullptr;
+    }
+    if (!ps_ || !makeDetector() || !addPhoneWords(ps_) || (loopStep > 0 && (!refPs_ || !addLoopWords(refPs_)))) {
         releaseDecoders();
         return fail(ErrEngine, "cannot load the acoustic model");
     }
@@ -259,13 +261,28 @@ int PocketSphinxKit::newInstance() {
 }
 
 void PocketSphinxKit::releaseDecoders() {
-    for (ps_decoder_t* ps : {ps_, vadPs_, refPs_})
+    for (ps_decoder_t* ps : {ps_, refPs_})
         if (ps) ps_free(ps);
-    for (cmd_ln_t* c : {config_, vadConfig_, refConfig_})
+    for (cmd_ln_t* c : {config_, refConfig_})
         if (c) cmd_ln_free_r(c);
-    ps_ = vadPs_ = refPs_ = nullptr;
+    ps_ = refPs_ = nullptr;
+    detector_.reset();
     detectorHeard_ = false;
-    config_ = vadConfig_ = refConfig_ = nullptr;
+    config_ = refConfig_ = nullptr;
+}
+
+bool PocketSphinxKit::makeDetector() {
+    // Only the detector's verdict is read while listening, so it is the
+    // front end's own voice-activity detection with no search behind it.
+    const PocketSphinxTuning t = tuning();
+    SpeechDetector::Options o;
+    o.threshold = t.vadThreshold;
+    o.startFrames = t.vadStartFrames;
+    o.prespeechFrames = 20;
+    o.endSilenceMs = endSilenceMs_;
+    detector_ = std::make_unique<SpeechDetector>(o);
+    detectorHeard_ = false;
+    return detector_->ok();
 }
 
 bool PocketSphinxKit::addPhoneWords(ps_decoder_t* ps) {
@@ -338,9 +355,7 @@ int PocketSphinxKit::setEpdEndSilenceLength(int ms) {
     // The decoder counts the silence after speech in 10 ms frames.
     std::lock_guard<std::recursive_mutex> g(decoderLock_);
     endSilenceMs_ = ms;
-    cmd_ln_set_int32_r(vadConfig_, "-vad_postspeech", ms / 10);
-    detectorHeard_ = false;
-    if (ps_reinit(vadPs_, vadConfig_) < 0 || !addLoopWords(vadPs_)) return fail(ErrEngine, "cannot set the end silence");
+    if (!makeDetector()) return fail(ErrEngine, "cannot set the end silence");
     return Ok;
 }
 
@@ -537,7 +552,8 @@ const PocketSphinxKit::BuiltSearch* PocketSphinxKit::searchFor(const QStringList
     }
     slot->key.clear();
     slot->network.reset();
-    if (!setSearch(ps_, slot->name.constData(), *network)) {
+    // PocketSphinx builds its search much faster from word arcs alone.
+    if (!setSearch(ps_, slot->name.constData(), t.foldNetwork ? network->folded() : *network)) {
         *error = QStringLiteral("the decoder refused the search");
         return nullptr;
     }
@@ -769,27 +785,32 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
     QList<QPair<QString, int>> nbest;
     int frames = 0;
     std::vector<Segment> bestSegments, loopSegments;
-    // The phone loop runs on its own decoder while the grammars are searched.
+    // A phone loop, where one is kept for comparison runs, runs on its own
+    // decoder while the grammars are searched.
     int loopRaw = std::numeric_limits<int>::min(), loopFrames = 0;
     double loopCpuMs = 0;
-    std::thread reference([&] {
-        QElapsedTimer pass;
-        pass.start();
-        const double cpu = threadCpuMs();
-        loopRaw = decodeWith(refPs_, kLoop, audio, nullptr, nullptr, &loopFrames, &loopSegments);
-        loopCpuMs = threadCpuMs() - cpu;
-        d.loopMs = double(pass.nsecsElapsed()) / 1e6;
-    });
+    std::thread reference;
+    if (refPs_)
+        reference = std::thread([&] {
+            QElapsedTimer pass;
+            pass.start();
+            const double cpu = threadCpuMs();
+            loopRaw = decodeWith(refPs_, kLoop, audio, nullptr, nullptr, &loopFrames, &loopSegments);
+            loopCpuMs = threadCpuMs() - cpu;
+            d.loopMs = double(pass.nsecsElapsed()) / 1e6;
+        });
     QElapsedTimer pass;
     pass.start();
     const int best = decodeWith(ps_, search_.constData(), audio, &words, &nbest, &frames, &bestSegments);
     d.combinedMs = double(pass.nsecsElapsed()) / 1e6;
-    reference.join();
+    if (reference.joinable()) reference.join();
     // The loop may have looked at every n-th frame only: its score and its
     // frames are brought to the grammar search's frames.
     const int step = std::max(1, (frames + std::max(1, loopFrames) - 1) / std::max(1, loopFrames));
-    const bool loopFound = loopRaw != std::numeric_limits<int>::min();
-    const double loop = loopFound ? double(loopRaw) * frames / std::max(1, loopFrames) : 0.0;
+    // Without a loop the reference is the acoustic model's best state in
+    // every frame, which the decoder's scores are already relative to.
+    const bool loopFound = !refPs_ || loopRaw != std::numeric_limits<int>::min();
+    const double loop = refPs_ && loopFound ? double(loopRaw) * frames / std::max(1, loopFrames) : 0.0;
     for (Segment& ls : loopSegments) {
         ls.first *= step;
         ls.last = ls.last * step + step - 1;
@@ -816,7 +837,9 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
         }
         d.speechRegionFrames = std::max(0, speechLast - speechFirst);
     }
-    result->cpuTimeMs = threadCpuMs() - cpuStart + loopCpuMs;
+    d.searchCpuMs = threadCpuMs() - cpuStart;
+    d.loopCpuMs = loopCpuMs;
+    result->cpuTimeMs = d.searchCpuMs + loopCpuMs;
     result->wallTimeMs = double(timer.nsecsElapsed()) / 1e6;
     d.words = words;
     d.best = best;
@@ -834,12 +857,17 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
         for (const Segment& sg : bestSegments)
             std::fprintf(stderr, "asr:   seg %d-%d %s %d\n", sg.first, sg.last, sg.filler ? "filler" : "word", sg.acoustic);
         std::fprintf(stderr, "asr:   fillers %d of %d, worst word %.2f\n", d.fillerFrames, d.speechRegionFrames, d.minWordMargin);
+        std::fprintf(stderr, "asr:   processor ms: search %.1f loop %.1f\n", d.searchCpuMs, d.loopCpuMs);
     }
     // Without the loop's score there is nothing to judge the words by.
     if (best == std::numeric_limits<int>::min() || !loopFound || words.isEmpty() || !network_)
         return false;
 
-    // Per-frame margin of a hypothesis over the free phone loop (decoder score units).
+    // Per-frame score of a hypothesis (decoder score units), over the phone
+    // loop's where one runs. The decoder scores every frame against the
+    // model's best state in it, so a path that fits the speech well scores
+    // near zero whatever the voice's level; speech the grammars do not
+    // hold is forced onto words that fit it badly.
     auto margin = [&](int score) { return (double(score) - double(loop)) / std::max(1, frames); };
     const double scale = t.confidenceScale;
     auto confidence = [&](int score) {
@@ -893,12 +921,10 @@ bool PocketSphinxKit::decodeRecording(const std::vector<int16_t>& samples, Resul
     if (!buildSearch(&error)) return false;
     std::lock_guard<std::recursive_mutex> g(decoderLock_);
     // Find the speech as the live path does: the first stretch the voice
-    // activity detection marks, ended by the end silence. Only the detector
-    // matters here, so the cheap phone loop runs behind it. Its noise
+    // activity detection marks, ended by the end silence. Its noise
     // estimate carries on from recording to recording, as the live
     // microphone's does from utterance to utterance.
-    ps_set_search(vadPs_, kLoop);
-    ps_start_utt(vadPs_);
+    detector_->startUtterance();
     // A recording starts where a live microphone would already have been
     // listening: half a second of quiet before it. A detector that has
     // heard nothing yet first hears a second of the recording's own
@@ -917,13 +943,13 @@ bool PocketSphinxKit::decodeRecording(const std::vector<int16_t>& samples, Resul
         addNoiseFloor(padded.data(), padded.size());
     }
     const size_t chunk = kRate / 50;
+    const double detectorCpu = threadCpuMs();
     size_t speechStart = 0, speechEnd = 0;
     bool in = false, done = false;
     for (size_t pos = 0; pos < padded.size() && !done; pos += chunk) {
         const size_t n = std::min(chunk, padded.size() - pos);
-        ps_process_raw(vadPs_, padded.data() + pos, n, TRUE, FALSE);
+        const bool now = detector_->feed(padded.data() + pos, n);
         if (pos + n <= settle) continue;
-        const bool now = ps_get_in_speech(vadPs_);
         if (now && !in) speechStart = pos;
         if (!now && in) {
             speechEnd = pos + n;
@@ -931,12 +957,22 @@ bool PocketSphinxKit::decodeRecording(const std::vector<int16_t>& samples, Resul
         }
         in = now;
     }
-    ps_end_utt(vadPs_);
+    detector_->endUtterance();
+    const double detectorMs = threadCpuMs() - detectorCpu;
     if (!done) return false;
     if (speechFound) *speechFound = true;
     const size_t from = std::max(settle, speechStart > kPreRoll ? speechStart - kPreRoll : 0);
     std::vector<int16_t> utterance(padded.begin() + long(from), padded.begin() + long(speechEnd));
-    return finishUtterance(utterance, speechStart - from, result);
+    const bool ok = finishUtterance(utterance, speechStart - from, result);
+    // The detector's share of the cost, as it follows a live microphone.
+    result->cpuTimeMs += detectorMs;
+    {
+        std::lock_guard<std::mutex> lg(lock_);
+        diagnostics_.detectorCpuMs = detectorMs;
+    }
+    if (qEnvironmentVariableIsSet("TAVREL_ASR_DEBUG"))
+        std::fprintf(stderr, "asr:   detector processor ms %.1f over %.2f s\n", detectorMs, double(padded.size() - settle) / kRate);
+    return ok;
 }
 
 void PocketSphinxKit::worker() {
@@ -955,11 +991,9 @@ void PocketSphinxKit::worker() {
         state_ = StateIdle;
         sendAudioEvent(AudioStopped);
         sendEvent(EventCompleted, reason);
-        // Closing the detector's utterance takes a while (the decoder
-        // finishes its pass); the result is on its way before that.
         if (uttActive) {
             std::lock_guard<std::recursive_mutex> g(decoderLock_);
-            ps_end_utt(vadPs_);
+            detector_->endUtterance();
         }
         uttActive = false;
     };
@@ -975,11 +1009,10 @@ void PocketSphinxKit::worker() {
         }
         if (startRequested_.exchange(false)) {
             std::lock_guard<std::recursive_mutex> g(decoderLock_);
-            if (uttActive) ps_end_utt(vadPs_);
+            if (uttActive) detector_->endUtterance();
             // While listening only the speech detector's verdict is used;
             // the utterance is decoded once it has ended.
-            ps_set_search(vadPs_, kLoop);
-            ps_start_utt(vadPs_);
+            detector_->startUtterance();
             if (!detectorHeard_) {
                 // A detector that has heard nothing yet takes the first
                 // quiet after it starts for speech, and a command that
@@ -991,7 +1024,7 @@ void PocketSphinxKit::worker() {
                     addNoiseFloor(quiet.data(), quiet.size());
                 }
                 for (size_t pos = 0; pos < quiet.size(); pos += kRate / 100)
-                    ps_process_raw(vadPs_, quiet.data() + pos, std::min<size_t>(kRate / 100, quiet.size() - pos), TRUE, FALSE);
+                    detector_->feed(quiet.data() + pos, std::min<size_t>(kRate / 100, quiet.size() - pos));
             }
             detectorHeard_ = true;
             uttActive = true;
@@ -1009,9 +1042,8 @@ void PocketSphinxKit::worker() {
             const size_t step = kRate / 100;
             for (size_t pos = 0; pos < chunk.size() && !ended; pos += step) {
                 const size_t n = std::min(step, chunk.size() - pos);
-                ps_process_raw(vadPs_, chunk.data() + pos, n, TRUE, FALSE);
+                const bool now = detector_->feed(chunk.data() + pos, n);
                 utterance.insert(utterance.end(), chunk.begin() + long(pos), chunk.begin() + long(pos + n));
-                const bool now = ps_get_in_speech(vadPs_);
                 if (now && !inSpeech) {
                     started = true;
                     speechAt = utterance.size() - n;

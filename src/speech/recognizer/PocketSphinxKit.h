@@ -11,6 +11,7 @@
 #include "speech/recognizer/AbnfGrammar.h"
 #include "speech/recognizer/GrammarNetwork.h"
 #include "speech/recognizer/RecognizerKit.h"
+#include "speech/recognizer/SpeechDetector.h"
 
 struct ps_decoder_s;
 struct cmd_ln_s;
@@ -25,22 +26,34 @@ struct PocketSphinxTuning {
     // alone rejects speech that fits no grammar.
     double garbageEntry = 0;
     double garbagePhone = 0.01;     // probability per phone inside that loop
-    double loopPhone = 1.0;         // the same in the phone loop that confidence compares with
-    double confidenceScale = 0.35;  // logistic slope over the per-frame score margin
-    double confidenceOffset = 0.1;  // margin at which confidence is 0.5
+    double loopPhone = 1.0;         // the same in the comparison runs' phone loop
+    double confidenceScale = 0.30;    // logistic slope over the per-frame score
+    double confidenceOffset = -36.0;  // per-frame score at which confidence is 0.5
     double acceptConfidence = 0.6;  // below this, or with a close rival, the advice is "competing"
     double maxFillerShare = 0.3;    // above this share of the speech left to fillers, confidence is at most 0.3
     int leadMs = 400;               // quiet decoded before the detected start of speech
     int tailMs = 300;               // of the end silence, the part decoded
-    int loopFrameStep = 2;          // the reference phone loop looks at every n-th frame
+    // A free phone loop that confidence compares with, looking at every
+    // n-th frame; 0: none, confidence is the grammar search's own score.
+    // On the tuning set the search's own score tells right words from
+    // out-of-grammar speech better than the margin over the loop did (57 %
+    // against 45 % of the commands kept at 3 % false accepts), and the loop
+    // cost as much processor time as the search.
+    int loopFrameStep = 0;
+    // The decoder gets the network's word arcs only (TAVREL_ASR_FOLD=1): it
+    // searches at half the cost, but its scores differ, and the confidence
+    // is not yet tuned for them.
+    bool foldNetwork = false;
+    double vadThreshold = 3.0;      // the speech detector's speech-to-noise threshold
+    int vadStartFrames = 10;        // frames above it that start speech
 };
 
 // The recogniser kit on PocketSphinx (en-us model, 16 kHz). A worker thread
-// feeds the pushed audio to a speech detector (a decoder of its own) that
-// finds speech and its end (800 ms of silence). The speech, with a little
-// quiet around it, is then searched against the active grammars, which
-// always gives the closest command, while a free phone loop runs over the
-// same audio on a third decoder: confidence compares the two scores.
+// feeds the pushed audio to a speech detector (the front end's voice
+// activity detection, no search) that finds speech and its end (800 ms of
+// silence). The speech, with a little quiet around it, is then searched
+// against the active grammars, which always gives the closest command;
+// confidence comes from that search's own per-frame score.
 class PocketSphinxKit : public RecognizerKit {
 public:
     PocketSphinxKit();
@@ -108,6 +121,7 @@ public:
         int fillerFrames = 0, speechRegionFrames = 0;  // inside the detected speech
         double minWordMargin = 0;                      // worst word against the phone loop, per frame
         double combinedMs = 0, loopMs = 0;
+        double searchCpuMs = 0, loopCpuMs = 0, detectorCpuMs = 0;  // processor time of each part
     };
     Diagnostics lastDiagnostics() const;
 
@@ -130,6 +144,7 @@ private:
     const BuiltSearch* searchFor(const QStringList& names, QString* error);
     int fail(int code, const QString& detail);
     void note(const QString& line);
+    bool makeDetector();
     bool ensurePronunciations(const QStringList& words, QString* error);
     std::shared_ptr<AbnfGrammar> loadGrammar(const QString& uri);
     bool buildSearch(QString* error);
@@ -153,9 +168,8 @@ private:
 
     ps_decoder_s* ps_ = nullptr;     // the grammar search
     cmd_ln_s* config_ = nullptr;
-    ps_decoder_s* vadPs_ = nullptr;  // the speech detector on the incoming audio
-    cmd_ln_s* vadConfig_ = nullptr;
-    ps_decoder_s* refPs_ = nullptr;  // the reference phone loop, beside the grammar search
+    std::unique_ptr<SpeechDetector> detector_;  // on the incoming audio
+    ps_decoder_s* refPs_ = nullptr;  // a phone loop beside the grammar search, in comparison runs
     cmd_ln_s* refConfig_ = nullptr;
     bool session_ = false;
     QString tempFolder_;

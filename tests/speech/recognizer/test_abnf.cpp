@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <map>
 
 #include "speech/recognizer/AbnfGrammar.h"
 #include "speech/recognizer/GrammarNetwork.h"
@@ -151,4 +152,73 @@ TEST(Abnf, MatchingInALargeNetworkIsBounded) {
     const auto in = interpret(text, "alpha gamma beta");
     EXPECT_EQ(in.words, QStringList({"alpha", "gamma", "beta"}));
     EXPECT_EQ(in.semantics.value("value"), "g");
+}
+
+namespace {
+// The likeliest path's probability for words through a network (0: none).
+double bestPathProb(const GrammarNetwork& net, const QStringList& words) {
+    std::map<int, double> at{{net.start(), 1.0}};
+    auto close = [&](std::map<int, double>& states) {
+        std::vector<int> work;
+        for (const auto& [s, p] : states) work.push_back(s);
+        while (!work.empty()) {
+            const int s = work.back();
+            work.pop_back();
+            for (const auto& a : net.arcs(s)) {
+                if (a.type == GrammarNetwork::Word) continue;
+                const double p = states[s] * a.prob;
+                if (p > states[a.to] + 1e-12) {
+                    states[a.to] = p;
+                    work.push_back(a.to);
+                }
+            }
+        }
+    };
+    close(at);
+    for (const QString& w : words) {
+        std::map<int, double> next;
+        for (const auto& [s, p] : at)
+            for (const auto& a : net.arcs(s))
+                if (a.type == GrammarNetwork::Word && net.words()[a.index] == w) next[a.to] = std::max(next[a.to], p * a.prob);
+        close(next);
+        at.swap(next);
+    }
+    return at.count(net.final()) ? at[net.final()] : 0.0;
+}
+}  // namespace
+
+TEST(Abnf, TheFoldedNetworkHasOnlyWordArcsAndTheSameLanguage) {
+    // What the decoder is given: no tag arcs, empty arcs only into the end,
+    // and exactly the phrases of the grammar at the same likeliest
+    // probabilities (weights, optional parts, repeats, rule references).
+    const QString text = QString(kHeader) +
+                         "root $top;\n"
+                         "$digit = one {<@value \"1\">} | two {<@value \"2\">} | /0.5/ three {<@value \"3\">};\n"
+                         "$number = [please] (number | $NULL) $digit<1-3> {<@baseType \"number\">};\n"
+                         "public $top = /3/ $number | /1/ (go [back | home] {<@value \"nav\">}) | help me <0-> ;\n";
+    AbnfGrammar g;
+    QString error;
+    ASSERT_TRUE(g.parse(text, &error)) << qPrintable(error);
+    GrammarNetwork net;
+    ASSERT_TRUE(net.addGrammar("g", g, {}, &error)) << qPrintable(error);
+    const GrammarNetwork folded = net.folded();
+    int emptyArcs = 0;
+    for (int s = 0; s < folded.stateCount(); ++s)
+        for (const auto& a : folded.arcs(s)) {
+            EXPECT_NE(a.type, GrammarNetwork::Action);
+            if (a.type == GrammarNetwork::Empty) {
+                EXPECT_EQ(a.to, folded.final());
+                ++emptyArcs;
+            }
+        }
+    EXPECT_GT(emptyArcs, 0);  // "go" alone, "help" and a digit may end the phrase
+    EXPECT_LT(folded.stateCount(), net.stateCount());
+    for (const char* phrase : {"one", "please number two three", "number three three three", "go", "go home",
+                               "help", "help me me me", "please one two", "number", "go back home",
+                               "one two three one", "please", "me", ""}) {
+        const QStringList words = QString::fromLatin1(phrase).split(' ', Qt::SkipEmptyParts);
+        EXPECT_NEAR(bestPathProb(folded, words), bestPathProb(net, words), 1e-9) << phrase;
+    }
+    EXPECT_GT(bestPathProb(folded, {"go", "home"}), 0.0);
+    EXPECT_EQ(bestPathProb(folded, {"go", "back", "home"}), 0.0);
 }
