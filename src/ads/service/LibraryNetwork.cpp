@@ -18,10 +18,13 @@ void LibraryNetwork::cancelAll() {
 }
 
 void LibraryNetwork::sendAdRequest(const QString& url, int chunkSize, double timeoutSeconds, QRBFetcher* fetcher) {
-    // The previous advertisement has ended (the fetcher asks for one at a
-    // time); its connector is done or nearly so.
+    // The previous advertisement has had its final status (the fetcher asks
+    // for one at a time), but its download may still be running: a stopped
+    // player (an interruption) ends the advertisement, not the download.
+    // It is ended here rather than waited for on this thread.
     if (connector_) {
         connector_->setDelegate(nullptr);
+        connector_->cancel();
         connector_->waitForFinished();
     }
     adFetcher_ = fetcher;

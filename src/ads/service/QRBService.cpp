@@ -9,6 +9,7 @@
 #include "core/NotificationCenter.h"
 #include "core/Plist.h"
 #include "core/Settings.h"
+#include "platform/audio/AudioManager.h"
 #include "platform/device/DeviceSettingsManager.h"
 #include "speech/audio/AudioOutputSink.h"
 
@@ -56,9 +57,17 @@ QRBFetcherOptions QRBService::defaultOptions() {
     o.firstDayOfWeek = QLocale::system().firstDayOfWeek();
     o.preferredLanguage = [] { return QLocale::system().uiLanguages().value(0); };
     o.deviceModel = [] { return DeviceSettingsManager::deviceModel(); };
-    // The platform gives no hardware output volume to read.
-    o.isDeviceMuted = [] { return false; };
+    o.isDeviceMuted = [] { return QRBService::isDeviceMuted(); };
     return o;
+}
+
+bool QRBService::isDeviceMuted() {
+    // Nothing would be heard: the session's output volume is 0, or it names
+    // no route. A volume that cannot be read counts as full, a route that
+    // cannot be read as present.
+    if (AudioManager::outputVolume() <= 0.0) return true;
+    QString route;
+    return AudioManager::getCurrentRouteName(&route) == 0 && route.isEmpty();
 }
 
 void QRBService::configure(std::shared_ptr<QRBNetwork> network, QRBFetcherOptions options) {

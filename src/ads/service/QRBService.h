@@ -20,6 +20,9 @@ public:
     static void configure(std::shared_ptr<QRBNetwork> network, QRBFetcherOptions options);
     // The options the deployment settings give (hosts, folders, the device).
     static QRBFetcherOptions defaultOptions();
+    // The application's mute test: the audio session's output volume reads
+    // 0, or its route reads as empty. Main thread.
+    static bool isDeviceMuted();
     // Forgets the fetcher and the lists; the next use sets up again.
     static void reset();
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
+#include <QTcpSocket>
 
 #include "AdsTestSupport.h"
 #include "ads/net/HTTPConnector.h"
@@ -113,6 +114,28 @@ TEST_F(HTTPConnectorTest, SendsOnePlainGetWithTheIcyHeaderAndTheQueryAsGiven) {
     EXPECT_EQ(injected.events().last(), QStringLiteral("done"));
 }
 
+TEST_F(HTTPConnectorTest, ARedirectIsNotFollowed) {
+    // A server that sends every request on to the stand-in's location.
+    QTcpServer redirector;
+    ASSERT_TRUE(redirector.listen(QHostAddress::LocalHost, 0));
+    QObject::connect(&redirector, &QTcpServer::newConnection, &redirector, [&] {
+        QTcpSocket* s = redirector.nextPendingConnection();
+        QObject::connect(s, &QTcpSocket::readyRead, s, [s, this] {
+            const QByteArray head = s->property("head").toByteArray() + s->readAll();
+            s->setProperty("head", head);
+            if (!head.contains("\r\n\r\n")) return;
+            s->write("HTTP/1.1 302 Found\r\nLocation: " + url(QStringLiteral("/iplocation.php")).toUtf8() +
+                     "\r\nContent-Length: 6\r\nConnection: close\r\n\r\nMoved\n");
+            s->disconnectFromHost();
+        });
+        QObject::connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+    });
+    RecordingConnectorDelegate d;
+    run(d, QStringLiteral("http://127.0.0.1:%1/Quil/getAd?type=Text&").arg(redirector.serverPort()));
+    EXPECT_EQ(d.events(), QStringList({"fail:302"}));
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
 TEST_F(HTTPConnectorTest, AStreamThatArrivesInPiecesIsHandedOverInWholeChunks) {
     const QByteArray body = bytesOf(20000, 'k');
     for (bool chunkedTransfer : {false, true}) {
@@ -175,7 +198,9 @@ TEST_F(HTTPConnectorTest, AStallAfterTheFirstBytesEndsTheReadToo) {
     sw.trickleIntervalMs = 60000;
     server.setSwitches(sw);
     RecordingConnectorDelegate d;
-    run(d, url(), 2048, 0.3);
+    // Long enough for the first piece to arrive on a loaded machine; the
+    // stall that follows is far longer.
+    run(d, url(), 2048, 2.0);
     EXPECT_EQ(d.events(), QStringList({"start:1", "chunk:2048", "fail:-1001"}));
 }
 

@@ -98,6 +98,7 @@ TEST_F(NetworkManagerTest, OfTwoQuickLookupsTheLaterAnswerWins) {
 }
 
 TEST_F(NetworkManagerTest, ALookupThatTakesTooLongLeavesTheLocation) {
+    EXPECT_DOUBLE_EQ(manager->lookupTimeOut(), 5.0);  // shortened below, so the test need not wait 5 s
     QSignalSpy ended(manager.get(), &NetworkManager::lookupEnded);
     server.setLocation(QStringLiteral("known:0:K:K:KK"));
     monitor->setStatus(ReachableViaWiFi);

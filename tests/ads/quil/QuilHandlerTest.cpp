@@ -153,6 +153,8 @@ TEST_F(QuilFixture, ProfileLookups) {
     h->getHHI(&hhi);
     EXPECT_EQ(hhi, -1);
     EXPECT_EQ(h->getApiKey(), QStringLiteral("731-key"));
+    // The deployment's key by default.
+    EXPECT_EQ(QuilEnvironment::defaults().apiKey(), QStringLiteral("731-Wq7eRt2YuIo9PaSd4FgHj6KlZx8CvBn3MqWe5RtYuP"));
 }
 
 TEST_F(QuilFixture, AgeAroundTheBirthday) {

@@ -13,6 +13,10 @@
 #include "ads/service/QRBFetcher.h"
 #include "ads/service/QRBService.h"
 #include "core/MainThread.h"
+#include "core/NotificationCenter.h"
+#include "data/net/NetFakes.h"
+#include "platform/audio/AudioManager.h"
+#include "platform/audio/FakeAudioSession.h"
 #include "support/TestSupport.h"
 
 using namespace tavrel;
@@ -432,4 +436,137 @@ TEST(FetcherOnTheStandIn, RefusedTimedOutEmptyAndUnresolvedGiveTheirStatus) {
     fetcher = fetcherFor(QStringLiteral("no..such-host:8090"));
     EXPECT_EQ(fetchOnce(*fetcher), 20);
     EXPECT_TRUE(delegate->onMain);
+}
+
+// The facade: the shipped value lists, and every occasion that collects the
+// profile again (the IP-location announcement, a profile change) sends the
+// mapping request anew, with the location of that moment.
+TEST_F(FetcherFixture, TheFacadeCollectsAgainOnEveryAnnouncementAndProfileChange) {
+    struct Reset {
+        ~Reset() { QRBService::reset(); }
+    } reset;
+    QRBFetcherOptions o = options();
+    o.resourcesDir = test::sourcePath(QStringLiteral("resources"));
+    QRBService::configure(network, o);
+    for (const QStringList& list :
+         {QRBService::getEducationLevelValues(), QRBService::getMaritalStatusValues(), QRBService::getJobGroupValues(),
+          QRBService::getEthnicityValues(), QRBService::getInterestsValues(), QRBService::getGenderValues(),
+          QRBService::getCountryValues()})
+        EXPECT_FALSE(list.isEmpty());
+
+    QRBService::initializeWithDelegate(delegate);
+    ASSERT_EQ(network->mappingPaths.size(), 1);
+    EXPECT_EQ(QRBService::fetcher().location(), QString());
+
+    network->location = QStringLiteral("48.85:2.35:Paris:IDF:FR");
+    NotificationCenter::defaultCenter().post(QStringLiteral("collectUserInfoNotification"));
+    EXPECT_EQ(network->mappingPaths.size(), 2);
+    EXPECT_EQ(QRBService::fetcher().location(), QStringLiteral("48.85:2.35:Paris:IDF:FR"));
+
+    delegate->profile = true;
+    delegate->gender = QStringLiteral("Female");
+    QRBService::infoChanged();
+    ASSERT_EQ(network->mappingPaths.size(), 3);
+    bool sentGender = false;
+    for (const auto& p : network->mappingParams) sentGender |= p == qMakePair(QStringLiteral("gender"), QStringLiteral("Female"));
+    EXPECT_TRUE(sentGender);
+}
+
+// The mapping request as the library's own network sends it: a plain GET
+// with the profile in its query, 60 s, its answer read and cached, a failure
+// keeping the last answer.
+TEST(LibraryNetworkMapping, APlainGetOfSixtySecondsWhoseAnswerIsKept) {
+    fakes::FakeHttpClient client;
+    HttpClient::setShared(&client);
+    test::TempFolders folders;
+    auto delegate = std::make_shared<RecordingDelegate>();
+    {
+        auto network = std::make_shared<LibraryNetwork>(
+            std::make_unique<ads::NetworkManager>(std::make_unique<ads::ManualNetworkMonitor>()));
+        QRBFetcherOptions o;
+        o.mappingHost = QStringLiteral("map.test:82");
+        o.documentsDir = folders.documents();
+        o.resourcesDir = folders.resources();
+        QRBFetcher fetcher(network, o);
+        fetcher.setAppDelegate(delegate);
+        ASSERT_EQ(client.fetches.size(), 1u);
+        const HttpRequest request = client.last().request();
+        EXPECT_EQ(request.method, QStringLiteral("GET"));
+        const QString url = QString::fromUtf8(request.url);
+        EXPECT_TRUE(url.startsWith(QStringLiteral("http://map.test:82/QuilMappingService.php?"))) << url.toStdString();
+        EXPECT_TRUE(url.contains(QStringLiteral("&version=2.0&apikey=731-test&"))) << url.toStdString();
+        EXPECT_EQ(request.timeoutMs, 60000);
+        EXPECT_FALSE(request.hasBody);
+        EXPECT_FALSE(request.mayLogQuery);
+
+        client.last().succeed("17\nsport=1;when=%%TIME_PERIOD%%\n");
+        EXPECT_EQ(fetcher.mappedCategory(), QStringLiteral("17"));
+        EXPECT_EQ(fetcher.mappedParams(), QStringLiteral("sport=1;when=%%TIME_PERIOD%%"));
+        EXPECT_EQ(test::readFile(folders.documentPath(QStringLiteral("QRB_cache.txt"))),
+                  QByteArray("17\nsport=1;when=%%TIME_PERIOD%%\n"));
+
+        fetcher.collectInfo();
+        ASSERT_EQ(client.fetches.size(), 2u);
+        client.last().fail(500);
+        EXPECT_EQ(fetcher.mappedCategory(), QStringLiteral("17"));
+    }
+    HttpClient::setShared(nullptr);
+}
+
+// An advertisement that ended before its download did (a stopped player):
+// the next request ends that download instead of waiting for it.
+TEST(LibraryNetworkAds, ANewAdvertisementEndsTheOldDownloadInsteadOfWaitingForIt) {
+    test::TempFolders folders;
+    sample::AdsServer server;
+    ASSERT_TRUE(server.listen(0));
+    sample::AdsSwitches sw;
+    sw.pathFilter = QStringLiteral("/Quil/getAd");
+    sw.hold = true;  // the first download never ends by itself
+    sw.remaining = 1;
+    server.setSwitches(sw);
+    auto network = std::make_shared<LibraryNetwork>(
+        std::make_unique<ads::NetworkManager>(std::make_unique<ads::ManualNetworkMonitor>()));
+    QRBFetcherOptions o;
+    o.documentsDir = folders.documents();
+    o.resourcesDir = folders.resources();
+    QRBFetcher fetcher(network, o);
+    const QString url = QStringLiteral("http://") + server.host() + QStringLiteral("/Quil/getAd?type=Text&apiKey=") +
+                        QString::fromLatin1(sample::AdsServer::kDemoApiKey) + QStringLiteral("&count=0&");
+    network->sendAdRequest(url, 2048, 0, &fetcher);  // no time-out at all
+    ASSERT_TRUE(test::waitFor([&] { return server.heldCount() == 1; }));
+    network->sendAdRequest(url, 2048, 3.0, &fetcher);
+    EXPECT_TRUE(test::waitFor([&] { return server.requestCount(QStringLiteral("/Quil/getAd")) == 2; }));
+}
+
+// The application's mute test reads the audio session: no volume or no
+// route is muted (11, nothing asked); a value it cannot read is not.
+TEST(QRBServiceMute, TheSessionsVolumeAndRouteDecide) {
+    const struct {
+        const char* name;
+        double volume;
+        bool volumeReadable;
+        const char* route;
+        bool routeReadable;
+        bool muted;
+    } cases[] = {
+        {"full volume on the speaker", 1.0, true, "Speaker", true, false},
+        {"volume 0", 0.0, true, "Speaker", true, true},
+        {"a little volume", 0.05, true, "Headphone", true, false},
+        {"no route", 0.8, true, "", true, true},
+        {"volume unreadable", 0.0, false, "Speaker", true, false},
+        {"route unreadable", 0.8, true, "", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AudioManager::resetForTests();
+        auto session = std::make_shared<FakeAudioSession>();
+        session->volume = c.volume;
+        if (!c.volumeReadable) session->failures["getOutputVolume"] = audiosession::ErrUnsupportedProperty;
+        session->route = QString::fromLatin1(c.route);
+        session->routeReadable = c.routeReadable;
+        AudioManager::setBackend(session);
+        EXPECT_EQ(QRBService::isDeviceMuted(), c.muted);
+        EXPECT_EQ(QRBService::defaultOptions().isDeviceMuted(), c.muted);
+    }
+    AudioManager::resetForTests();
 }
