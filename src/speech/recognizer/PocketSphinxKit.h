@@ -44,11 +44,10 @@ struct PocketSphinxTuning {
     // against 45 % of the commands kept at 3 % false accepts), and the loop
     // cost as much processor time as the search.
     int loopFrameStep = 0;
-    // The decoder gets the network's word arcs only: it builds its search
-    // and searches at half the cost, and its lattice carries the grammar's
-    // probabilities, so rivals read from it are scored as the best path is
-    // (TAVREL_ASR_FOLD=0 hands it the whole network).
-    bool foldNetwork = true;
+    // The decoder gets the network's word arcs only (TAVREL_ASR_FOLD=1): it
+    // builds its search and searches at half the cost, but its best path
+    // takes bare digits for short commands more often in noise.
+    bool foldNetwork = false;
     double vadThreshold = 3.0;      // the speech detector's speech-to-noise threshold
     int vadStartFrames = 10;        // frames above it that start speech
 };
