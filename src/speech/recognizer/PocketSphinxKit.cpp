@@ -780,7 +780,14 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
     const auto [from, to] = decodeWindow(whole.size(), speechStart, size_t(endSilenceMs_) * kRate / 1000,
                                          size_t(std::max(0, t.leadMs)) * kRate / 1000,
                                          size_t(std::max(0, t.tailMs)) * kRate / 1000);
-    const std::vector<int16_t> audio(whole.begin() + long(from), whole.begin() + long(to));
+    // Speech that began as listening started has less quiet before it than
+    // the lead: the room's own quiet is put in front, so that the search's
+    // per-frame score, which the confidence is read from, does not depend
+    // on how soon after listening started the user spoke.
+    const size_t lead = size_t(std::max(0, t.leadMs)) * kRate / 1000;
+    const size_t missing = from == 0 && speechStart < lead ? lead - std::min(speechStart, whole.size()) : 0;
+    std::vector<int16_t> audio = missing > 0 ? roomTone(whole, missing) : std::vector<int16_t>();
+    audio.insert(audio.end(), whole.begin() + long(from), whole.begin() + long(to));
     Diagnostics d;
     QStringList words;
     QList<QPair<QString, int>> nbest;
@@ -820,7 +827,7 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
         // How the words fit, one by one, against the phone loop over the
         // same frames; and how much of the speech the best path leaves to
         // fillers.
-        const int speechFirst = int((speechStart - std::min(speechStart, from)) / (kRate / 100));
+        const int speechFirst = int((speechStart - std::min(speechStart, from) + missing) / (kRate / 100));
         const int speechLast = frames - int(std::min<size_t>(size_t(std::max(0, t.tailMs)) / 10, size_t(frames)));
         d.minWordMargin = 1e9;
         for (const Segment& sg : bestSegments) {
@@ -925,7 +932,7 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
     const Hypothesis& top = result->hypotheses.first();
     result->roNameAndRule = top.roNameAndRule;
     result->rejectionAdvice = rejectionAdviceFor(result->hypotheses, meanings, t.acceptConfidence);
-    result->speechEndMs = int(audio.size() * 1000 / kRate);
+    result->speechEndMs = int((audio.size() - missing) * 1000 / kRate);
     return true;
 }
 
@@ -992,6 +999,10 @@ bool PocketSphinxKit::decodeRecording(const std::vector<int16_t>& samples, Resul
 
 void PocketSphinxKit::worker() {
     std::vector<int16_t> utterance;
+    // Samples short of a whole 10 ms frame, kept for the next chunk: the
+    // detector's marks then fall on the same frames however the microphone
+    // happened to cut its buffers, and the same speech gets the same scores.
+    std::vector<int16_t> partFrame;
     size_t speechAt = 0;  // where the detector marked the start of speech in utterance
     bool uttActive = false, inSpeech = false;
     auto endRecognition = [&](int reason) {
@@ -1045,12 +1056,18 @@ void PocketSphinxKit::worker() {
             uttActive = true;
             inSpeech = false;
             utterance.clear();
+            partFrame.clear();
         }
         if (stopRequested_.exchange(false)) {
             if (state_.load() == StateRecognizing) endRecognition(ReasonStopped);
             continue;
         }
         if (state_.load() != StateRecognizing || !uttActive || chunk.empty()) continue;
+        chunk.insert(chunk.begin(), partFrame.begin(), partFrame.end());
+        const size_t whole = chunk.size() - chunk.size() % (kRate / 100);
+        partFrame.assign(chunk.begin() + long(whole), chunk.end());
+        chunk.resize(whole);
+        if (chunk.empty()) continue;
         bool started = false, ended = false;
         {
             std::lock_guard<std::recursive_mutex> g(decoderLock_);
