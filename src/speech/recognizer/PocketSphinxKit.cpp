@@ -115,6 +115,7 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     env("TAVREL_ASR_CONF_OFFSET", t.confidenceOffset);
     env("TAVREL_ASR_MAX_FILLER_SHARE", t.maxFillerShare);
     env("TAVREL_ASR_VAD_THRESHOLD", t.vadThreshold);
+    env("TAVREL_ASR_RIVAL_GAP", t.rivalGap);
     double fold = t.foldNetwork ? 1 : 0;
     env("TAVREL_ASR_FOLD", fold);
     t.foldNetwork = fold != 0;
@@ -516,7 +517,7 @@ int PocketSphinxKit::addRO(const QString& packageAndName) {
 
 QString PocketSphinxKit::searchKey(const QStringList& names) const {
     const PocketSphinxTuning t = tuning();
-    QString key = QStringLiteral("%1/%2").arg(t.garbageEntry).arg(t.garbagePhone);
+    QString key = QStringLiteral("%1/%2/%3").arg(t.garbageEntry).arg(t.garbagePhone).arg(t.foldNetwork);
     for (const QString& name : names) key += QStringLiteral("|%1#%2").arg(name).arg(grammars_.value(name).version);
     return key;
 }
@@ -779,7 +780,14 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
     const auto [from, to] = decodeWindow(whole.size(), speechStart, size_t(endSilenceMs_) * kRate / 1000,
                                          size_t(std::max(0, t.leadMs)) * kRate / 1000,
                                          size_t(std::max(0, t.tailMs)) * kRate / 1000);
-    const std::vector<int16_t> audio(whole.begin() + long(from), whole.begin() + long(to));
+    // Speech that began as listening started has less quiet before it than
+    // the lead: the room's own quiet is put in front, so that the search's
+    // per-frame score, which the confidence is read from, does not depend
+    // on how soon after listening started the user spoke.
+    const size_t lead = size_t(std::max(0, t.leadMs)) * kRate / 1000;
+    const size_t missing = from == 0 && speechStart < lead ? lead - std::min(speechStart, whole.size()) : 0;
+    std::vector<int16_t> audio = missing > 0 ? roomTone(whole, missing) : std::vector<int16_t>();
+    audio.insert(audio.end(), whole.begin() + long(from), whole.begin() + long(to));
     Diagnostics d;
     QStringList words;
     QList<QPair<QString, int>> nbest;
@@ -819,7 +827,7 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
         // How the words fit, one by one, against the phone loop over the
         // same frames; and how much of the speech the best path leaves to
         // fillers.
-        const int speechFirst = int((speechStart - std::min(speechStart, from)) / (kRate / 100));
+        const int speechFirst = int((speechStart - std::min(speechStart, from) + missing) / (kRate / 100));
         const int speechLast = frames - int(std::min<size_t>(size_t(std::max(0, t.tailMs)) / 10, size_t(frames)));
         d.minWordMargin = 1e9;
         for (const Segment& sg : bestSegments) {
@@ -904,13 +912,27 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
     // heard, but not as a command.
     if (d.speechRegionFrames > 0 && double(d.fillerFrames) / d.speechRegionFrames > t.maxFillerShare)
         result->hypotheses[0].confidence = std::min(result->hypotheses[0].confidence, 0.3f);
-    // Rivals from the lattice never outrank the best path.
-    for (int i = 1; i < result->hypotheses.size(); ++i)
-        result->hypotheses[i].confidence = std::min(result->hypotheses[i].confidence, result->hypotheses[0].confidence);
+    // Rivals from the lattice never outrank the best path, and how close one
+    // is comes from how far its lattice score trails the best path's there
+    // (the Viterbi score of the best path is not on the lattice's scale).
+    // The confidence curve is flat near its top, so a rival far behind could
+    // otherwise sit within a hair of a sure best path.
+    int bestOnLattice = best;
+    for (const auto& e : nbest)
+        if (e.first.split(' ', Qt::SkipEmptyParts) == words) {
+            bestOnLattice = e.second;
+            break;
+        }
+    for (int i = 1; i < result->hypotheses.size(); ++i) {
+        Hypothesis& h = result->hypotheses[i];
+        const double gap = std::max(0.0, double(bestOnLattice) - h.acousticScore) / std::max(1, frames);
+        const double byGap = result->hypotheses[0].confidence - 0.1 * gap / std::max(1e-6, t.rivalGap);
+        h.confidence = std::min({h.confidence, result->hypotheses[0].confidence, float(std::max(0.0, byGap))});
+    }
     const Hypothesis& top = result->hypotheses.first();
     result->roNameAndRule = top.roNameAndRule;
     result->rejectionAdvice = rejectionAdviceFor(result->hypotheses, meanings, t.acceptConfidence);
-    result->speechEndMs = int(audio.size() * 1000 / kRate);
+    result->speechEndMs = int((audio.size() - missing) * 1000 / kRate);
     return true;
 }
 
@@ -977,6 +999,10 @@ bool PocketSphinxKit::decodeRecording(const std::vector<int16_t>& samples, Resul
 
 void PocketSphinxKit::worker() {
     std::vector<int16_t> utterance;
+    // Samples short of a whole 10 ms frame, kept for the next chunk: the
+    // detector's marks then fall on the same frames however the microphone
+    // happened to cut its buffers, and the same speech gets the same scores.
+    std::vector<int16_t> partFrame;
     size_t speechAt = 0;  // where the detector marked the start of speech in utterance
     bool uttActive = false, inSpeech = false;
     auto endRecognition = [&](int reason) {
@@ -1030,12 +1056,18 @@ void PocketSphinxKit::worker() {
             uttActive = true;
             inSpeech = false;
             utterance.clear();
+            partFrame.clear();
         }
         if (stopRequested_.exchange(false)) {
             if (state_.load() == StateRecognizing) endRecognition(ReasonStopped);
             continue;
         }
         if (state_.load() != StateRecognizing || !uttActive || chunk.empty()) continue;
+        chunk.insert(chunk.begin(), partFrame.begin(), partFrame.end());
+        const size_t whole = chunk.size() - chunk.size() % (kRate / 100);
+        partFrame.assign(chunk.begin() + long(whole), chunk.end());
+        chunk.resize(whole);
+        if (chunk.empty()) continue;
         bool started = false, ended = false;
         {
             std::lock_guard<std::recursive_mutex> g(decoderLock_);

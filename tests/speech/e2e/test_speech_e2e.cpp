@@ -55,6 +55,7 @@ struct Listener : ASREngineDelegate {
 struct Live : ::testing::Test {
     Listener listener;
     BufferAudioSource* mic = nullptr;
+    std::shared_ptr<PocketSphinxKit> kit;
     std::unique_ptr<ASREngine> engine;
     // While shut the microphone gives nothing at all, so a test decides to
     // the sample what the recogniser hears first.
@@ -63,7 +64,7 @@ struct Live : ::testing::Test {
     void start() {
         auto source = std::make_unique<BufferAudioSource>(8.0);
         mic = source.get();
-        auto kit = std::make_shared<PocketSphinxKit>();
+        kit = std::make_shared<PocketSphinxKit>();
         // Eight times real time, but never ahead of the decoder: a loaded
         // machine must not drop the words.
         source->setConsumerReady([this, w = std::weak_ptr<PocketSphinxKit>(kit)] {
@@ -335,8 +336,12 @@ TEST_F(LiveFromTheStart, TheFirstCommandIsHeardHoweverLongTheQuietBeforeIt) {
     // moment before speaking. However long the quiet, the command is heard
     // as surely as one said at once (a fresh detector once took the quiet
     // for speech and capped the command as mostly filler, or gave nothing).
+    // Nor is it searched with less quiet before it when said at once: the
+    // search's per-frame score, which the confidence is read from, moved
+    // with that quiet, and a command said at once was asked about.
     const auto command = speak("my options", 4, 40);
-    for (const double quietSeconds : {0.0, 0.3, 0.5, 1.0, 2.0}) {
+    std::vector<int> framesSearched;
+    for (const double quietSeconds : {0.0, 0.1, 0.3, 0.5, 1.0, 2.0}) {
         TearDown();
         listener = Listener();
         micOpen = false;
@@ -351,5 +356,9 @@ TEST_F(LiveFromTheStart, TheFirstCommandIsHeardHoweverLongTheQuietBeforeIt) {
         const auto r = listener.results.isEmpty() ? listener.uncertain.first() : listener.results.first();
         EXPECT_EQ(r->semantic("value"), "my options") << quietSeconds;
         EXPECT_GE(r->confidence, 0.6f) << quietSeconds;
+        framesSearched.push_back(kit->lastDiagnostics().frames);
     }
+    // The same frames give or take the detector's start mark (without the
+    // room's quiet put before it, 30 fewer said at once).
+    for (size_t i = 1; i < framesSearched.size(); ++i) EXPECT_NEAR(framesSearched[i], framesSearched.front(), 10) << i;
 }

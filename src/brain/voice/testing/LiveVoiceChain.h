@@ -94,12 +94,19 @@ public:
     void removeAudioListener(VoiceAudioListener*) override {}
 };
 
-// Counts the ends of the recogniser's listening turns: one per utterance,
-// whether it gave a result or nothing.
+// Counts the recogniser's listening turns that heard speech: one per
+// utterance, whether it gave a result or nothing. A turn ended with no
+// speech in it (a stop for a grammar switch, say) is not one: on a slow
+// machine its end can come after the next phrase was queued.
 class TurnCounter : public ASRAudioEventListener {
 public:
-    void audioStopped() override { ++turns; }
+    void audioRunning() override { spoke = true; }
+    void audioStopped() override {
+        if (spoke) ++turns;
+        spoke = false;
+    }
     int turns = 0;
+    bool spoke = false;
 };
 
 class LiveVoiceChain {
@@ -191,9 +198,9 @@ public:
         received_.clear();
         mic->queue(samples);
         turn.finished = runEventLoopUntil([&] { return turns.turns > before; }, waitMs);
-        // The turn's result is posted right after its end, and handled before
-        // the recogniser starts listening again.
-        runEventLoopUntil([&] { return agent->isRecognizing(); }, 2000);
+        // The turn's result is posted right after its end and handed on
+        // before the recogniser starts listening again.
+        runEventLoopUntil([&] { return agent->isRecognizing(); }, waitMs);
         QCoreApplication::processEvents();
         turn.heard = std::move(received_);
         received_.clear();
