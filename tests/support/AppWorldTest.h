@@ -7,9 +7,11 @@
 // application as a person would (driver->signIn(...), driver->say(...)).
 //
 // A test adds what the launch needs by overriding beforeLaunch() (its own
-// layouts, another stand-in server and the settings pointing at it), and
-// what goes after the application by overriding tearDownWorld() (calling
-// the base first).
+// layouts, another stand-in server and the settings pointing at it, its own
+// login screen in `options`), and what goes after the application by
+// overriding tearDownWorld() (calling the base first). quitApp() and
+// launchApp() end the application and start it again, as a second run of
+// the program would (what it keeps on disk is read again).
 #include <memory>
 
 #include "platform/audio/AudioManager.h"
@@ -35,22 +37,17 @@ protected:
         setAudioInputSourceFactory([] { return std::make_unique<SilentMicrophone>(); });
         AudioManager::resetForTests();
         AudioManager::setBackend(audio);
+        kit::setAnimationScale(0);
         beforeLaunch();
         if (HasFatalFailure()) return;
-
-        AppOptions options;
-        options.devices = SoundDevices{true, true};  // the scripted kits stand for the devices
-        app = std::make_unique<TavrelAppDelegate>(options);
-        app->applicationDidFinishLaunching();
-        driver = std::make_unique<AppDriver>(*app);
+        launchApp();
     }
 
     // The application takes the coordinator, the session and the advertising
     // library down with it.
     void tearDownWorld() override {
-        if (app) app->applicationWillTerminate();
-        driver.reset();
-        app.reset();
+        quitApp();
+        kit::setAnimationScale(1);
         setRecognizerKitFactory({});
         setSynthesizerKitFactory({});
         setAudioInputSourceFactory({});
@@ -60,6 +57,29 @@ protected:
 
     // Runs once the sample server listens, before the application launches.
     virtual void beforeLaunch() {}
+
+    // Launches the application with `options`; the session and the cache
+    // start from what the documents folder holds, as in a new run.
+    void launchApp() {
+        quitApp();
+        TavrelCache::finalizeClass();
+        TavrelSession::finalizeClass();
+        app = std::make_unique<TavrelAppDelegate>(options);
+        app->applicationDidFinishLaunching();
+        driver = std::make_unique<AppDriver>(*app);
+    }
+    void quitApp() {
+        if (app) app->applicationWillTerminate();
+        driver.reset();
+        app.reset();
+    }
+
+    static AppOptions scriptedDevices() {
+        AppOptions o;
+        o.devices = SoundDevices{true, true};  // the scripted kits stand for the devices
+        return o;
+    }
+    AppOptions options = scriptedDevices();
 
     std::shared_ptr<FakeRecognizerKit> recognizer = std::make_shared<FakeRecognizerKit>();
     std::shared_ptr<FakeSynthesizerKit> synth = std::make_shared<FakeSynthesizerKit>();

@@ -118,6 +118,7 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     env("TAVREL_ASR_CONF_OFFSET", t.confidenceOffset);
     env("TAVREL_ASR_MAX_FILLER_SHARE", t.maxFillerShare);
     env("TAVREL_ASR_VAD_THRESHOLD", t.vadThreshold);
+    env("TAVREL_ASR_RIVAL_GAP", t.rivalGap);
     double fold = t.foldNetwork ? 1 : 0;
     env("TAVREL_ASR_FOLD", fold);
     t.foldNetwork = fold != 0;
@@ -519,7 +520,7 @@ int PocketSphinxKit::addRO(const QString& packageAndName) {
 
 QString PocketSphinxKit::searchKey(const QStringList& names) const {
     const PocketSphinxTuning t = tuning();
-    QString key = QStringLiteral("%1/%2").arg(t.garbageEntry).arg(t.garbagePhone);
+    QString key = QStringLiteral("%1/%2/%3").arg(t.garbageEntry).arg(t.garbagePhone).arg(t.foldNetwork);
     for (const QString& name : names) key += QStringLiteral("|%1#%2").arg(name).arg(grammars_.value(name).version);
     return key;
 }
@@ -914,9 +915,23 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
     // heard, but not as a command.
     if (d.speechRegionFrames > 0 && double(d.fillerFrames) / d.speechRegionFrames > t.maxFillerShare)
         result->hypotheses[0].confidence = std::min(result->hypotheses[0].confidence, 0.3f);
-    // Rivals from the lattice never outrank the best path.
-    for (int i = 1; i < result->hypotheses.size(); ++i)
-        result->hypotheses[i].confidence = std::min(result->hypotheses[i].confidence, result->hypotheses[0].confidence);
+    // Rivals from the lattice never outrank the best path, and how close one
+    // is comes from how far its lattice score trails the best path's there
+    // (the Viterbi score of the best path is not on the lattice's scale).
+    // The confidence curve is flat near its top, so a rival far behind could
+    // otherwise sit within a hair of a sure best path.
+    int bestOnLattice = best;
+    for (const auto& e : nbest)
+        if (e.first.split(' ', Qt::SkipEmptyParts) == words) {
+            bestOnLattice = e.second;
+            break;
+        }
+    for (int i = 1; i < result->hypotheses.size(); ++i) {
+        Hypothesis& h = result->hypotheses[i];
+        const double gap = std::max(0.0, double(bestOnLattice) - h.acousticScore) / std::max(1, frames);
+        const double byGap = result->hypotheses[0].confidence - 0.1 * gap / std::max(1e-6, t.rivalGap);
+        h.confidence = std::min({h.confidence, result->hypotheses[0].confidence, float(std::max(0.0, byGap))});
+    }
     const Hypothesis& top = result->hypotheses.first();
     result->roNameAndRule = top.roNameAndRule;
     result->rejectionAdvice = rejectionAdviceFor(result->hypotheses, meanings, t.acceptConfidence);

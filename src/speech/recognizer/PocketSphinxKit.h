@@ -30,6 +30,10 @@ struct PocketSphinxTuning {
     double confidenceScale = 0.30;    // logistic slope over the per-frame score
     double confidenceOffset = -36.0;  // per-frame score at which confidence is 0.5
     double acceptConfidence = 0.6;  // below this, or with a close rival, the advice is "competing"
+    // A rival from the lattice is as close as the confidence's 0.1 when its
+    // lattice score trails the best path's by this much per frame (decoder
+    // units); further behind, its confidence falls in proportion.
+    double rivalGap = 2.0;
     double maxFillerShare = 0.3;    // above this share of the speech left to fillers, confidence is at most 0.3
     int leadMs = 400;               // quiet decoded before the detected start of speech
     int tailMs = 300;               // of the end silence, the part decoded
@@ -41,8 +45,8 @@ struct PocketSphinxTuning {
     // cost as much processor time as the search.
     int loopFrameStep = 0;
     // The decoder gets the network's word arcs only (TAVREL_ASR_FOLD=1): it
-    // searches at half the cost, but its scores differ, and the confidence
-    // is not yet tuned for them.
+    // builds its search and searches at half the cost, but its best path
+    // takes bare digits for short commands more often in noise.
     bool foldNetwork = false;
     double vadThreshold = 3.0;      // the speech detector's speech-to-noise threshold
     int vadStartFrames = 10;        // frames above it that start speech

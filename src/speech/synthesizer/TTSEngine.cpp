@@ -55,6 +55,9 @@ void TTSEngine::clearReaders() {
         kit_->deleteSession();
     }
     hasSession_ = false;
+    std::lock_guard<std::mutex> g(promptsLock_);
+    openPrompts_.clear();
+    endedEarly_.clear();
 }
 
 bool TTSEngine::initReader() {
@@ -82,7 +85,6 @@ bool TTSEngine::initReader() {
     hasSession_ = true;
     readerReady_ = true;
     engineState_ = ReaderStateIdle;
-    forcedStop_ = false;
     invalidityPeriod_ = 0;
     comQueueTimer_.setInterval(kTickMs);
     connect(&comQueueTimer_, &QTimer::timeout, this, &TTSEngine::processQueue);
@@ -128,7 +130,7 @@ void TTSEngine::stopReader() { queueStop(); }
 void TTSEngine::stopDirect() {
     commandQueue_.clear();
     readerReady_ = true;
-    forcedStop_ = true;
+    markOpenPromptsStopped();
     if (!kit_ || kit_->stop() != 0) logWarning("TTS", QStringLiteral("----->>>>>>>>>>>> Library - On Error in Stop Queue."));
 }
 
@@ -168,12 +170,24 @@ void TTSEngine::handOver(const ReaderCmd& cmd) {
     if (cmd.getCommand() == ttsCommandRead) {
         readerReady_ = false;
         if (s == ReaderStatePaused) kit_->stop();
-        forcedStop_ = false;
-        int rc = kit_->read(cmd.getArgumant(), true, cmd.getPromptIdHolder());
+        quint64 localId = 0;
+        quint64* id = cmd.getPromptIdHolder() ? cmd.getPromptIdHolder() : &localId;
+        {
+            std::lock_guard<std::mutex> g(promptsLock_);
+            handingRead_ = true;
+        }
+        int rc = kit_->read(cmd.getArgumant(), true, id);
+        {
+            // The kit may end a short prompt before read() returns its id.
+            std::lock_guard<std::mutex> g(promptsLock_);
+            handingRead_ = false;
+            if (rc == 0 && !endedEarly_.count(*id)) openPrompts_.emplace(*id, false);
+            endedEarly_.clear();
+        }
         if (rc != 0)
             logWarning("TTS", QStringLiteral("----->>>>>>>>>>>> Library -On Error in Read Queue. %1").arg(kit_->errorMessage(rc)));
     } else {
-        forcedStop_ = true;
+        markOpenPromptsStopped();
         if (s != ReaderStateStopped && s != ReaderStateIdle) {
             readerReady_ = false;
             if (kit_->stop() != 0) logWarning("TTS", QStringLiteral("----->>>>>>>>>>>> Library - On Error in Stop Queue."));
@@ -189,8 +203,7 @@ void TTSEngine::handleEvent(const ttskit::Event& event) {
         notifyChangeOfEngineStateWithPromptId(event.promptId, ReaderStateSpeaking);
         break;
     case ttskit::TTSEVT_ENDOFSPEECH: {
-        int state = ReaderStateIdle;
-        if (forcedStop_.exchange(false)) state = ReaderStateStopped;
+        const int state = takeEndOfPrompt(event.promptId) ? ReaderStateStopped : ReaderStateIdle;
         engineState_ = state;
         notifyChangeOfEngineStateWithPromptId(event.promptId, state);
         break;
@@ -209,6 +222,24 @@ void TTSEngine::handleEvent(const ttskit::Event& event) {
     default: break;
     }
     readerReady_ = true;
+}
+
+void TTSEngine::markOpenPromptsStopped() {
+    std::lock_guard<std::mutex> g(promptsLock_);
+    for (auto& [id, stopped] : openPrompts_) stopped = true;
+}
+
+// Closes the prompt; true when a stop was asked while it was open.
+bool TTSEngine::takeEndOfPrompt(quint64 promptId) {
+    std::lock_guard<std::mutex> g(promptsLock_);
+    auto it = openPrompts_.find(promptId);
+    if (it == openPrompts_.end()) {
+        if (handingRead_) endedEarly_.insert(promptId);
+        return false;
+    }
+    const bool stopped = it->second;
+    openPrompts_.erase(it);
+    return stopped;
 }
 
 void TTSEngine::notifyChangeOfEngineStateWithPromptId(quint64 promptId, int state) {

@@ -6,7 +6,10 @@
 #include <QVariantMap>
 #include <atomic>
 #include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 
 #include "speech/synthesizer/SynthesizerKit.h"
 
@@ -96,6 +99,10 @@ public:
     void setQueueTimerEnabled(bool on);
     int queuedCommands() const { return int(commandQueue_.size()); }
     bool readerReady() const { return readerReady_.load(); }
+    int openPrompts() const {  // handed to the kit, their end not yet heard of
+        std::lock_guard<std::mutex> g(promptsLock_);
+        return int(openPrompts_.size());
+    }
 
 protected:
     struct NoSetup {};
@@ -112,6 +119,8 @@ private:
     void notifyChangeOfEngineStateWithPromptId(quint64 promptId, int state);
     void tellConfiguration(int status);
     void clearReaders();
+    void markOpenPromptsStopped();
+    bool takeEndOfPrompt(quint64 promptId);
 
     TTSEngineDelegate* delegate_ = nullptr;
     std::shared_ptr<SynthesizerKit> kit_;
@@ -121,7 +130,14 @@ private:
     // Written on the kit's threads, read and cleared on the main thread.
     std::atomic<int> engineState_{ReaderStateIdle};
     std::atomic<bool> readerReady_{true};
-    std::atomic<bool> forcedStop_{false};
+    // The prompts handed to the kit whose end has not come yet, each with
+    // whether a stop was asked while it was open: a stop belongs to the
+    // prompts it found, never to one read after it, and a kit stop ends every
+    // one it holds. Written on the main thread, ended on the kit's threads.
+    mutable std::mutex promptsLock_;
+    std::map<quint64, bool> openPrompts_;
+    bool handingRead_ = false;       // a read is with the kit and its id not yet known
+    std::set<quint64> endedEarly_;   // ... and ends heard of meanwhile
     int invalidityPeriod_ = 0;
     bool handedSinceTick_ = false;  // a command went to the kit since the last tick
     bool handedAtOnce_ = false;     // ... by read() itself, not by the tick

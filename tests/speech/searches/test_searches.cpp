@@ -87,3 +87,45 @@ TEST(GrammarSwitch, ASetMadeReadyAheadIsFoundAtTheSwitch) {
     EXPECT_NE(kit.prepareROs({"screen"}), 0);
     EXPECT_EQ(kit.searchesBuilt(), before + 1);
 }
+
+// The decoder may be handed the network without its empty and tag arcs. Its
+// lattice then holds real rivals ("number three" against "one three" or
+// "number three three"), which must not make a clearly heard command
+// doubtful, while a rival that fits as well (a word said the same way with
+// another meaning) still does.
+TEST(FoldedSearch, HearsAsTheFullNetworkDoesAndOnlyATrulyCloseRivalIsDoubtful) {
+    const PocketSphinxTuning saved = PocketSphinxKit::tuning();
+    const char* kSameSound =
+        "#ABNF 1.0 UTF-8;\nlanguage en-US;\nroot $c;\n"
+        "public $c = red {<@value \"colour\">} | read {<@value \"book\">} | blue {<@value \"blue\">};";
+    for (bool fold : {false, true}) {
+        PocketSphinxTuning t = saved;
+        t.foldNetwork = fold;
+        PocketSphinxKit::setTuning(t);
+        RecordingRecognizer rec;
+        ASSERT_TRUE(rec.ok()) << qPrintable(rec.error());
+        ASSERT_TRUE(rec.addGrammar("commands", fixture("commands.gram")));
+        ASSERT_TRUE(rec.addGrammar("digits", fixture("digits.gram")));
+        ASSERT_TRUE(rec.addGrammar("colours", kSameSound));
+        ASSERT_TRUE(rec.activate({"commands", "digits"}));
+        const struct {
+            const char* said;
+            const char* value;
+        } sure[] = {{"number three", "3"}, {"number three three", "33"}, {"three", "3"}, {"go home", "go home"},
+                    {"call tavrel", "call tavrel"}};
+        for (const auto& c : sure) {
+            const auto o = rec.recognize(speak(c.said));
+            ASSERT_FALSE(o.results.isEmpty()) << c.said << " folded " << fold;
+            EXPECT_EQ(o.results.first()->semantic("value"), c.value) << c.said << " folded " << fold;
+            EXPECT_FALSE(o.competing) << c.said << " folded " << fold;
+            EXPECT_GE(o.results.first()->confidence, 0.6f) << c.said << " folded " << fold;
+        }
+        ASSERT_TRUE(rec.activate({"colours"}));
+        const auto o = rec.recognize(speak("red"));
+        EXPECT_TRUE(o.competing) << "folded " << fold;
+        QStringList values;
+        for (const auto& r : o.results) values << r->semantic("value");
+        EXPECT_TRUE(values.contains("colour") && values.contains("book")) << values.join(',').toStdString() << " folded " << fold;
+    }
+    PocketSphinxKit::setTuning(saved);
+}

@@ -25,6 +25,13 @@ struct Delegate : TTSEngineDelegate {
         onMainThread.append(isMainThread());
     }
     int lastState() const { return states.isEmpty() ? -1 : states.last().value(READER_STATE_DETAIL_NEW_STATE).toInt(); }
+    // The last state told for one prompt (-1 before any).
+    int stateOf(quint64 promptId) const {
+        for (auto it = states.crbegin(); it != states.crend(); ++it)
+            if (it->value(READER_STATE_DETAIL_PROMPTID).toULongLong() == promptId)
+                return it->value(READER_STATE_DETAIL_NEW_STATE).toInt();
+        return -1;
+    }
 };
 
 struct Fixture : ::testing::Test {
@@ -43,6 +50,11 @@ struct Fixture : ::testing::Test {
     void deliver(int type, quint64 id) {
         kit->sendEvent(type, id);
         kit->waitForEvents();
+    }
+    // How a prompt ended, once the delegate has heard (-1 when it does not).
+    int endOf(quint64 id) {
+        auto ended = [&] { return delegate.stateOf(id) == ReaderStateIdle || delegate.stateOf(id) == ReaderStateStopped; };
+        return waitFor(ended) ? delegate.stateOf(id) : -1;
     }
 };
 }  // namespace
@@ -196,6 +208,74 @@ TEST_F(Fixture, StopWhileSpeakingQueuesSecondStopAndEndReportsStopped) {
     engine->processQueue();
     deliver(ttskit::TTSEVT_ENDOFSPEECH, kit->lastPromptId());
     EXPECT_EQ(engine->engineState(), ReaderStateIdle);
+}
+
+// A stop belongs to the prompts the kit held when it came: each of them ends
+// stopped, whatever order their ends come in and whatever is read before
+// they come; a prompt read after the stop ends plainly.
+TEST_F(Fixture, AStopEndsEveryPromptItFoundStoppedAndNoneReadAfterIt) {
+    // Two prompts with the kit (the second waits behind the first, which
+    // speaks): one stop ends both; the kit drops the waiting one first.
+    quint64 speaking = 0, waiting = 0;
+    engine->read("speaking", &speaking);
+    deliver(ttskit::TTSEVT_AUDIOSTART, speaking);
+    engine->processQueue();
+    engine->read("waiting", &waiting);
+    ASSERT_EQ(kit->reads(), QStringList({"speaking .", "waiting ."}));
+    engine->stop();
+    deliver(ttskit::TTSEVT_ENDOFSPEECH, waiting);
+    deliver(ttskit::TTSEVT_ENDOFSPEECH, speaking);
+    EXPECT_EQ(endOf(waiting), ReaderStateStopped);
+    EXPECT_EQ(endOf(speaking), ReaderStateStopped) << "a stop covered only one of the prompts it ended";
+    EXPECT_EQ(engine->engineState(), ReaderStateStopped);
+    engine->processQueue();  // the queued second stop finds nothing speaking
+    engine->processQueue();
+    EXPECT_EQ(engine->queuedCommands(), 0);
+
+    // A prompt stopped before it started, whose end comes only after the
+    // next prompt has gone to the kit: the old one ends stopped, the new
+    // one plainly.
+    quint64 old = 0, next = 0;
+    engine->processQueue();
+    engine->read("old", &old);
+    ASSERT_EQ(kit->reads().last(), "old .");
+    engine->stop();  // nothing speaking yet: no second stop queued
+    EXPECT_EQ(engine->queuedCommands(), 0);
+    engine->processQueue();
+    engine->read("next", &next);
+    ASSERT_EQ(kit->reads().last(), "next .");
+    deliver(ttskit::TTSEVT_ENDOFSPEECH, old);
+    deliver(ttskit::TTSEVT_AUDIOSTART, next);
+    deliver(ttskit::TTSEVT_ENDOFSPEECH, next);
+    EXPECT_EQ(endOf(next), ReaderStateIdle);
+    EXPECT_EQ(endOf(old), ReaderStateStopped) << "reading the next prompt took the old one's stop away";
+    EXPECT_EQ(engine->engineState(), ReaderStateIdle);
+
+    // A stop with nothing open leaves nothing behind for the next prompt.
+    engine->stop();
+    engine->processQueue();
+    quint64 after = 0;
+    engine->read("after", &after);
+    ASSERT_EQ(kit->reads().last(), "after .");
+    deliver(ttskit::TTSEVT_ENDOFSPEECH, after);
+    EXPECT_EQ(endOf(after), ReaderStateIdle);
+    EXPECT_EQ(engine->openPrompts(), 0);
+}
+
+// The scripted kit's own events may end a prompt before read() has returned
+// its id: the prompt ends plainly and is not left open for a later stop.
+TEST_F(Fixture, APromptThatEndsBeforeItsIdIsKnownIsNotLeftOpen) {
+    kit->setAutoEvents(true);
+    for (const char* text : {"quick", "then"}) {
+        quint64 id = 0;
+        engine->read(text, &id);
+        kit->waitForEvents();
+        ASSERT_EQ(kit->reads().last(), QString::fromLatin1(text) + " .");
+        EXPECT_EQ(endOf(id), ReaderStateIdle) << text;
+        EXPECT_EQ(engine->openPrompts(), 0) << text;
+        engine->stop();
+        engine->processQueue();
+    }
 }
 
 TEST_F(Fixture, ReadWhilePausedStopsFirst) {

@@ -8,19 +8,14 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "SampleServer.h"
 #include "brain/core/TavrelBrain.h"
 #include "core/NotificationCenter.h"
-#include "core/Settings.h"
 #include "data/net/TavrelEngine.h"
 #include "data/models/TavrelModel.h"
 #include "data/models/UserModel.h"
-#include "data/net/QtHttpClient.h"
 #include "data/session/TavrelCache.h"
 #include "data/session/TavrelSession.h"
-#include "platform/audio/AudioManager.h"
-#include "platform/audio/FakeAudioSession.h"
-#include "support/TestSupport.h"
+#include "support/AppWorldTest.h"
 #include "ui/alerts/TermOfUse.h"
 #include "ui/app/AppDriver.h"
 #include "ui/app/TavrelAppDelegate.h"
@@ -44,48 +39,22 @@ public:
     }
 };
 
-class LoginScreen : public ::testing::Test {
+class LoginScreen : public test::AppWorldTest {
 protected:
-    void SetUp() override {
-        kit::setAnimationScale(0);
-        TavrelCache::finalizeClass();
-        TavrelSession::finalizeClass();
-        AudioManager::resetForTests();
-        AudioManager::setBackend(std::make_shared<FakeAudioSession>());
-        ASSERT_TRUE(server.isValid() && server.listen(0, 0));
-        auto& s = DeploymentSettings::instance();
-        s.setOverride("server/host", "127.0.0.1");
-        s.setOverride("server/httpPort", server.httpPort());
-        s.setOverride("server/httpsPort", server.httpsPort());
-        s.setOverride("tls/caFile", sample::SampleServer::defaultTlsDir() + "/ca.pem");
-        if (auto* client = dynamic_cast<QtHttpClient*>(HttpClient::shared())) client->reloadTrust();
-    }
-    void TearDown() override {
-        quit();
-        DeploymentSettings::instance().clearOverrides();
-        AudioManager::resetForTests();
-        TavrelCache::finalizeClass();
-    }
-
-    void launch() {
-        quit();
-        TavrelCache::finalizeClass();
-        TavrelSession::finalizeClass();
-        AppOptions options;
-        options.devices = SoundDevices{};
+    // The application launches with the recording login screen.
+    void beforeLaunch() override {
         options.makeLoginController = [this] {
             auto l = std::make_unique<RecordingLogin>();
             login = l.get();
             return l;
         };
-        app = std::make_unique<TavrelAppDelegate>(options);
-        app->applicationDidFinishLaunching();
-        driver = std::make_unique<AppDriver>(*app);
+    }
+    void launch() {
+        login = nullptr;
+        launchApp();
     }
     void quit() {
-        if (app) app->applicationWillTerminate();
-        driver.reset();
-        app.reset();
+        quitApp();
         login = nullptr;
     }
 
@@ -119,10 +88,6 @@ protected:
         field->validate();
     }
 
-    test::TempFolders folders{true};
-    sample::SampleServer server;
-    std::unique_ptr<TavrelAppDelegate> app;
-    std::unique_ptr<AppDriver> driver;
     RecordingLogin* login = nullptr;
 };
 
@@ -130,7 +95,6 @@ protected:
 
 TEST_F(LoginScreen, FailedSignInsGiveTheirHoldBackAndTheRightPasswordSignsIn) {
     test::LogCapture log;
-    launch();
     expectFreshLoginPanel("at launch");
     EXPECT_TRUE(holdsSettleAt(1)) << holds();
     auto* password = static_cast<TavrelTextFieldControl*>(panel()->loginPassField()->tavrelControl());
@@ -199,7 +163,6 @@ TEST_F(LoginScreen, FailedSignInsGiveTheirHoldBackAndTheRightPasswordSignsIn) {
 }
 
 TEST_F(LoginScreen, ARememberedUserSignsInSilentlyUntilRememberMeIsUnticked) {
-    launch();
     ASSERT_TRUE(driver->signIn("demo", "tavrel-demo", true)) << driver->lastError().toStdString();
     ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();  // a first sign-in shows it
     ASSERT_TRUE(login->model()->getUserCachedInformation());
@@ -215,20 +178,20 @@ TEST_F(LoginScreen, ARememberedUserSignsInSilentlyUntilRememberMeIsUnticked) {
     EXPECT_TRUE(driver->waitFor([&] { return holds() == 0; })) << holds();
 
     // A 401 while remembered: signed in again at once, silently.
-    server.switches().errorStatus = 401;
-    server.switches().pathFilter = "skills";
-    server.switches().remaining = 1;
+    server->switches().errorStatus = 401;
+    server->switches().pathFilter = "skills";
+    server->switches().remaining = 1;
     SkillModel skills;
     skills.getList();
-    ASSERT_TRUE(driver->waitFor([&] { return server.switches().remaining == 0 && driver->isRootShown() && holds() == 0; }));
+    ASSERT_TRUE(driver->waitFor([&] { return server->switches().remaining == 0 && driver->isRootShown() && holds() == 0; }));
     EXPECT_EQ(login->currentPanel(), nullptr);
     quit();
 
     // The server cannot sign anyone in for a moment: the panel comes, and
     // the same credentials typed with "Remember me" unticked stop the remembering.
-    server.switches().errorStatus = 503;
-    server.switches().pathFilter = "sessions";
-    server.switches().remaining = 1;
+    server->switches().errorStatus = 503;
+    server->switches().pathFilter = "sessions";
+    server->switches().remaining = 1;
     launch();
     ASSERT_TRUE(driver->waitFor([&] { return panelUp(); }));
     expectFreshLoginPanel("after a failed silent sign-in", false);
@@ -261,7 +224,6 @@ TEST_F(LoginScreen, ARememberedUserSignsInSilentlyUntilRememberMeIsUnticked) {
 }
 
 TEST_F(LoginScreen, ANewAccountRegistersThroughTheTermsAndACaptcha) {
-    launch();
     panel()->newUserBtn()->click();
     TavrelRegisterView* reg = login->registerView();
     ASSERT_EQ(login->currentPanel(), reg);
@@ -316,7 +278,7 @@ TEST_F(LoginScreen, ANewAccountRegistersThroughTheTermsAndACaptcha) {
     ASSERT_TRUE(driver->waitFor([&] { return reg->cView() && reg->cView()->hasCaptcha(); }));
     EXPECT_TRUE(reg->captchaEntry()->confirmButton()->isEnabled());
     EXPECT_FALSE(reg->cView()->captchaImage()->pixmap().isNull());
-    const QString answer = server.captchaAnswerForHash(reg->cView()->captchaHash());
+    const QString answer = server->captchaAnswerForHash(reg->cView()->captchaHash());
     ASSERT_FALSE(answer.isEmpty());
     reg->cView()->responseField()->setValue(answer);
     reg->captchaEntry()->confirmButton()->click();
@@ -335,7 +297,6 @@ TEST_F(LoginScreen, ANewAccountRegistersThroughTheTermsAndACaptcha) {
 }
 
 TEST_F(LoginScreen, APasswordResetGoesThroughACaptchaAndAFailedCaptchaHoldsTheButton) {
-    launch();
     panel()->showForgetWinBtn()->click();
     TavrelForgetPasswordView* forget = login->forgetView();
     ASSERT_EQ(login->currentPanel(), forget);
@@ -348,7 +309,7 @@ TEST_F(LoginScreen, APasswordResetGoesThroughACaptchaAndAFailedCaptchaHoldsTheBu
     forget->resetPasswordBtn()->click();
     ASSERT_TRUE(forget->captchaDialog());
     ASSERT_TRUE(driver->waitFor([&] { return forget->captchaView() && forget->captchaView()->hasCaptcha(); }));
-    forget->captchaView()->responseField()->setValue(server.captchaAnswerForHash(forget->captchaView()->captchaHash()));
+    forget->captchaView()->responseField()->setValue(server->captchaAnswerForHash(forget->captchaView()->captchaHash()));
     forget->captchaDialog()->confirmButton()->click();
     ASSERT_TRUE(driver->waitFor([&] { return dialogMessage().contains("new password is on its way"); }))
         << dialogMessage().toStdString();
@@ -357,9 +318,9 @@ TEST_F(LoginScreen, APasswordResetGoesThroughACaptchaAndAFailedCaptchaHoldsTheBu
 
     // No picture this time: the dialog stays for "Cancel", and neither "Reset
     // PWD" sends anything until a field changes (and a new picture comes).
-    server.switches().errorStatus = 503;
-    server.switches().pathFilter = "captcha";
-    server.switches().remaining = 1;
+    server->switches().errorStatus = 503;
+    server->switches().pathFilter = "captcha";
+    server->switches().remaining = 1;
     forget->fieldDataChanged(forget->forgetEmailField());
     ASSERT_TRUE(forget->resetPasswordBtn()->isEnabled());
     forget->resetPasswordBtn()->click();
@@ -385,7 +346,6 @@ TEST_F(LoginScreen, APasswordResetGoesThroughACaptchaAndAFailedCaptchaHoldsTheBu
 }
 
 TEST_F(LoginScreen, AUserWithNewTermsIsAskedBeforeSigningIn) {
-    launch();
     // Typed, then asked: the terms alert comes over the window.
     fill(panel()->loginUserField(), "casey");
     fill(panel()->loginPassField(), "tavrel-casey");
