@@ -36,7 +36,10 @@ constexpr size_t kMaxSpeech = size_t(kRate) * 10;  // no command lasts longer
 // such a long stretch is no command anyway: only the best path is read.
 constexpr int kMaxNbestFrames = 600;
 constexpr unsigned kNoiseFloorSeed = 12345;
-constexpr size_t kSettle = kRate;  // background a fresh detector hears before a recording
+// Background a fresh detector hears before a recording: its noise estimate
+// takes about this long to settle (after one second, a fresh recogniser
+// still lost one first command in nine that it heard later).
+constexpr size_t kSettle = size_t(kRate) * 3;
 
 // A stretch of the recording's own background, as long as asked: its
 // quietest tenth of 10 ms frames, in order, repeated as needed. Digital
@@ -949,7 +952,7 @@ bool PocketSphinxKit::decodeRecording(const std::vector<int16_t>& samples, Resul
     detector_->startUtterance();
     // A recording starts where a live microphone would already have been
     // listening: half a second of quiet before it. A detector that has
-    // heard nothing yet first hears a second of the recording's own
+    // heard nothing yet first hears three seconds of the recording's own
     // background, as a live one hears the room before the user speaks:
     // without it, it marks speech from its very first frames, and the first
     // recording's result was capped as mostly filler.
@@ -1043,7 +1046,7 @@ void PocketSphinxKit::worker() {
                 // A detector that has heard nothing yet takes the first
                 // quiet after it starts for speech, and a command that
                 // follows is then heard as mostly filler: it first hears a
-                // second of the quietest room a microphone gives.
+                // few seconds of the quietest room a microphone gives.
                 std::vector<int16_t> quiet(kSettle, 0);
                 {
                     std::lock_guard<std::mutex> lg(lock_);

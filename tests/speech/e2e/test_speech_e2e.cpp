@@ -162,7 +162,11 @@ TEST(Recordings, TheFirstRecordingIsHeardLikeAnyOtherAndEveryResultRepeats) {
     } cases[] = {{"my options", 4, 0, "my options"},
                  {"go home", 1, 0, "go home"},
                  {"call tavrel", 4, 20, "call tavrel"},
-                 {"yes", 36, 20, "yes"}};
+                 {"yes", 36, 20, "yes"},
+                 // Lost by a detector that had heard one second of quiet
+                 // before: its noise estimate had not settled yet.
+                 {"call tavrel", 1, 0, "call tavrel"},
+                 {"call tavrel", 36, 0, "call tavrel"}};
     std::vector<std::vector<int16_t>> audio;
     auto key = [](const RecordingRecognizer::Outcome& o) {
         if (o.results.isEmpty()) return QStringLiteral("nothing");
@@ -362,3 +366,4 @@ TEST_F(LiveFromTheStart, TheFirstCommandIsHeardHoweverLongTheQuietBeforeIt) {
     // room's quiet put before it, 30 fewer said at once).
     for (size_t i = 1; i < framesSearched.size(); ++i) EXPECT_NEAR(framesSearched[i], framesSearched.front(), 10) << i;
 }
+
