@@ -129,3 +129,44 @@ TEST(FoldedSearch, HearsAsTheFullNetworkDoesAndOnlyATrulyCloseRivalIsDoubtful) {
     }
     PocketSphinxKit::setTuning(saved);
 }
+
+// A string of digits fits almost any speech fairly well as a whole: with the
+// digits active, "read me the news" comes out as "three three one two", sure
+// enough to be taken, but one of its digits fits badly. Such a number is
+// asked about; digits really said, whose every word fits, are still taken.
+TEST(NumberGrammar, OtherSpeechIsNotTakenForDigitsButSpokenDigitsAre) {
+    const PocketSphinxTuning saved = PocketSphinxKit::tuning();
+    RecordingRecognizer rec;
+    ASSERT_TRUE(rec.ok()) << qPrintable(rec.error());
+    ASSERT_TRUE(rec.addGrammar("commands", fixture("commands.gram")));
+    ASSERT_TRUE(rec.addGrammar("digits", fixture("digits.gram")));
+    ASSERT_TRUE(rec.activate({"commands", "digits"}));
+    static SynthesizedSpeaker speaker;
+    auto hear = [&](const char* text) { return rec.recognize(speaker.say(QString::fromUtf8(text), 4, 25)); };
+    const struct {
+        const char* said;
+        const char* value;  // null: not to be taken at once
+    } cases[] = {{"three three five two", "3352"}, {"number two five", "25"}, {"read me the news", nullptr}};
+    for (const auto& c : cases) {
+        const auto o = hear(c.said);
+        const bool taken = !o.results.isEmpty() && !o.competing;
+        if (!c.value) {
+            EXPECT_FALSE(taken) << c.said << " taken as " << qPrintable(o.results.first()->semantic("value"));
+            continue;
+        }
+        ASSERT_TRUE(taken) << c.said;
+        EXPECT_EQ(o.results.first()->semantic("value"), c.value) << c.said;
+        EXPECT_GE(o.results.first()->confidence, 0.6f) << c.said;
+    }
+    // Without the rule on the worst word the same speech is taken as a number
+    // (heard, as above, after other speech: a fresh detector's first
+    // utterance fits worse).
+    PocketSphinxTuning off = saved;
+    off.numberWorstWord = -1e9;
+    PocketSphinxKit::setTuning(off);
+    const auto o = hear("read me the news");
+    PocketSphinxKit::setTuning(saved);
+    ASSERT_FALSE(o.results.isEmpty());
+    EXPECT_FALSE(o.competing);
+    EXPECT_EQ(o.results.first()->semantic("baseType"), "number");
+}
