@@ -39,7 +39,8 @@ struct PocketSphinxTuning {
     // news" as "three three five two"), but some digit then fits badly: a
     // number (baseType "number") whose worst word scores under this per
     // frame (without a phone loop) is at most 0.5, asked about rather than
-    // taken. Real digits said by the test voices stay above about -51.
+    // taken. Real digits score above it in most voices and noises, but not
+    // all: a few of them are asked about too.
     double numberWorstWord = -53.0;
     int leadMs = 400;               // quiet decoded before the detected start of speech
     int tailMs = 300;               // of the end silence, the part decoded
