@@ -117,7 +117,6 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     env("TAVREL_ASR_CONF_SCALE", t.confidenceScale);
     env("TAVREL_ASR_CONF_OFFSET", t.confidenceOffset);
     env("TAVREL_ASR_MAX_FILLER_SHARE", t.maxFillerShare);
-    env("TAVREL_ASR_NUMBER_WORST_WORD", t.numberWorstWord);
     env("TAVREL_ASR_VAD_THRESHOLD", t.vadThreshold);
     env("TAVREL_ASR_RIVAL_GAP", t.rivalGap);
     double fold = t.foldNetwork ? 1 : 0;
@@ -916,9 +915,6 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
     // heard, but not as a command.
     if (d.speechRegionFrames > 0 && double(d.fillerFrames) / d.speechRegionFrames > t.maxFillerShare)
         result->hypotheses[0].confidence = std::min(result->hypotheses[0].confidence, 0.3f);
-    if (result->hypotheses[0].acousticScore == best && d.minWordMargin < t.numberWorstWord &&
-        meanings[0].value(QStringLiteral("baseType")) == QLatin1String("number"))
-        result->hypotheses[0].confidence = std::min(result->hypotheses[0].confidence, 0.5f);
     // Rivals from the lattice never outrank the best path, and how close one
     // is comes from how far its lattice score trails the best path's there
     // (the Viterbi score of the best path is not on the lattice's scale).

@@ -35,13 +35,6 @@ struct PocketSphinxTuning {
     // units); further behind, its confidence falls in proportion.
     double rivalGap = 2.0;
     double maxFillerShare = 0.3;    // above this share of the speech left to fillers, confidence is at most 0.3
-    // Digits fit almost any speech fairly well as a whole ("read me the
-    // news" as "three three five two"), but some digit then fits badly: a
-    // number (baseType "number") whose worst word scores under this per
-    // frame (without a phone loop) is at most 0.5, asked about rather than
-    // taken. Real digits score above it in most voices and noises, but not
-    // all: a few of them are asked about too.
-    double numberWorstWord = -53.0;
     int leadMs = 400;               // quiet decoded before the detected start of speech
     int tailMs = 300;               // of the end silence, the part decoded
     // A free phone loop that confidence compares with, looking at every
