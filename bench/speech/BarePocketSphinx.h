@@ -5,7 +5,6 @@
 // settings. No speech detector, no reference loop, no confidence.
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
-#include <sphinxbase/fsg_model.h>
 
 #include <QFile>
 #include <QString>
@@ -15,6 +14,7 @@
 
 #include "speech/recognizer/AbnfGrammar.h"
 #include "speech/recognizer/GrammarNetwork.h"
+#include "speech/recognizer/PocketSphinxKit.h"
 #include "speech/recognizer/Pronunciation.h"
 
 namespace tavrel::bench {
@@ -52,24 +52,8 @@ public:
                 return;
             }
         }
-        logmath_t* lmath = ps_get_logmath(ps_);
-        const float lw = cmd_ln_float32_r(config_, "-lw");
-        fsg_model_t* fsg = fsg_model_init("bare", lmath, lw, network_.stateCount());
-        fsg->start_state = network_.start();
-        fsg->final_state = network_.final();
-        std::vector<int> wid;
-        for (const QString& w : network_.words()) wid.push_back(fsg_model_word_add(fsg, w.toUtf8().constData()));
-        for (int st = 0; st < network_.stateCount(); ++st)
-            for (const auto& a : network_.arcs(st)) {
-                const int32 logp = int32(logmath_log(lmath, a.prob) * lw);
-                if (a.type == GrammarNetwork::Word)
-                    fsg_model_trans_add(fsg, st, a.to, logp, wid[size_t(a.index)]);
-                else
-                    fsg_model_null_trans_add(fsg, st, a.to, logp);
-            }
-        glist_free(fsg_model_null_trans_closure(fsg, nullptr));
-        const bool ok = ps_set_fsg(ps_, "bare", fsg) == 0 && ps_set_search(ps_, "bare") == 0;
-        fsg_model_free(fsg);
+        // The same finite-state grammar our recogniser hands the decoder.
+        const bool ok = PocketSphinxKit::setSearch(ps_, config_, "bare", network_) && ps_set_search(ps_, "bare") == 0;
         if (!ok) error_ = QStringLiteral("PocketSphinx refused the grammar");
         else ready_ = true;
     }

@@ -303,12 +303,12 @@ bool PocketSphinxKit::addLoopWords(ps_decoder_t* ps) {
     loop.setGarbageWords(garbageWords());
     loop.setGarbageProb(tuning().loopPhone);
     loop.addGarbageAlternative(1.0);
-    return setSearch(ps, kLoop, loop);
+    return setSearch(ps, config_, kLoop, loop);
 }
 
-bool PocketSphinxKit::setSearch(ps_decoder_t* ps, const char* name, const GrammarNetwork& net) {
+bool PocketSphinxKit::setSearch(ps_decoder_t* ps, cmd_ln_t* config, const char* name, const GrammarNetwork& net) {
     logmath_t* lmath = ps_get_logmath(ps);
-    const float lw = cmd_ln_float32_r(config_, "-lw");
+    const float lw = cmd_ln_float32_r(config, "-lw");
     fsg_model_t* fsg = fsg_model_init(name, lmath, lw, net.stateCount());
     fsg->start_state = net.start();
     fsg->final_state = net.final();
@@ -557,7 +557,7 @@ const PocketSphinxKit::BuiltSearch* PocketSphinxKit::searchFor(const QStringList
     slot->key.clear();
     slot->network.reset();
     // PocketSphinx builds its search much faster from word arcs alone.
-    if (!setSearch(ps_, slot->name.constData(), t.foldNetwork ? network->folded() : *network)) {
+    if (!setSearch(ps_, config_, slot->name.constData(), t.foldNetwork ? network->folded() : *network)) {
         *error = QStringLiteral("the decoder refused the search");
         return nullptr;
     }

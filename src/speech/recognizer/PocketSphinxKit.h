@@ -128,6 +128,9 @@ public:
         double searchCpuMs = 0, loopCpuMs = 0, detectorCpuMs = 0;  // processor time of each part
     };
     Diagnostics lastDiagnostics() const;
+    // Hands the decoder the network as a finite-state grammar search under
+    // name, with the language weight of config; false when it is refused.
+    static bool setSearch(ps_decoder_s* ps, cmd_ln_s* config, const char* name, const GrammarNetwork& net);
 
 private:
     struct Grammar {
@@ -152,7 +155,6 @@ private:
     bool ensurePronunciations(const QStringList& words, QString* error);
     std::shared_ptr<AbnfGrammar> loadGrammar(const QString& uri);
     bool buildSearch(QString* error);
-    bool setSearch(ps_decoder_s* ps, const char* name, const GrammarNetwork& net);
     bool addPhoneWords(ps_decoder_s* ps);
     bool addLoopWords(ps_decoder_s* ps);
     void releaseDecoders();
