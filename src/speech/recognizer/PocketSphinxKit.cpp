@@ -780,14 +780,13 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
     // long lead-in and the end silence cost time, and as part of the
     // cepstral mean they make the speech match worse.
     const PocketSphinxTuning t = tuning();
-    const auto [from, to] = decodeWindow(whole.size(), speechStart, size_t(endSilenceMs_) * kRate / 1000,
-                                         size_t(std::max(0, t.leadMs)) * kRate / 1000,
+    const size_t lead = size_t(std::max(0, t.leadMs)) * kRate / 1000;
+    const auto [from, to] = decodeWindow(whole.size(), speechStart, size_t(endSilenceMs_) * kRate / 1000, lead,
                                          size_t(std::max(0, t.tailMs)) * kRate / 1000);
     // Speech that began as listening started has less quiet before it than
     // the lead: the room's own quiet is put in front, so that the search's
     // per-frame score, which the confidence is read from, does not depend
     // on how soon after listening started the user spoke.
-    const size_t lead = size_t(std::max(0, t.leadMs)) * kRate / 1000;
     const size_t missing = from == 0 && speechStart < lead ? lead - std::min(speechStart, whole.size()) : 0;
     std::vector<int16_t> audio = missing > 0 ? roomTone(whole, missing) : std::vector<int16_t>();
     audio.insert(audio.end(), whole.begin() + long(from), whole.begin() + long(to));
