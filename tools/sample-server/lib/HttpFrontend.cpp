@@ -6,10 +6,20 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <memory>
+#include <utility>
 
 namespace tavrel::sample {
 
+struct HttpFrontend::Held {
+    std::unique_ptr<QHttpServerResponder> responder;
+    QPointer<QTcpSocket> socket;
+    SampleReply reply;
+};
+
 HttpFrontend::HttpFrontend(Handler handler, bool secure) : handler_(std::move(handler)), secure_(secure) {}
+
+// Whatever is still held is answered as the server goes.
+HttpFrontend::~HttpFrontend() { releaseHeld(); }
 
 namespace {
 
@@ -45,6 +55,11 @@ void writeReply(QHttpServerResponder& responder, const SampleReply& reply) {
 
 bool HttpFrontend::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
     const SampleReply reply = handler_(toSampleRequest(request, secure_));
+    if (reply.hold) {
+        held_.push_back(std::make_unique<Held>(
+            Held{std::make_unique<QHttpServerResponder>(makeResponder(request, socket)), socket, reply}));
+        return true;
+    }
     if (reply.delayMs <= 0) {
         QHttpServerResponder responder = makeResponder(request, socket);
         writeReply(responder, reply);
@@ -59,6 +74,17 @@ bool HttpFrontend::handleRequest(const QHttpServerRequest& request, QTcpSocket* 
         delete held;
     });
     return true;
+}
+
+void HttpFrontend::releaseHeld() {
+    const auto held = std::exchange(held_, {});
+    for (const auto& h : held) {
+        if (!h->socket) {
+            (void)h->responder.release();  // the client left
+            continue;
+        }
+        writeReply(*h->responder, h->reply);
+    }
 }
 
 void HttpFrontend::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {

@@ -132,7 +132,11 @@ TestSwitches Exchange::effectiveSwitches() const {
 SampleReply Exchange::run() {
     const TestSwitches sw = effectiveSwitches();
     SampleReply reply;
-    if (sw.errorStatus >= 400 && sw.errorStatus <= 599) {
+    if (sw.webPage) {
+        reply = textReply(200, "<!DOCTYPE html><html><head><title>Sign in to the network</title></head>"
+                               "<body><p>Accept the terms of this network to go on.</p></body></html>\n",
+                          "text/html; charset=utf-8");
+    } else if (sw.errorStatus >= 400 && sw.errorStatus <= 599) {
         reply = errorReply(sw.errorStatus, QStringLiteral("Server error"),
                            QStringLiteral("The server could not do that just now (test error %1).").arg(sw.errorStatus));
     } else if (seg_.size() >= 2 && seg_[0] == QLatin1String("Pelmora") && seg_[1] == QLatin1String("rest")) {
@@ -162,9 +166,10 @@ SampleReply Exchange::run() {
     reply.headers.append({QByteArrayLiteral("Date"), QLocale::c().toString(QDateTime::currentDateTimeUtc(),
                                                                           QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'")).toLatin1()});
     reply.delayMs = sw.delayMs;
+    reply.hold = sw.hold;
     const TestSwitches& p = persistent_;
     const bool standing = !p.versionRule.isEmpty() || !p.patchVersion.isEmpty() || !p.announcement.isEmpty() ||
-                          p.newTerms || p.delayMs > 0 || p.errorStatus > 0;
+                          p.newTerms || p.delayMs > 0 || p.errorStatus > 0 || p.hold || p.webPage;
     if (standing && p.remaining > 0 && standingSwitchesApply()) --persistent_.remaining;
     return reply;
 }
@@ -839,6 +844,15 @@ QList<QHostAddress> SampleServer::listeningAddresses() const {
         for (QTcpServer* s : f->servers()) out.append(s->serverAddress());
     }
     return out;
+}
+
+int SampleServer::heldCount() const {
+    return (http_ ? http_->heldCount() : 0) + (https_ ? https_->heldCount() : 0);
+}
+
+void SampleServer::releaseHeld() {
+    for (HttpFrontend* f : {http_.get(), https_.get()})
+        if (f) f->releaseHeld();
 }
 
 QStringList SampleServer::feedback() const { return store_->feedback; }

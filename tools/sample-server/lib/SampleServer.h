@@ -33,6 +33,7 @@ struct SampleReply {
     QByteArray body;
     QList<QPair<QByteArray, QByteArray>> headers;
     int delayMs = 0;  // answer after this long (test switch)
+    bool hold = false;  // answer only when the server is told to let go (test switch)
 };
 
 // What the server can be told to add to its replies. Each field applies to
@@ -49,6 +50,13 @@ struct TestSwitches {
     bool newTerms = false;       // every authenticated reply asks for new terms
     int delayMs = 0;
     int errorStatus = 0;         // 0: no forced error
+    // Set on the server only: replies wait, unanswered, until
+    // SampleServer::releaseHeld() (a server that hangs, for as long as a
+    // test needs it to).
+    bool hold = false;
+    // Set on the server only: a web page (status 200, text/html) instead of
+    // the reply, as a captive portal or a proxy's error page would answer.
+    bool webPage = false;
     // Set on the server (not by headers): the switches above apply only to
     // requests whose path holds this text, and only to this many of them
     // (-1: every one).
@@ -85,6 +93,10 @@ public:
     SampleReply handle(const SampleRequest& request);
 
     TestSwitches& switches() { return switches_; }
+    // The replies the hold switch keeps back: how many wait, and sending
+    // them all now (to clients still connected).
+    int heldCount() const;
+    void releaseHeld();
 
     // What the run has received, for tests and the console.
     QStringList feedback() const;
