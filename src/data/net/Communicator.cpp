@@ -83,6 +83,11 @@ Communicator::~Communicator() {
         }
 }
 
+bool Communicator::sentForAnotherUser(const HttpFetch& fetch) {
+    return fetch.userData.contains(QLatin1String(kSentForUserKey)) &&
+           fetch.userData.value(QLatin1String(kSentForUserKey)).toString() != netsession::userName();
+}
+
 bool Communicator::isAcceptance(const HttpFetch& fetch) {
     return fetch.userData.value(QLatin1String(kRequestIdKey)).toString() == kAcceptTermsRequestId;
 }
@@ -201,6 +206,12 @@ void Communicator::onSuccess(HttpFetch& fetch, const QByteArray& body) {
 
     const bool acceptance = isAcceptance(fetch);
     if (acceptance) acceptanceAnswered();
+    if (sentForAnotherUser(fetch)) {
+        // Its user has signed out since: what it brings belongs to nobody
+        // on screen now.
+        logDebug("Communicator", QStringLiteral("A reply for a user who has signed out since; dropped"));
+        return;
+    }
 
     const QString contentType = fetch.responseHeaders().value(QStringLiteral("Content-Type"));
     if (!versionCheck(body, contentType)) return;
@@ -226,12 +237,14 @@ void Communicator::onError(HttpFetch& fetch, const HttpError& error) {
     if (error.transport != TransportFailure::None)
         requestError.userInfo.insert(QLatin1String(TavrelAlertMessage::kTransportFailureKey), true);
     const TavrelAlertMessage message = TavrelAlertMessage::initWithNSError(QStringLiteral("data"), requestError);
-    logLine(LogLevel::Warning, "Communicator", "Communicator returned an error ------------>" + message.description());
+    // One line per failure: which request, and what the user is told.
+    logWarning("Communicator", QStringLiteral("%1 failed: %2")
+                                   .arg(fetch.userData.value(QLatin1String(kRequestIdKey)).toString(),
+                                        message.oneLineDescription()));
     if (fetch.userData.value(QLatin1String(kRequestHasAlert)).toBool()) hideLoadingMessage();
 
     CoordinatorHooks* brain = NetHooks::coordinator();
-    if (fetch.userData.contains(QLatin1String(kSentForUserKey)) &&
-        fetch.userData.value(QLatin1String(kSentForUserKey)).toString() != netsession::userName()) {
+    if (sentForAnotherUser(fetch)) {
         // Its user has signed out (or another has signed in) since: nobody
         // waits for it, and a message now would stand over the sign-in panel.
         log("Communicator", QStringLiteral("A request of a user who has signed out since failed; not shown"));

@@ -108,6 +108,7 @@ private:
     static void termsAnswered(int buttonIndex, const std::function<void()>& deliver, HttpClient* client);
     static void acceptanceAnswered();
     static bool isAcceptance(const HttpFetch& fetch);
+    static bool sentForAnotherUser(const HttpFetch& fetch);
     void deliverHeldReply(const std::shared_ptr<HttpFetch>& fetch, const QByteArray& body);
     void waitWhileAdPlays();
 

@@ -39,6 +39,9 @@ public:
     virtual void refreshTopViewController() = 0;
     // The sound bar's hint at the microphone button.
     virtual void showMicHint() = 0;
+    // Stops every request the screens are waiting for, telling nobody (the
+    // user has signed out).
+    virtual void cancelRequests() {}
 };
 
 }  // namespace tavrel

@@ -29,6 +29,10 @@ void DashboardNavigation::refreshTopViewController() {
     if (nav_) nav_->refreshTopViewController();
 }
 
+void DashboardNavigation::cancelRequests() {
+    if (nav_) nav_->cancelAllRequests();
+}
+
 void DashboardNavigation::showMicHint() {
     if (nav_ && nav_->soundControl()) nav_->soundControl()->showMicHint();
 }

@@ -22,6 +22,7 @@ public:
     void cleanDashboard() override;
     void refreshTopViewController() override;
     void showMicHint() override;
+    void cancelRequests() override;
 
 private:
     QPointer<TavrelNavigationController> nav_;

@@ -25,6 +25,7 @@
 #include "core/Settings.h"
 #include "data/models/FaceBookAccount.h"
 #include "data/models/TavrelModel.h"
+#include "data/net/Communicator.h"
 #include "data/session/TavrelCache.h"
 #include "data/session/TavrelSession.h"
 #include "data/util/Util.h"
@@ -122,6 +123,7 @@ void TavrelAppDelegate::installServices() {
     installQuestions(services);
     if (options_.adjustServices) options_.adjustServices(services);
     dialogs_ = std::make_shared<TavrelDialogFactory>(window_, services.clock);
+    dialogs_->setSpeechHeard([devices] { return devices.output; });
     services.dialogs = dialogs_;
     TavrelBrain::setServices(std::move(services));
 
@@ -262,6 +264,10 @@ void TavrelAppDelegate::raiseDialog() {
 
 void TavrelAppDelegate::showLoginWindow() {
     if (!loginController_ || !window_) return;
+    // What the screens and the question box were waiting for is of no use
+    // to the sign-in panel: it stops, and its "Loading ..." goes with it.
+    if (navigationController_) navigationController_->cancelRequests();
+    if (Communicator* questions = TavrelBrainQuestions::getCommunicator()) questions->stopAllFetchers();
     loginController_->showLoginWindow();
     const bool appearing = !loginController_->view()->isVisible();
     putOnWindow(loginController_->view());

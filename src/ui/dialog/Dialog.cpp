@@ -133,6 +133,10 @@ void Dialog::setMessage(const QString& message) {
 void Dialog::show() {
     QWidget* window = panelTargetWindow(window_ ? window_() : nullptr);
     if (window) panel_->showOn(window);
+    // A wait (a message nobody answers or hears: "Loading ...") keeps the
+    // rest of the screen beneath it, but not the way out: back, home,
+    // logout and the sound bar stay usable, and leaving stops the wait.
+    panel_->setLetsLiveWidgetsThrough(isWaitMessage());
     isShown_ = true;
     ++presentation_;
     timeSinceShown_ = now_ ? now_() : 0;
@@ -256,7 +260,12 @@ QString Dialog::inputText() const {
 void Dialog::cleanTextField() { inputField_->setPlainText(QString()); }
 
 void Dialog::sentenceFinishedReading() {
-    if (autoDismiss_) later(kHideAfterReadingMs, &Dialog::hide);
+    if (!autoDismiss_) return;
+    // Read where nobody hears it: going by itself would leave the user a
+    // message on screen for a second. One with a button waits for it.
+    const bool heard = !speechHeard_ || speechHeard_();
+    if (!heard && (!button1Text_.isEmpty() || !button2Text_.isEmpty())) return;
+    later(kHideAfterReadingMs, &Dialog::hide);
 }
 
 bool Dialog::sentenceDropped() {

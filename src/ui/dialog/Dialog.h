@@ -59,6 +59,11 @@ public:
     bool sentenceRejected() override;
     bool sentenceInterupted() override;
 
+    // Whether a message read aloud is heard (there is a speaker); unset: it
+    // is. One that nobody heard and that has a button to answer stays until
+    // it is answered.
+    void setSpeechHeard(std::function<bool()> heard) { speechHeard_ = std::move(heard); }
+
     // Scales the delayed hides and retries (tests set 0: at the next turn
     // of the event loop).
     static void setDelayScale(double scale);
@@ -73,6 +78,11 @@ public:
     bool keyboardUp() const { return keyboard_.keyboardUp(); }
     void setTimeSinceShown(double t) { timeSinceShown_ = t; }
 
+    // No button, no input and not spoken: a message that only says what is
+    // being waited for.
+    bool isWaitMessage() const {
+        return !isSpeakable_ && button1Text_.isEmpty() && button2Text_.isEmpty() && !enableInput_;
+    }
     QString message() const { return message_; }
     QString title() const { return title_; }
     QString spokenMessage() const { return spokenMessage_; }
@@ -95,6 +105,7 @@ private:
 
     std::function<QWidget*()> window_;
     std::function<double()> now_;
+    std::function<bool()> speechHeard_;
     QPointer<OptionsPanel> panel_;
     QLabel* titleLabel_ = nullptr;
     QWidget* buttonsView_ = nullptr;

@@ -14,8 +14,10 @@ std::shared_ptr<DialogInterface> TavrelDialogFactory::createDialog(const QString
                                                                    const QString& spokenSentence) {
     QPointer<QWidget> window = window_;
     auto clock = clock_;
-    return std::make_shared<Dialog>([window] { return window.data(); }, [clock] { return clock->now(); }, title,
-                                    message, delegate, spokenSentence);
+    auto dialog = std::make_shared<Dialog>([window] { return window.data(); }, [clock] { return clock->now(); }, title,
+                                           message, delegate, spokenSentence);
+    dialog->setSpeechHeard(speechHeard_);
+    return dialog;
 }
 
 std::shared_ptr<OptionsViewInterface> TavrelDialogFactory::createOptionsView(const QString& question,

@@ -1,6 +1,7 @@
 #pragma once
 #include <QPointer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "brain/core/BrainSeams.h"
@@ -19,9 +20,12 @@ public:
     std::shared_ptr<OptionsViewInterface> createOptionsView(const QString& question,
                                                             DialogDelegate* delegate) override;
     void setWindow(QWidget* window) { window_ = window; }
+    // Whether what the dialogs say is heard (there is a speaker); unset: it is.
+    void setSpeechHeard(std::function<bool()> heard) { speechHeard_ = std::move(heard); }
 
 private:
     QPointer<QWidget> window_;
+    std::function<bool()> speechHeard_;
     std::shared_ptr<BrainClock> clock_;
 };
 

@@ -5,9 +5,11 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
 
 #include "ui/dialog/DialogGeometry.h"
 #include "ui/dialog/Stacking.h"
+#include "ui/kit/Kit.h"
 
 namespace tavrel {
 
@@ -63,7 +65,58 @@ void OptionsPanel::showOn(QWidget* window) {
     placeOverlay(this, window);
 }
 
-void OptionsPanel::hidePanel() { hide(); }
+void OptionsPanel::hidePanel() {
+    hide();
+    setLetsLiveWidgetsThrough(false);
+}
+
+void OptionsPanel::setLetsLiveWidgetsThrough(bool through) {
+    stopWatching();
+    letThrough_ = through;
+    if (through && parentWidget()) {
+        for (QWidget* w : parentWidget()->findChildren<QWidget*>())
+            if (w->property(kit::kStaysLiveProperty).toBool()) {
+                w->installEventFilter(this);
+                watched_.append(w);
+            }
+    }
+    updateLiveMask();
+}
+
+void OptionsPanel::stopWatching() {
+    for (const QPointer<QWidget>& w : std::as_const(watched_))
+        if (w) w->removeEventFilter(this);
+    watched_.clear();
+}
+
+void OptionsPanel::updateLiveMask() {
+    QWidget* window = parentWidget();
+    if (!letThrough_ || !window) {
+        clearMask();
+        return;
+    }
+    QRegion region(rect());
+    for (const QPointer<QWidget>& w : std::as_const(watched_)) {
+        if (!w || !w->isVisible()) continue;
+        const QRect onWindow(w->mapTo(window, QPoint(0, 0)), w->size());
+        region -= onWindow.translated(-pos());
+    }
+    setMask(region);
+}
+
+bool OptionsPanel::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        updateLiveMask();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
 
 void OptionsPanel::paintEvent(QPaintEvent*) {
     QPainter p(this);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -39,12 +40,24 @@ public:
     // on one of their controls.
     void setTouchHandler(std::function<void()> touched) { touched_ = std::move(touched); }
 
+    // Widgets of the window with kit::kStaysLiveProperty stay usable under
+    // a panel that lets them through: it neither dims nor covers them,
+    // wherever they move.
+    void setLetsLiveWidgetsThrough(bool through);
+    bool letsLiveWidgetsThrough() const { return letThrough_; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void updateLiveMask();
+    void stopWatching();
+
     PanelBox* box_;
+    bool letThrough_ = false;
+    QList<QPointer<QWidget>> watched_;
     QLabel* questionLabel_;
     std::function<void()> touched_;
 };

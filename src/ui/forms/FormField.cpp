@@ -1,5 +1,7 @@
 #include "ui/forms/FormField.h"
 
+#include <QLabel>
+
 #include "ui/forms/ChoiceControls.h"
 #include "ui/kit/Controls.h"
 #include "ui/kit/Kit.h"
@@ -32,7 +34,7 @@ FormField::FormField(const QRectF& frame, const QString& labelText, int componen
     configureControlWithType(componentType);
 }
 
-FormField::~FormField() = default;
+FormField::~FormField() { delete errorNote_.data(); }
 
 void FormField::setFrame(const QRectF& frame) {
     kit::setFrame(this, frame);
@@ -73,6 +75,39 @@ bool FormField::validate() {
 void FormField::setValid(bool valid, FormField* /*matchedFormField*/) {
     valid_ = valid;
     label_->setTextColor(valid ? normalColor_ : kInvalidColor);
+    updateErrorNote();
+}
+
+void FormField::updateErrorNote() {
+    // A red label alone does not say what to change: a typed value that is
+    // refused gets its check's message under the field. An empty field
+    // needs no note (the form's button stays off until it is filled).
+    const std::optional<QString> typed = value();
+    const QString why = tavrelControl_ ? tavrelControl_->errorMessage() : QString();
+    const bool show = !valid_ && typed && !typed->isEmpty() && !why.isEmpty() && parentWidget() && isVisible();
+    if (!show) {
+        if (errorNote_) errorNote_->hide();
+        return;
+    }
+    if (!errorNote_ || errorNote_->parentWidget() != parentWidget()) {
+        delete errorNote_.data();
+        errorNote_ = new QLabel(parentWidget());
+        errorNote_->setObjectName(QStringLiteral("fieldErrorNote"));
+        errorNote_->setWordWrap(true);
+        errorNote_->setTextFormat(Qt::PlainText);
+        errorNote_->setFont(kit::font(10));
+        errorNote_->setStyleSheet(QStringLiteral(
+            "QLabel { color: #b00020; background: #fff4f4; border: 1px solid #d08080; border-radius: 4px;"
+            " padding: 2px 4px; }"));
+    }
+    errorNote_->setText(why);
+    errorNote_->setAccessibleName(why);
+    const int width = this->width();
+    errorNote_->setFixedWidth(width);
+    errorNote_->setFixedHeight(errorNote_->heightForWidth(width));
+    errorNote_->move(x(), y() + height());
+    errorNote_->show();
+    errorNote_->raise();
 }
 
 void FormField::resetValidity() {

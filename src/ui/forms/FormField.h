@@ -15,6 +15,7 @@
 // editing on to its own delegate (the form view).
 #include <QColor>
 #include <QHash>
+#include <QLabel>
 #include <QList>
 #include <QPointer>
 #include <QRectF>
@@ -25,6 +26,7 @@
 #include "data/records/SkillDefinitions.h"
 #include "data/records/TavrelValidator.h"
 #include "ui/forms/TavrelControl.h"
+
 
 namespace tavrel {
 
@@ -89,6 +91,11 @@ public:
     // The delegate's choice list for dataSourceID(), or nullopt.
     std::optional<QList<DataSourceItemPtr>> getDataSource() override;
 
+    // The note under the field that says why its value is refused (the
+    // failing check's own message); shown while a typed value is refused,
+    // null until first needed.
+    QLabel* errorNote() const { return errorNote_; }
+
     // The control's value (convenience; never log it).
     std::optional<QString> value() const;
     void setValue(const std::optional<QString>& value);
@@ -112,6 +119,7 @@ protected:
 
 private:
     void layoutParts();
+    void updateErrorNote();
 
     QString fieldID_;
     QString dataSourceID_;
@@ -120,6 +128,7 @@ private:
     TavrelControl* tavrelControl_ = nullptr;
     QColor normalColor_{Qt::white};
     bool valid_ = true;
+    QPointer<QLabel> errorNote_;  // a child of the field's parent, so it may reach over the next row
 };
 
 // A form's fields in the order added and by id. It answers compare validators

@@ -54,6 +54,10 @@ void setTag(QWidget* view, int tag);
 int tag(const QWidget* view);  // 0 when none
 // The root itself or the first descendant (depth first, in child order) with the tag.
 QWidget* findByTag(QWidget* root, int tag);
+// Widgets with this property set (the ways out of a screen: back, home,
+// logout, the toolbar, the sound bar) stay usable under a panel that only
+// says what is being waited for.
+constexpr const char* kStaysLiveProperty = "tavrelStaysLive";
 // Only among root's direct children; the top-most one when several carry the tag.
 QWidget* findChildByTag(QWidget* root, int tag);
 inline void bringToFront(QWidget* view);

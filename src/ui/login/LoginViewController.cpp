@@ -113,6 +113,42 @@ void LoginViewController::build(const QString& structurePath) {
         if (panel) panel->hide();
     containerView_->setParent(view_);
     containerView_->show();
+
+    // Under "Signing you in..." on the loading picture.
+    cancelSignInBtn_ = TavrelLoginUIImageView::createButton(QRectF((kit::kScreenWidth - 111) / 2.0, 320, 111, 37),
+                                                           QStringLiteral("Cancel"), QStringLiteral("cancel_button.png"), -1);
+    cancelSignInBtn_->setParent(view_);
+    cancelSignInBtn_->setObjectName(QStringLiteral("cancelSignIn"));
+    cancelSignInBtn_->setAccessibleName(QStringLiteral("Cancel sign-in"));
+    cancelSignInBtn_->hide();
+    QObject::connect(cancelSignInBtn_, &QAbstractButton::pressed, view_, [this] { cancelSignIn(); });
+}
+
+void LoginViewController::setSigningIn(bool signingIn) {
+    signingIn_ = signingIn;
+    if (cancelSignInBtn_) {
+        cancelSignInBtn_->setVisible(signingIn);
+        if (signingIn) cancelSignInBtn_->raise();
+    }
+}
+
+void LoginViewController::cancelSignIn() {
+    if (!signingIn_) return;
+    // Stopped: nobody hears of the request again.
+    model_->cancelRequests();
+    setSigningIn(false);
+    if (view_) view_->setImageName(kDefaultBackground);
+    showLoginWindowAgain();
+}
+
+void LoginViewController::showLoginWindowAgain() {
+    // The attempt gives its hold back; the panel takes a new one.
+    releaseHold();
+    showLoginWindow();
+    if (!loginView_ || currentPanel() != loginView_ || userNameTried_.isEmpty()) return;
+    loginView_->loginUserField()->setValue(userNameTried_);
+    loginView_->loginUserField()->validate();
+    loginView_->loginPassField()->becomeFirstResponder();
 }
 
 TavrelLoginUIImageView* LoginViewController::currentPanel() const {
@@ -212,7 +248,8 @@ void LoginViewController::viewWillAppear() {
         if (loginView_ && currentPanel() == loginView_) loginView_->viewWillDisappear(true);
         dropKeyboard();
         emptyContainer();
-        signingIn_ = true;
+        userNameTried_ = remembered->userName();
+        setSigningIn(true);
         model_->loginUser(remembered);
         return;
     }
@@ -224,7 +261,8 @@ void LoginViewController::viewWillAppear() {
 
 bool LoginViewController::loginUser(const UserPtr& user) {
     if (!user) return false;
-    signingIn_ = true;
+    userNameTried_ = user->userName();
+    setSigningIn(true);
     model_->loginUser(user);
     if (loginView_) loginView_->viewWillDisappear(true);
     dropKeyboard();
@@ -272,19 +310,16 @@ void LoginViewController::handleModelNotifications(const Notification& n) {
     if (name == UserModel::kLoginHasBeenStarted) {
         if (view_) view_->setImageName(kLoadingBackground);
     } else if (name == TavrelEngine::kLoginHasBeenFailed) {
-        signingIn_ = false;
+        setSigningIn(false);
         if (view_) view_->setImageName(kDefaultBackground);
-        // The failed attempt gives its hold back; the panel takes a new one.
-        releaseHold();
-        showLoginWindow();
+        showLoginWindowAgain();
     } else if (name == TavrelBaseModel::kModelDataChanged || name == TavrelEngine::kModelRequestFailed) {
         if (n.userInfo.isEmpty()) {
             if (name == TavrelBaseModel::kModelDataChanged) {
                 userDidFinishAuthentication();
             } else {
-                signingIn_ = false;
-                releaseHold();
-                showLoginWindow();
+                setSigningIn(false);
+                showLoginWindowAgain();
             }
         } else if (n.userInfo.contains(UserModel::kMessageKey)) {
             showMessage(n.userInfo.value(UserModel::kMessageKey));
@@ -313,7 +348,8 @@ void LoginViewController::handleCaptchaNotification(const Notification& n) {
 
 void LoginViewController::userDidFinishAuthentication() {
     NotificationCenter::defaultCenter().removeObserver(this);
-    signingIn_ = false;
+    setSigningIn(false);
+    userNameTried_.clear();
     // Nothing of the login screen stays up behind what comes next (a silent
     // sign-in may end after the panel was shown).
     if (loginView_ && currentPanel() == loginView_) loginView_->viewWillDisappear(true);

@@ -21,6 +21,8 @@
 #include "ui/login/LoginPanels.h"
 #include "ui/login/RegisterPanels.h"
 
+class QAbstractButton;
+
 namespace tavrel {
 
 class UserModel;
@@ -87,6 +89,10 @@ public:
     UserModel* model() const { return model_.get(); }
     // True from a login request until its answer.
     bool isSigningIn() const { return signingIn_; }
+    // Shown while a sign-in waits for the server: stops it and brings the
+    // panel back with the user name kept.
+    QAbstractButton* cancelSignInButton() const { return cancelSignInBtn_; }
+    void cancelSignIn();
 
 private:
     void build(const QString& structurePath);
@@ -97,6 +103,10 @@ private:
     void releaseHold();
     bool loginPanelIsUp() const;
     void showMessage(const QVariant& message);
+    void setSigningIn(bool signingIn);
+    // The login panel again after a sign-in that did not go through: the
+    // name tried stays, the password is typed again.
+    void showLoginWindowAgain();
 
     std::unique_ptr<UserModel> model_;
     QPointer<LoginBackground> view_;
@@ -108,6 +118,8 @@ private:
     bool didPauseASR_ = false;
     int holds_ = 0;  // "Login" holds this screen has taken and not given back
     bool signingIn_ = false;
+    QString userNameTried_;
+    QAbstractButton* cancelSignInBtn_ = nullptr;
 };
 
 }  // namespace tavrel

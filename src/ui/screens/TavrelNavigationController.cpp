@@ -1,6 +1,7 @@
 #include "ui/screens/TavrelNavigationController.h"
 
 #include "ui/kit/Artwork.h"
+#include "ui/kit/Kit.h"
 #include "ui/sound/SoundControlView.h"
 
 #include <QGraphicsOpacityEffect>
@@ -111,6 +112,10 @@ void TavrelNavigationController::buildBars() {
     });
     rightButton_ = new QToolButton(navBar_);
     rightButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The ways out of a screen stay usable while it waits for the server
+    // (the right item, "Edit" or a form's "Done", does not).
+    for (QWidget* w : std::initializer_list<QWidget*>{backButton_, leftButton_, titleButton_})
+        w->setProperty(kit::kStaysLiveProperty, true);
     row->addWidget(backButton_);
     row->addWidget(leftButton_);
     row->addStretch(1);
@@ -126,6 +131,7 @@ void TavrelNavigationController::buildBars() {
     toolbar_ = new QWidget(this);
     toolbar_->setObjectName(QStringLiteral("toolbar"));
     toolbar_->setFixedHeight(kBarHeight);
+    toolbar_->setProperty(kit::kStaysLiveProperty, true);
     toolbar_->setStyleSheet(QStringLiteral(
         "#toolbar { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 rgb(58, 66, 80),"
         " stop:1 rgb(14, 18, 26)); border-top: 1px solid rgb(0, 0, 0); }"
@@ -325,6 +331,11 @@ void TavrelNavigationController::refreshTopViewController() {
     if (TavrelViewController* top = topViewController()) top->refresh();
 }
 
+void TavrelNavigationController::cancelAllRequests() {
+    for (TavrelViewController* c : std::as_const(stack_))
+        if (c && c->model()) c->model()->cancelRequests();
+}
+
 void TavrelNavigationController::showTutorial() { tutorial_->showInView(this); }
 
 void TavrelNavigationController::askQuestion() { TavrelBrain::askQuestion(); }
@@ -462,6 +473,7 @@ void TavrelNavigationController::setSoundControl(SoundControlView* bar) {
         return;
     }
     bar->setParent(this);
+    bar->setProperty(kit::kStaysLiveProperty, true);
     soundItem_ = actionFor(bar->soundBarItem(), bar);
     microphoneItem_ = actionFor(bar->micBtn(), bar);
     soundBar_ = nullptr;

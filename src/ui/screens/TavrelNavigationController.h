@@ -59,6 +59,8 @@ public:
 
     void cleanDashboard();
     void refreshTopViewController();
+    // Stops what every screen on the stack is waiting for; nobody is told.
+    void cancelAllRequests();
     void showTutorial();
     void askQuestion();
 
