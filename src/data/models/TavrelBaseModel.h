@@ -36,6 +36,7 @@ public:
     static const QString kModelItemDeleted;          // "ModelItemDeletedNotification"
     static const QString kModelItemError;            // "ModelItemErrorNotification"
     static const QString kModelItemCancelRequest;    // "ModelItemCancelRequestNotification"
+    static const QString kModelListFailed;           // "ModelListFailedNotification"
     // User-info keys.
     static const QString kItemIndexKey;     // "itemIndex": the position as decimal text
     static const QString kErrorMessageKey;  // "ErrorMessage"

@@ -17,6 +17,7 @@ const QString TavrelBaseModel::kModelItemChanged = QStringLiteral("ModelItemChan
 const QString TavrelBaseModel::kModelItemDeleted = QStringLiteral("ModelItemDeletedNotification");
 const QString TavrelBaseModel::kModelItemError = QStringLiteral("ModelItemErrorNotification");
 const QString TavrelBaseModel::kModelItemCancelRequest = QStringLiteral("ModelItemCancelRequestNotification");
+const QString TavrelBaseModel::kModelListFailed = QStringLiteral("ModelListFailedNotification");
 const QString TavrelBaseModel::kItemIndexKey = QStringLiteral("itemIndex");
 const QString TavrelBaseModel::kErrorMessageKey = QStringLiteral("ErrorMessage");
 const QString SkillModel::kSkillModelID = QStringLiteral("Tavrel_Skill_Model");
@@ -170,6 +171,11 @@ void TavrelModel::resetModel() {
     setTotalItems(0);
     searchQuery_ = QStringLiteral("");
     setTavrelItemsEx(nullptr);
+}
+
+void TavrelModel::listRequestFailed(const QString& why) {
+    listFailed_ = true;
+    NotificationCenter::defaultCenter().post(kModelListFailed, notificationObject(), {{kErrorMessageKey, why}});
 }
 
 void TavrelModel::cancelRequests() { engine_->terminatePendingRequests(); }

@@ -51,7 +51,9 @@ public:
     void changeItemForID(const QString& itemID, TavrelItemPtr item) override;
     void setErrorItem(const QString& itemID, const QString& message) override;
     void didCancelTavrelItemRequest(const QString& itemID) override;
-    void listRequestFailed() override { listFailed_ = true; }
+    // Also told to the screens (kModelListFailed, the reason under
+    // kErrorMessageKey), so an empty one can say what happened.
+    void listRequestFailed(const QString& why) override;
 
     // Whether the last fetch of the list's first page failed (until a list
     // arrives). A screen that shows the list fetches it again when it comes

@@ -42,7 +42,7 @@ public:
     virtual void didCancelTavrelItemRequest(const QString&) {}
     // A first-page list request failed (no answer, a refusal, or a reply
     // that is no list); the model keeps what it had.
-    virtual void listRequestFailed() {}
+    virtual void listRequestFailed(const QString& why) { (void)why; }
 
     // A sign-in or registration reply: the model's list becomes this user.
     virtual void setUserAsTavrelItems(std::shared_ptr<User>) {}

@@ -325,10 +325,14 @@ void TavrelEngine::handleList(const XmlDocument& doc, const QString& requestId, 
 }
 
 void TavrelEngine::handleUser(const XmlDocument& doc, const QString& requestId, const QVariant& userData) {
-    UserPtr user = doc ? User::initWithXMLElement(firstItemElement(doc)) : nullptr;
-    if (!user) {
-        fail(QStringLiteral("Oops. I found corrupted data, please contact ") +
-                 DeploymentSettings::instance().string(QStringLiteral("support/contact")),
+    // A document without a user in it (a web page parses as XML too) is no
+    // sign-in: taking it as one would sign in nobody.
+    const XmlElement element = doc ? firstItemElement(doc) : XmlElement();
+    UserPtr user = element ? User::initWithXMLElement(element) : nullptr;
+    if (!user || user->userName().isEmpty()) {
+        // Garbage, a web page or half a reply: say what happened, then who helps.
+        fail(QStringLiteral("The server's reply could not be read. If this keeps happening, please contact %1.")
+                 .arg(DeploymentSettings::instance().string(QStringLiteral("support/contact"))),
              userData, requestId);
         return;
     }
@@ -380,7 +384,7 @@ void TavrelEngine::handleItem(const XmlDocument& doc, const QString& requestId, 
 bool TavrelEngine::failedWithError(const TavrelAlertMessage& error, const QVariant& userData,
                                    const QString& requestId) {
     EngineModel* model = tavrelModel_;
-    if (requestId == kGetItems && model) model->listRequestFailed();
+    if (requestId == kGetItems && model) model->listRequestFailed(error.message());
     if (requestId == kGetItem) {
         logLine(LogLevel::Warning, "TavrelEngine", QStringLiteral("FAiled in item %1").arg(userData.toString()));
         if (model) model->setErrorItem(userData.toString(), error.message());

@@ -1,5 +1,6 @@
 #include "ui/screens/TavrelViewController.h"
 
+#include <QLabel>
 #include <QStackedLayout>
 #include <QWidget>
 
@@ -99,7 +100,7 @@ bool TavrelViewController::initWithControllerSkeleton(const ControllerSkeletonPt
              {TavrelBaseModel::kModelDataChanged, TavrelBaseModel::kModelSelectedItemChanged,
               TavrelBaseModel::kModelItemChanged, TavrelBaseModel::kModelItemError,
               TavrelBaseModel::kModelTotalItemsChanged, TavrelBaseModel::kModelItemDeleted,
-              TavrelBaseModel::kModelItemCancelRequest})
+              TavrelBaseModel::kModelItemCancelRequest, TavrelBaseModel::kModelListFailed})
             center.addObserver(this, name, object, [this](const Notification& n) { handleModelNotifications(n); });
     }
 
@@ -212,7 +213,10 @@ void TavrelViewController::handleModelNotifications(const Notification& n) {
     }
     // Screens that are not on show do not follow their model.
     if (!mainView_->widget()->isVisible()) return;
-    if (n.name == TavrelBaseModel::kModelDataChanged) {
+    if (n.name == TavrelBaseModel::kModelListFailed) {
+        showFailureNote(n.userInfo.value(TavrelBaseModel::kErrorMessageKey).toString());
+    } else if (n.name == TavrelBaseModel::kModelDataChanged) {
+        hideFailureNote();
         mainView_->layoutTavrelItems();
         updateEditBtn();
     } else if (n.name == TavrelBaseModel::kModelSelectedItemChanged) {
@@ -333,6 +337,7 @@ void TavrelViewController::endEditing() {
 
 void TavrelViewController::switchToView(TavrelSecondaryView* view, bool editMode) {
     if (!view || !view->widget()) return;
+    hideFailureNote();
     TavrelBrain::contextChanged();
     if (model_) model_->cancelRequests();
     if (editMode) {
@@ -471,7 +476,36 @@ std::shared_ptr<TavrelIndexedDictionary> TavrelViewController::itemsToShowIndexe
 int TavrelViewController::totalTavrelItems() { return model_ ? model_->totalItems() : 0; }
 TavrelItemPtr TavrelViewController::parentItem() { return model_ ? model_->parentItem() : nullptr; }
 void TavrelViewController::loadData() {
+    hideFailureNote();
     if (model_) model_->getList();
+}
+
+void TavrelViewController::showFailureNote(const QString& why) {
+    // Only an empty screen needs it: one that keeps its items shows them.
+    if (!model_ || model_->getTavrelItemsCount() > 0 || !isShowingMainView()) return;
+    if (!failureNote_) {
+        failureNote_ = new QLabel(container_);
+        failureNote_->setObjectName(QStringLiteral("failureNote"));
+        failureNote_->setWordWrap(true);
+        failureNote_->setAlignment(Qt::AlignCenter);
+        failureNote_->setTextFormat(Qt::PlainText);
+        failureNote_->setMargin(24);
+        failureNote_->setStyleSheet(QStringLiteral("QLabel { color: #3a4150; background: transparent; font-size: 15px; }"));
+    }
+    const QString what = titleText_.trimmed().isEmpty() ? QStringLiteral("This screen") : titleText_.trimmed();
+    QString text = QStringLiteral("%1 could not be loaded.").arg(what);
+    if (!why.trimmed().isEmpty()) text += QStringLiteral("\n\n") + why.trimmed();
+    text += refreshDisabled_ ? QStringLiteral("\n\nGo back and open it again to try again.")
+                             : QStringLiteral("\n\nTap Refresh to try again.");
+    failureNote_->setText(text);
+    failureNote_->setAccessibleName(text);
+    failureNote_->setGeometry(container_->rect());
+    failureNote_->show();
+    failureNote_->raise();
+}
+
+void TavrelViewController::hideFailureNote() {
+    if (failureNote_) failureNote_->hide();
 }
 void TavrelViewController::loadMore() {
     if (model_) model_->getMore();

@@ -15,6 +15,7 @@
 #include "ui/service/ServiceView.h"
 #include "ui/settings/TavrelSettingView.h"
 
+class QLabel;
 class QStackedLayout;
 
 namespace tavrel {
@@ -121,6 +122,9 @@ public:
 
     // Model notifications (observed with the model as object).
     virtual void handleModelNotifications(const Notification& notification);
+    // Over an empty screen whose list could not be fetched: what failed and
+    // how to try again. Null until first needed.
+    QLabel* failureNote() const { return failureNote_; }
     void updateEditBtn();
 
     // Screen life, called by the navigation controller.
@@ -205,12 +209,15 @@ protected:
     void showView(QWidget* widget);
     void setNavigationItems(QAction* left, QAction* right);
     QAction* makeBarAction(const QString& text, const QString& art, QObject* receiver, std::function<void()> slot);
+    void showFailureNote(const QString& why);
+    void hideFailureNote();
 
     std::shared_ptr<TavrelModel> model_;
     ControllerSkeletonPtr skeleton_;
     TavrelNavigationController* nav_ = nullptr;  // not owned
     QPointer<QWidget> container_;
     QStackedLayout* stack_ = nullptr;
+    QLabel* failureNote_ = nullptr;  // a child of the container, over the main view
     TavrelBaseView* mainView_ = nullptr;
     TavrelSecondaryView* currentView_ = nullptr;
     TavrelSecondaryView* settingView_ = nullptr;

@@ -50,7 +50,7 @@ public:
         calls << QStringLiteral("setErrorItem:%1:%2").arg(id, message);
     }
     void didCancelTavrelItemRequest(const QString& id) override { calls << QStringLiteral("cancelled:%1").arg(id); }
-    void listRequestFailed() override { calls << QStringLiteral("listRequestFailed"); }
+    void listRequestFailed(const QString&) override { calls << QStringLiteral("listRequestFailed"); }
     void setUserAsTavrelItems(std::shared_ptr<User> u) override {
         user = u;
         calls << QStringLiteral("setUser");

@@ -425,7 +425,7 @@ TEST_F(EngineTest, LoginStoresTheUserWithItsServices) {
     }
 }
 
-TEST_F(EngineTest, CorruptLoginFailsWithTheSupportAddress) {
+TEST_F(EngineTest, CorruptLoginSaysTheReplyCouldNotBeReadAndWhoHelps) {
     QList<const void*> failedFor;
     NotificationCenter::defaultCenter().addObserver(this, TavrelEngine::kLoginHasBeenFailed, nullptr,
                                                     [&](const Notification& n) { failedFor.append(n.object); });
@@ -435,7 +435,8 @@ TEST_F(EngineTest, CorruptLoginFailsWithTheSupportAddress) {
     EXPECT_EQ(failedFor[0], model.notificationObject());
     ASSERT_FALSE(fakes.coordinator.dialogs.isEmpty());
     EXPECT_EQ(fakes.coordinator.dialogs.last().request.message,
-              QStringLiteral("Oops. I found corrupted data, please contact support@tavrel.example"));
+              QStringLiteral("The server's reply could not be read. If this keeps happening, please contact "
+                             "support@tavrel.example."));
     EXPECT_FALSE(model.user);
 }
 
