@@ -51,6 +51,7 @@ struct PromptDescription {
     int fontSize = 16;  // the system font
     int cornerRadius = 5;
     QString text;       // the text view's first text
+    bool selectText = false;  // the first text starts selected: typing replaces it
     bool hasClearButton = false;
     QRect clearButtonFrame;
     int clearButtonTag = 0;

@@ -46,6 +46,9 @@ struct QuestionState {
     // prompt offers it again, so a report typed while the server is away is
     // not lost.
     QString unsentFeedback;
+    // Whose they are: a prompt offers them only to the same user.
+    QString lastQuestionUser;
+    QString unsentFeedbackUser;
 };
 
 QuestionServices& services() {
@@ -143,6 +146,11 @@ std::shared_ptr<PromptAlert> showPrompt(const PromptDescription& description, in
     return prompt;
 }
 
+void rememberQuestion(const QString& typed) {
+    state().lastQuestion = typed;
+    state().lastQuestionUser = username();
+}
+
 // Trimmed of blanks and line breaks at both ends.
 QString trimmed(const QString& text) { return text.trimmed(); }
 
@@ -192,7 +200,10 @@ void TavrelBrainQuestions::askQuestion() {
     d.tag = kQuestionAlertTag;
     d.textViewFrame = QRect(16, 43, 252, 100);
     d.textViewTag = kQuestionTextViewTag;
-    d.text = s.lastQuestion;
+    // The last question, all selected (typing replaces it), and only for
+    // the user who asked it.
+    d.text = s.lastQuestionUser == username() ? s.lastQuestion : QString();
+    d.selectText = true;
     d.hasClearButton = true;
     d.clearButtonFrame = QRect(240, 110, 30, 30);
     d.clearButtonTag = kQuestionClearButtonTag;
@@ -212,7 +223,7 @@ void TavrelBrainQuestions::getUserFeedback() {
     d.tag = kFeedbackAlertTag;
     d.textViewFrame = QRect(16, 43, 252, 65);
     d.textViewTag = kFeedbackTextViewTag;
-    d.text = s.unsentFeedback;
+    d.text = s.unsentFeedbackUser == username() ? s.unsentFeedback : QString();
     if (osVersion() < kOldSystemVersion) d.translation = QPoint(0, 100);
     s.feedbackPrompt = showPrompt(d, 9, QString(""), QString(""));
 }
@@ -277,7 +288,7 @@ void TavrelBrainQuestions::questionDismissed(PromptAlert& alert, int buttonIndex
         TavrelBrain::increaseEmotionParameter(kAnger, 20);
         break;
     case Kind::Local: {
-        s.lastQuestion = typed;
+        rememberQuestion(typed);
         const QString plain = trimmed(language().getPlainText(answer));
         if (!plain.isEmpty()) {
             showDialog(plain, QString(), &theCore(), answer);
@@ -288,7 +299,7 @@ void TavrelBrainQuestions::questionDismissed(PromptAlert& alert, int buttonIndex
     }
     case Kind::Status:
     case Kind::Stream: {
-        s.lastQuestion = typed;
+        rememberQuestion(typed);
         std::function<void(const QString&)> post = kind == Kind::Status ? services().setStatus : services().publishStream;
         if (!post) {
             if (kind == Kind::Status) post = [](const QString& t) { FaceBookAccount::setStatus(t); };
@@ -301,13 +312,13 @@ void TavrelBrainQuestions::questionDismissed(PromptAlert& alert, int buttonIndex
         break;
     }
     case Kind::Say: {
-        s.lastQuestion = typed;
+        rememberQuestion(typed);
         const QString t = language().getPlainText(commandText);
         if (!t.isNull() && !trimmed(t).isEmpty()) showDialog(trimmed(t), QString(), nullptr, trimmed(t));
         break;
     }
     case Kind::Server:
-        s.lastQuestion = typed;
+        rememberQuestion(typed);
         sendQuestionToServer(q);
         break;
     }
@@ -351,6 +362,7 @@ void TavrelBrainQuestions::feedbackDismissed(PromptAlert& alert, int buttonIndex
         // Kept until the server has it (a failure, or a session the server
         // dropped, leaves it for the next prompt).
         s.unsentFeedback = t;
+        s.unsentFeedbackUser = username();
         comm().sendRequest(&theCore(),
                            requesturl::joinPath({QStringLiteral("users"),
                                                  QString::fromLatin1(requesturl::kUserNamePlaceholder), QStringLiteral("bug")}),
@@ -392,8 +404,15 @@ bool TavrelBrainQuestionsCore::failedWithError(const TavrelAlertMessage& error, 
         return true;
     }
     if (requestId != QLatin1String(TavrelBrainQuestions::kAskQuestionRequestId)) return false;
-    const QString sorry = QStringLiteral("Sorry! I don't know.");
-    showDialog(sorry, QStringLiteral("Sorry"), nullptr, sorry);
+    if (error.isTransportFailure() && !error.message().trimmed().isEmpty()) {
+        // Nobody was asked: "I don't know" would pass off a dead server as
+        // an answer. The same words as every other request that could not
+        // reach it.
+        showDialog(error.message(), error.title(), nullptr, error.message());
+    } else {
+        const QString sorry = QStringLiteral("Sorry! I don't know.");
+        showDialog(sorry, QStringLiteral("Sorry"), nullptr, sorry);
+    }
     TavrelBrain::increaseEmotionParameter(kGuilt, 10);
     return true;
 }

@@ -26,6 +26,7 @@ TavrelPrompt::TavrelPrompt(const PromptDescription& d, PromptAlertDelegate* dele
                                  .arg(d.cornerRadius)
                                  .arg(d.hasClearButton ? 28 : 2));
     textView_->setPlainText(d.text);
+    if (d.selectText) textView_->selectAll();
     const int height = d.textViewFrame.height() > 0 ? d.textViewFrame.height() : 90;
     holder->resize(252, height);
     textView_->setGeometry(0, 0, 252, height);
