@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "data/net/SessionBridge.h"
+#include "data/records/TavrelAlertMessage.h"
 
 namespace tavrel {
 
@@ -59,8 +60,8 @@ void ResourceHandler::finishedWithData(const QByteArray& data, const HttpHeaders
     netsession::cacheResource(resourcePath_, data);
 }
 
-bool ResourceHandler::failedWithError(const TavrelAlertMessage&, const QVariant&, const QString&) {
-    logLine(LogLevel::Warning, "Resources", QStringLiteral("Failed to get resource !!!!!!"));
+bool ResourceHandler::failedWithError(const TavrelAlertMessage& error, const QVariant&, const QString&) {
+    logWarning("Resources", QStringLiteral("could not fetch %1: %2").arg(resourcePath_, error.oneLineDescription()));
     return true;
 }
 

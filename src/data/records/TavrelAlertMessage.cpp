@@ -47,6 +47,12 @@ TavrelAlertMessage TavrelAlertMessage::initWithNSError(const QString& dataKey, c
     return m;
 }
 
+QString TavrelAlertMessage::oneLineDescription() const {
+    QString text = message_.simplified();
+    if (!title_.trimmed().isEmpty()) text = title_.simplified() + QStringLiteral(": ") + text;
+    return code_ != 0 ? text + QStringLiteral(" (code ") + QString::number(code_) + QLatin1Char(')') : text;
+}
+
 QString TavrelAlertMessage::description() const {
     // Concatenated, so a "%1" inside a server text is never taken as a placeholder.
     return QStringLiteral("TavrelAlertMessage: \n title = ") + title_ + QStringLiteral(" \n message = ") + message_ +

@@ -44,7 +44,9 @@ public:
     void setType(int v) { type_ = v; }
     void setUserInfo(const QVariantMap& v) { userInfo_ = v; }
 
-    // For console logs.
+    // Title, message and code on one line, for a console line.
+    QString oneLineDescription() const;
+    // The long diagnostic form.
     QString description() const;
 
     // Set in userInfo when the request never reached the server (refused,

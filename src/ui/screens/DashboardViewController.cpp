@@ -99,7 +99,7 @@ void SkillActCell::changeSwitch(bool on) {
     if (!skill_) return;
     skill_->setHidden(!on);
     if (changed_) changed_(skill_, currentIndex_);
-    log(QStringLiteral("Skill %1 %2").arg(skill_->valueText(QStringLiteral("name")),
+    logDebug("Dashboard", QStringLiteral("Skill %1 %2").arg(skill_->valueText(QStringLiteral("name")),
                                           on ? QStringLiteral("activated") : QStringLiteral("dectivated")));
 }
 
