@@ -139,7 +139,7 @@ TEST_F(ResourceHandlerTest, FailureLeavesTheComponentAsItWas) {
     receiver.keep.reset();
     fakes.http.last().fail(404, "<error>no</error>");
     EXPECT_TRUE(receiver.texts.isEmpty());
-    EXPECT_TRUE(capture.contains("Failed to get resource !!!!!!"));
+    EXPECT_TRUE(capture.contains("could not fetch /resources/x"));  // one plain line, with what
     EXPECT_TRUE(keep.expired());
     EXPECT_TRUE(fakes.coordinator.visibleDialogs().isEmpty());  // handled by the fetcher, no dialog
     ASSERT_EQ(fakes.coordinator.emotions.size(), 1);           // but shame is raised

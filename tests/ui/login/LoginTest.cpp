@@ -71,11 +71,12 @@ protected:
     void closeDialog() {
         if (auto* d = dynamic_cast<Dialog*>(TavrelBrain::getTheAlert()); d && d->isShown()) d->hide();
     }
-    // The login panel as every showing must leave it.
+    // The login panel as every showing must leave it; after a failed
+    // sign-in the name tried stays (`keptName`), the password does not.
     // (After a failure the server's message is up and has the keyboard.)
-    void expectFreshLoginPanel(const char* when, bool keyboard = true) {
+    void expectFreshLoginPanel(const char* when, bool keyboard = true, const QString& keptName = QString("")) {
         ASSERT_EQ(login->currentPanel(), panel()) << when;
-        EXPECT_EQ(panel()->loginUserField()->value(), "") << when;
+        EXPECT_EQ(panel()->loginUserField()->value(), keptName) << when;
         EXPECT_EQ(panel()->loginPassField()->value(), "") << when;
         EXPECT_EQ(panel()->loginRMCBField()->value(), "true") << when;
         EXPECT_FALSE(panel()->loginBtn()->isEnabled()) << when;
@@ -124,13 +125,13 @@ TEST_F(LoginScreen, FailedSignInsGiveTheirHoldBackAndTheRightPasswordSignsIn) {
     panel()->fieldOnReturn(panel()->loginPassField());
     EXPECT_FALSE(panel()->loginPassField()->isFirstResponder());
 
-    // Wrong passwords: the server's message, the panel back with cleared
-    // fields, and never more than one hold.
+    // Wrong passwords: the server's message, the panel back with the name
+    // kept and the password cleared, and never more than one hold.
     for (int attempt = 1; attempt <= 3; ++attempt) {
         EXPECT_FALSE(driver->signIn("demo", "wrong-password")) << attempt;
         ASSERT_TRUE(driver->waitFor([&] { return panelUp(); })) << attempt;
         EXPECT_TRUE(dialogMessage().contains("The user name or the password is not right.")) << dialogMessage().toStdString();
-        expectFreshLoginPanel("after a failure", false);
+        expectFreshLoginPanel("after a failure", false, "demo");
         EXPECT_TRUE(holdsSettleAt(1)) << "after failure " << attempt << ": " << holds();
         closeDialog();
     }
@@ -194,7 +195,7 @@ TEST_F(LoginScreen, ARememberedUserSignsInSilentlyUntilRememberMeIsUnticked) {
     server->switches().remaining = 1;
     launch();
     ASSERT_TRUE(driver->waitFor([&] { return panelUp(); }));
-    expectFreshLoginPanel("after a failed silent sign-in", false);
+    expectFreshLoginPanel("after a failed silent sign-in", false, "demo");
     EXPECT_TRUE(holdsSettleAt(1)) << holds();
     closeDialog();
     ASSERT_TRUE(login->model()->getUserCachedInformation());
@@ -210,7 +211,7 @@ TEST_F(LoginScreen, ARememberedUserSignsInSilentlyUntilRememberMeIsUnticked) {
     EXPECT_TRUE(holdsSettleAt(1)) << holds();
     quit();
 
-    // Remembered credentials the server refuses: the panel comes, empty, with one hold.
+    // Remembered credentials the server refuses: the panel comes with the name and one hold.
     User stale;
     stale.setUserName("demo");
     stale.setPassword("changed-since");
@@ -219,7 +220,7 @@ TEST_F(LoginScreen, ARememberedUserSignsInSilentlyUntilRememberMeIsUnticked) {
     launch();
     EXPECT_EQ(login->currentPanel(), nullptr);
     ASSERT_TRUE(driver->waitFor([&] { return panelUp(); }));
-    expectFreshLoginPanel("after a refused silent sign-in", false);
+    expectFreshLoginPanel("after a refused silent sign-in", false, "demo");
     EXPECT_TRUE(holdsSettleAt(1)) << holds();
 }
 
