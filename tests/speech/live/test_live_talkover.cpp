@@ -51,6 +51,7 @@ constexpr double kUserLevel = 0.3;
 struct Tally {
     int said = 0;        // commands said over the assistant's voice
     int answered = 0;    // ... heard with their words and answered
+    int heardNotAnswered = 0;  // ... heard with their words, and turned down
     int notSaid = 0;     // commands answered that nobody said
     double readingSeconds = 0;  // the speaker's voiced time
     QStringList notes;
@@ -123,6 +124,7 @@ protected:
             waitQuiet();
             say(QStringLiteral("no"), kUserLevel);
         }
+        if (answer == QStringLiteral("-")) ++t->heardNotAnswered;
         if (!answer.isEmpty() && answer != QStringLiteral("-") && !question)
             ++t->answered;
         else
@@ -168,6 +170,13 @@ TEST_P(LiveTalkOver, CommandsSaidOverTheAssistantAreAnsweredAndItsOwnVoiceIsNot)
     ASSERT_GE(t.said, 8) << "the readings did not come";
     EXPECT_GE(t.answered, c.loopMs ? t.said - 3 : t.said - 2) << qPrintable(t.notes.join(QStringLiteral("; ")));
     EXPECT_EQ(t.notSaid, 0) << qPrintable(t.notes.join(QStringLiteral("; ")));
+    // A microphone that does not hear the speaker hands the recogniser the
+    // user's words as they were said: heard with the right words, a command
+    // is answered as it is in quiet, not turned down as if it were mostly
+    // filler.
+    if (!c.loopMs) {
+        EXPECT_EQ(t.heardNotAnswered, 0) << qPrintable(t.notes.join(QStringLiteral("; ")));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rooms, LiveTalkOver, ::testing::ValuesIn(kConditions),
