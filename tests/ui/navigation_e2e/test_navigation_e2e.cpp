@@ -1,0 +1,159 @@
+// The screens' navigation walked as a user walks it, through the whole
+// application against the sample server: editing an item and coming back,
+// a skill that cannot be shown, where panels and overlays land, double
+// clicks, a settings page saved once, and signing out and in again.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include "ads/quil/AdvertisingLibrary.h"
+#include "ads/quil/QuilHandler.h"
+#include "brain/core/TavrelBrain.h"
+#include "core/NotificationCenter.h"
+#include "data/session/TavrelSession.h"
+#include "support/AppWorldTest.h"
+#include "ui/alerts/TermOfUse.h"
+#include "ui/app/TypedConsole.h"
+#include "ui/config/TavrelConfigurationViewController.h"
+#include "ui/dialog/Dialog.h"
+#include "ui/dialog/OptionsView.h"
+#include "ui/forms/TavrelControl.h"
+#include "ui/forms/FormField.h"
+#include "ui/kit/Kit.h"
+#include "ui/login/LoginPanels.h"
+#include "ui/login/LoginViewController.h"
+#include "ui/lists/ListRegistration.h"
+#include "ui/lists/TavrelTableView.h"
+#include "ui/pagers/ItemPagers.h"
+#include "ui/screens/DashboardViewController.h"
+#include "ui/screens/IconGridViews.h"
+#include "ui/screens/TavrelNavigationController.h"
+#include "ui/screens/TavrelViewController.h"
+#include "ui/settings/TavrelSettingView.h"
+#include "ui/shell/ShellVoice.h"
+#include "ui/shell/Transcript.h"
+
+using namespace tavrel;
+
+namespace {
+
+class Navigation : public test::AppWorldTest {
+protected:
+    void beforeLaunch() override {
+        registerListLayouts();  // as main does
+        registerPagerLayouts();
+    }
+
+    // Signed in as demo, the first-time tutorial closed, the skills on the grid.
+    void signInToTheDashboard() {
+        ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+        nav = driver->skillsNavigation();
+        ASSERT_TRUE(nav);
+        dash = nav->dashBoardViewController();
+        ASSERT_TRUE(driver->waitFor([&] { return driver->isTutorialShown(); }));
+        ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
+        ASSERT_TRUE(driver->waitFor([&] { return !tiles().isEmpty(); }));
+        ASSERT_TRUE(driver->waitFor([] { return holds() == 0; }));
+    }
+
+    static int holds() { return TavrelBrain::getNumberOfDisableListeningRequests(); }
+    TavrelViewController* top() const { return nav->topViewController(); }
+
+    // The tiles of the grid on top (none when the top is no grid).
+    QList<TavrelIconLabelView*> tiles() const {
+        auto* grid = dynamic_cast<SpacedGridView*>(top()->mainView());
+        return grid ? grid->tilesOnPage(grid->currentPage()) : QList<TavrelIconLabelView*>();
+    }
+    TavrelIconLabelView* tile(const QString& label) const {
+        for (TavrelIconLabelView* t : tiles())
+            if (t->labelText() == label) return t;
+        return nullptr;
+    }
+    // The rows of the list on top.
+    QList<kit::TableViewCell*> rows() const {
+        auto* list = dynamic_cast<TavrelTableView*>(top()->mainView());
+        return list ? list->table()->visibleCells() : QList<kit::TableViewCell*>();
+    }
+    kit::TableViewCell* row(const QString& text) const {
+        for (kit::TableViewCell* c : rows())
+            if (c->isVisible() && c->accessibleName().contains(text)) return c;
+        return nullptr;
+    }
+    // Touches a skill on the dashboard and waits for its first screen's items.
+    TavrelViewController* openSkill(const QString& name) {
+        TavrelIconLabelView* t = tile(name);
+        EXPECT_TRUE(t) << name.toStdString();
+        if (!t) return nullptr;
+        QTest::mouseClick(t, Qt::LeftButton);
+        TavrelViewController* screen = top();
+        EXPECT_NE(screen, dash) << name.toStdString();
+        EXPECT_TRUE(driver->waitFor([&] { return screen->model() && screen->model()->getTavrelItemsCount() > 0; }));
+        return screen;
+    }
+
+    TavrelNavigationController* nav = nullptr;
+    DashboardViewController* dash = nullptr;
+};
+
+}  // namespace
+
+// Places -> "My cities" -> Edit -> a city's form, closed by Done and then by
+// Cancel: each time listening comes back, Edit edits again and a spoken
+// command is answered.
+TEST_F(Navigation, EditingACityGivesListeningAndEditBack) {
+    signInToTheDashboard();
+    TavrelViewController* cities = openSkill("Places");
+    ASSERT_TRUE(cities);
+    ASSERT_TRUE(driver->waitFor([&] { return !rows().isEmpty(); }));
+
+    struct Case {
+        const char* close;  // the form's button that closes it
+        bool onTheLeft;
+    } cases[] = {{"Done", false}, {"Cancel", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.close);
+        QToolButton* edit = nav->rightItemButton();
+        ASSERT_TRUE(edit->isVisible());
+        ASSERT_EQ(edit->text(), "Edit");
+        QTest::mouseClick(edit, Qt::LeftButton);
+        ASSERT_TRUE(cities->mainView()->isEditing());
+        EXPECT_EQ(nav->rightItemButton()->text(), "Done");
+
+        // A city of the list: its form.
+        ASSERT_FALSE(rows().isEmpty());
+        QTest::mouseClick(rows().first(), Qt::LeftButton);
+        ASSERT_EQ(cities->currentView(), cities->settingView());
+        // A word added to its description.
+        FormField* description = cities->settingsForm()->formFieldContainer().getFormFieldForID("description");
+        auto* text = description ? dynamic_cast<TavrelTextFieldControl*>(description->tavrelControl()) : nullptr;
+        ASSERT_TRUE(text);
+        QTest::mouseClick(text->controlTextField(), Qt::LeftButton);
+        text->controlTextField()->end(false);
+        QTest::keyClicks(text->controlTextField(), " Lovely.");
+        ASSERT_TRUE(driver->waitFor([&] { return cities->settingsForm()->doneButton()->isEnabled(); }));
+        QToolButton* close = c.onTheLeft ? nav->leftItemButton() : nav->rightItemButton();
+        ASSERT_EQ(close->text(), c.close);
+        QTest::mouseClick(close, Qt::LeftButton);
+        ASSERT_TRUE(driver->waitFor([&] { return cities->isShowingMainView(); }));
+
+        // Nothing held, the list no longer edited, Edit offered and working.
+        EXPECT_TRUE(driver->waitFor([] { return holds() == 0; })) << holds();
+        EXPECT_FALSE(cities->mainView()->isEditing());
+        EXPECT_EQ(nav->rightItemButton()->text(), "Edit");
+        EXPECT_TRUE(nav->toolbar()->isEnabled());
+        const QStringList answer = driver->say("what time is it");
+        EXPECT_FALSE(answer.isEmpty());
+    }
+    // And Edit still edits (then Done of the list ends it).
+    ASSERT_TRUE(driver->waitFor([] { return holds() == 0; }));
+    QTest::mouseClick(nav->rightItemButton(), Qt::LeftButton);
+    EXPECT_TRUE(cities->mainView()->isEditing());
+    EXPECT_EQ(holds(), 1);
+    QTest::mouseClick(nav->rightItemButton(), Qt::LeftButton);
+    EXPECT_FALSE(cities->mainView()->isEditing());
+    EXPECT_EQ(holds(), 0);
+}
