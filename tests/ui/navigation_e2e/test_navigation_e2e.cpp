@@ -157,3 +157,60 @@ TEST_F(Navigation, EditingACityGivesListeningAndEditBack) {
     EXPECT_FALSE(cities->mainView()->isEditing());
     EXPECT_EQ(holds(), 0);
 }
+
+namespace {
+
+// The sample world with Music's first screen of a layout type no view serves.
+class NavigationWithAnUnservedSkill : public Navigation {
+protected:
+    QString worldData() override {
+        const QString dir = copyOfSampleWorld();
+        editWorldFile(dir, "skills/2-music.xml",
+                      {{"type=\"two_view_list_with_loadMore\"", "type=\"record_shelf\""}});
+        return dir;
+    }
+};
+
+}  // namespace
+
+// Music cannot be shown: "Error", and nothing of it stays queued; News opens
+// as ever afterwards, by touch and by voice.
+TEST_F(NavigationWithAnUnservedSkill, ASkillThatCannotBeShownLeavesTheOthersWorking) {
+    signInToTheDashboard();
+    auto* alert = dynamic_cast<Dialog*>(TavrelBrain::getTheAlert());
+    ASSERT_TRUE(alert);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        QTest::mouseClick(tile("Music"), Qt::LeftButton);
+        EXPECT_EQ(top(), dash);
+        ASSERT_TRUE(alert->isShown());
+        EXPECT_EQ(alert->title(), "Error");
+        EXPECT_EQ(alert->message(), "Tavrel cannot show this screen yet!");
+        // The flow is empty and every controller made is back in the pool.
+        EXPECT_TRUE(nav->flow().isEmpty());
+        EXPECT_EQ(nav->poolOfTavrelControllers().size(), 3);  // Music's three screens
+        QTest::mouseClick(alert->button1(), Qt::LeftButton);
+        EXPECT_FALSE(alert->isShown());
+    }
+
+    // News by touch: its sources, no error.
+    TavrelViewController* sources = openSkill("News");
+    ASSERT_TRUE(sources);
+    EXPECT_FALSE(alert->isShown() && alert->title() == "Error") << alert->message().toStdString();
+    EXPECT_EQ(nav->titleButton()->text(), "News");
+    EXPECT_TRUE(driver->waitFor([&] { return tile("World") != nullptr; }));
+    QTest::mouseClick(nav->titleButton(), Qt::LeftButton);
+    ASSERT_EQ(top(), dash);
+    EXPECT_EQ(nav->poolOfTavrelControllers().size(), 3);
+
+    // Music by voice: refused again; then News by voice.
+    ASSERT_TRUE(driver->waitFor([&] { return tile("Music") != nullptr; }));
+    driver->say("Music");
+    EXPECT_EQ(top(), dash);
+    EXPECT_TRUE(nav->flow().isEmpty());
+    QTest::mouseClick(alert->button1(), Qt::LeftButton);
+    driver->say("News");
+    EXPECT_TRUE(driver->waitFor([&] { return top() != dash; }));
+    EXPECT_EQ(nav->titleButton()->text(), "News");
+    EXPECT_FALSE(alert->isShown() && alert->title() == "Error") << alert->message().toStdString();
+}
