@@ -144,6 +144,9 @@ void TavrelAppDelegate::installServices() {
     ModelHooks::setSoundSettings(soundSettings_.get());
     // The advertising library's hooks; it keeps the adapter of each sign-in.
     advertising_ = std::make_unique<AdvertisingLibrary>();
+    // An advertisement covers the assistant's window, whichever window of
+    // the program is active (the typed console, an alert).
+    QuilHandler::environment().overlayWindow = [window = window_] { return window.data(); };
     TavrelAlert::setHostWindow(window_);
     TavrelAlert::setShowDashboard([self] {
         if (self) self->showDashBoard();

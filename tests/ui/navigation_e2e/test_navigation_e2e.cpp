@@ -214,3 +214,102 @@ TEST_F(NavigationWithAnUnservedSkill, ASkillThatCannotBeShownLeavesTheOthersWork
     EXPECT_EQ(nav->titleButton()->text(), "News");
     EXPECT_FALSE(alert->isShown() && alert->title() == "Error") << alert->message().toStdString();
 }
+
+namespace {
+
+// The typed console of `tavrel --typed`, open beside the assistant and active.
+class NavigationTyped : public NavigationWithAnUnservedSkill {
+protected:
+    void openConsole() {
+        console = std::make_unique<TypedConsole>();
+        console->show();
+        QApplication::setActiveWindow(console.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(console.get()));
+    }
+    void type(const QString& words) {
+        QTest::keyClicks(console->commandField(), words);
+        QTest::keyClick(console->commandField(), Qt::Key_Return);
+    }
+    void tearDownWorld() override {
+        console.reset();
+        NavigationWithAnUnservedSkill::tearDownWorld();
+    }
+    std::unique_ptr<TypedConsole> console;
+};
+
+// Children of `window` tagged `tag` and shown.
+int shownWithTag(QWidget* window, int tag) {
+    int n = 0;
+    for (QWidget* w : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->property("tavrelTag").toInt() == tag && w->isVisible()) ++n;
+    return n;
+}
+
+}  // namespace
+
+// With the typed console active, the answer dialog of a typed command, the
+// question panel and an advertisement's overlay all go over the assistant's
+// window; so does a dialog raised while the terms alert is up.
+TEST_F(NavigationTyped, PanelsGoOverTheAssistantWhicheverWindowIsActive) {
+    signInToTheDashboard();
+    openConsole();
+    QWidget* window = app->window();
+    ASSERT_TRUE(driver->waitFor([] { return holds() == 0; }));
+
+    // A typed command answered with a dialog ("Music" cannot be shown).
+    type("Music");
+    auto* alert = dynamic_cast<Dialog*>(TavrelBrain::getTheAlert());
+    ASSERT_TRUE(driver->waitFor([&] { return alert && alert->isShown() && alert->title() == "Error"; }));
+    EXPECT_EQ(alert->message(), "Tavrel cannot show this screen yet!");
+    EXPECT_EQ(alert->panel()->parentWidget(), window);
+    EXPECT_EQ(shownWithTag(console.get(), 333), 0);
+    QTest::mouseClick(alert->button1(), Qt::LeftButton);
+
+    // The question panel.
+    QApplication::setActiveWindow(console.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(console.get()));
+    auto* panel = dynamic_cast<OptionsView*>(TavrelBrain::presentOptionViewWithQuestion("1. Home\n2. Work", nullptr));
+    ASSERT_TRUE(panel && panel->isShown());
+    EXPECT_EQ(panel->panel()->parentWidget(), window);
+    panel->hide();
+
+    // An advertisement's overlay.
+    QApplication::setActiveWindow(console.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(console.get()));
+    std::shared_ptr<QuilHandler> ads = app->advertising()->handler();
+    ASSERT_TRUE(ads);
+    ads->adReady(QString());  // an audio advertisement starts
+    EXPECT_EQ(shownWithTag(window, 555), 1);
+    EXPECT_EQ(shownWithTag(console.get(), 555), 0);
+    ads->finishedWithStatus(0);
+    EXPECT_EQ(shownWithTag(window, 555), 0);
+
+    // The terms alert up and active: casey, asked to accept new terms first.
+    ASSERT_TRUE(driver->logOut()) << driver->lastError().toStdString();
+    auto* login = dynamic_cast<LoginViewController*>(app->loginController());
+    ASSERT_TRUE(login && login->loginView());
+    TavrelLoginView* signIn = login->loginView();
+    for (auto [field, text] : {std::pair{signIn->loginUserField(), "casey"}, {signIn->loginPassField(), "tavrel-casey"}}) {
+        field->setValue(QString::fromLatin1(text));
+        field->validate();
+    }
+    signIn->checkFields();
+    ASSERT_TRUE(signIn->loginBtn()->isEnabled());
+    QTest::mouseClick(signIn->loginBtn(), Qt::LeftButton);
+    TermOfUse* terms = nullptr;
+    ASSERT_TRUE(driver->waitFor([&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* t = dynamic_cast<TermOfUse*>(w); t && t->isVisible()) terms = t;
+        return terms != nullptr;
+    }));
+    QApplication::setActiveWindow(terms);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(terms));
+    TavrelBrain::presentDialogWithMessage("Checking the terms", "Terms", nullptr, false, false, 0, false,
+                                          "Checking the terms", {"OK"});
+    ASSERT_TRUE(alert->isShown());
+    EXPECT_EQ(alert->panel()->parentWidget(), window);
+    EXPECT_EQ(shownWithTag(terms, 333), 0);
+    QTest::mouseClick(alert->button1(), Qt::LeftButton);
+    terms->dismissWithClickedButtonIndex(1);
+    EXPECT_TRUE(driver->waitFor([&] { return driver->isRootShown(); }));
+}
