@@ -313,3 +313,106 @@ TEST_F(NavigationTyped, PanelsGoOverTheAssistantWhicheverWindowIsActive) {
     terms->dismissWithClickedButtonIndex(1);
     EXPECT_TRUE(driver->waitFor([&] { return driver->isRootShown(); }));
 }
+
+namespace {
+
+// Presses and releases as the window system hands them to the window, with
+// event times of our own.
+class WindowMouse {
+public:
+    explicit WindowMouse(QWidget* window) : window_(window) {}
+    // Where a widget's centre is in the window.
+    QPoint centreOf(QWidget* target) const { return target->mapTo(window_, target->rect().center()); }
+    void press(QPoint at, int time) { send(at, QEvent::MouseButtonPress, Qt::LeftButton, time); }
+    void release(QPoint at, int time) { send(at, QEvent::MouseButtonRelease, Qt::NoButton, time); }
+    // A click well apart from any other.
+    void click(QWidget* target) {
+        const int time = QTest::lastMouseTimestamp + 2 * QTest::mouseDoubleClickInterval;
+        press(centreOf(target), time);
+        release(centreOf(target), time + 60);
+    }
+
+private:
+    void send(QPoint at, QEvent::Type type, Qt::MouseButtons held, int time) {
+        qt_handleMouseEvent(window_->windowHandle(), at, window_->mapToGlobal(at), held, Qt::LeftButton, type,
+                            Qt::NoModifier, time);
+        QTest::lastMouseTimestamp = time + QTest::mouseDoubleClickInterval;
+        QCoreApplication::processEvents();
+    }
+    QWidget* window_;
+};
+
+}  // namespace
+
+// A double click on a skill, on a list item or on Back: the first click
+// changes the screen, the second goes nowhere, even with the next screen's
+// items under the pointer by then.
+TEST_F(Navigation, ADoubleClickChangesTheScreenOnce) {
+    signInToTheDashboard();
+    WindowMouse mouse(app->window());
+    auto home = [&] {
+        QTest::mouseClick(nav->titleButton(), Qt::LeftButton);
+        ASSERT_EQ(top(), dash);
+        ASSERT_TRUE(driver->waitFor([&] { return tile("News") && tile("Music"); }));
+    };
+    // Something of the screen on top that takes a touch is at `point`.
+    auto takesATouchAt = [&](QPoint point) {
+        for (QWidget* w = app->window()->childAt(point); w; w = w->parentWidget())
+            if (dynamic_cast<TavrelIconLabelView*>(w) || dynamic_cast<kit::TableViewCell*>(w) ||
+                dynamic_cast<QPushButton*>(w))
+                return w->isVisible() && nav->isAncestorOf(w);
+        return false;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> walk;          // to the screen where the double click lands
+        std::function<QPoint()> target;      // where it lands, in the window
+        int depth;                           // screens on the stack afterwards
+    };
+    const Case cases[] = {
+        {"a skill", [] {}, [&] { return mouse.centreOf(tile("News")); }, 2},
+        {"a list item",
+         [&] {
+             // Music's artists, the group "7" opened.
+             openSkill("Music");
+             ASSERT_TRUE(driver->waitFor([&] { return row("7") != nullptr; }));
+             QTest::mouseClick(row("7"), Qt::LeftButton);
+             ASSERT_TRUE(driver->waitFor([&] { return row("7 Bridges") != nullptr; }));
+         },
+         // Near the row's top, where the albums' first row of tiles will be.
+         [&] { return row("7 Bridges")->mapTo(app->window(), QPoint(row("7 Bridges")->width() / 2, 6)); }, 3},
+        {"Back",
+         [&] {
+             openSkill("News");
+             ASSERT_TRUE(driver->waitFor([&] { return tile("World") != nullptr; }));
+             QTest::mouseClick(tile("World"), Qt::LeftButton);
+             ASSERT_TRUE(driver->waitFor([&] { return !rows().isEmpty(); }));
+         },
+         [&] { return mouse.centreOf(nav->backButton()); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.walk();
+        const QPoint point = c.target();
+        ASSERT_TRUE(takesATouchAt(point));
+        const int time = QTest::lastMouseTimestamp + 2 * QTest::mouseDoubleClickInterval;
+        mouse.press(point, time);
+        mouse.release(point, time + 60);
+        // The second click a moment later (by the events' clock), once the
+        // next screen shows an item beneath the pointer.
+        ASSERT_TRUE(driver->waitFor([&] { return takesATouchAt(point); }));
+        mouse.press(point, time + 180);
+        mouse.release(point, time + 240);
+        EXPECT_EQ(nav->viewControllers().size(), c.depth);
+        home();
+    }
+
+    // A click after the double click's time is taken as ever.
+    QWidget* news = tile("News");
+    mouse.click(news);
+    EXPECT_EQ(nav->viewControllers().size(), 2);
+    ASSERT_TRUE(driver->waitFor([&] { return tile("World") != nullptr; }));
+    mouse.click(tile("World"));
+    EXPECT_EQ(nav->viewControllers().size(), 3);
+    EXPECT_TRUE(driver->waitFor([] { return holds() == 0; }));
+}
