@@ -416,3 +416,49 @@ TEST_F(Navigation, ADoubleClickChangesTheScreenOnce) {
     EXPECT_EQ(nav->viewControllers().size(), 3);
     EXPECT_TRUE(driver->waitFor([] { return holds() == 0; }));
 }
+
+// A settings page's "Done" saves it once: the page's closing slide leaves no
+// "Done" to tap again.
+TEST_F(Navigation, ASettingsPageIsSavedOnce) {
+    signInToTheDashboard();
+    QTest::mouseClick(nav->toolbarButtonFor(dash->settingsItem()), Qt::LeftButton);
+    TavrelConfigurationViewController* conf = dash->configurationController();
+    ASSERT_TRUE(conf && conf->isVisible());
+    int saves = 0;
+    NotificationCenter::defaultCenter().addObserver(this, TavrelBaseModel::kModelItemChanged,
+                                                    conf->model()->notificationObject(),
+                                                    [&](const Notification&) { ++saves; });
+    // The voice page: saved on the device at once, so the slide starts
+    // straight after the first tap.
+    const auto& groups = conf->session().structure().groups();
+    for (int g = 0; g < groups.size(); ++g)
+        for (int r = 0; r < groups[g].entries.size(); ++r)
+            if (groups[g].entries[r].itemID == QLatin1String("voiceSettings"))
+                QTest::mouseClick(conf->table()->cellForRow({g, r}), Qt::LeftButton);
+    TavrelSettingView* voice = conf->openPage();
+    ASSERT_TRUE(voice);
+    FormField* speed = voice->formFieldContainer().getFormFieldForID("speed");
+    ASSERT_TRUE(speed);
+    speed->tavrelControl()->setContentValue(QStringLiteral("70"));
+    voice->fieldLoseFocussed(speed);
+
+    kit::setAnimationScale(1);  // the slide takes its time now
+    QToolButton* done = nav->rightItemButton();
+    ASSERT_EQ(done->text(), "Done");
+    QTest::mouseClick(done, Qt::LeftButton);
+    EXPECT_EQ(saves, 1);
+    // Sliding away: no "Done" of the page to tap.
+    EXPECT_TRUE(conf->isPageOpen());
+    EXPECT_TRUE(!nav->rightItemButton()->isVisible() || nav->rightItemButton()->defaultAction() != voice->doneButton());
+    if (nav->rightItemButton()->isVisible()) QTest::mouseClick(nav->rightItemButton(), Qt::LeftButton);
+    voice->doneButton()->trigger();  // however it were reached
+    EXPECT_EQ(saves, 1);
+    EXPECT_TRUE(driver->waitFor([&] { return !conf->isPageOpen(); }));
+    kit::setAnimationScale(0);
+    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(nav->rightItemButton()->defaultAction(), conf->doneBarButton());
+    NotificationCenter::defaultCenter().removeObserver(this);
+    QTest::mouseClick(nav->rightItemButton(), Qt::LeftButton);
+    EXPECT_FALSE(dash->isShowingConfiguration());
+    EXPECT_TRUE(driver->waitFor([] { return holds() == 0; }));
+}
