@@ -462,3 +462,54 @@ TEST_F(Navigation, ASettingsPageIsSavedOnce) {
     EXPECT_FALSE(dash->isShowingConfiguration());
     EXPECT_TRUE(driver->waitFor([] { return holds() == 0; }));
 }
+
+// Signed out from inside a story: every screen goes back to the pool, and
+// signing in again, as the same user, starts at the dashboard.
+TEST_F(Navigation, SigningInAgainStartsAtTheDashboard) {
+    signInToTheDashboard();
+    // News -> World -> the first story, which is read out.
+    auto openStory = [&] {
+        openSkill("News");
+        ASSERT_TRUE(driver->waitFor([&] { return tile("World") != nullptr; }));
+        QTest::mouseClick(tile("World"), Qt::LeftButton);
+        ASSERT_TRUE(driver->waitFor([&] { return !rows().isEmpty(); }));
+        QTest::mouseClick(rows().first(), Qt::LeftButton);
+        ASSERT_EQ(nav->viewControllers().size(), 4);
+        ASSERT_TRUE(dynamic_cast<HeaderBodyView*>(top()->mainView()));
+    };
+    struct Case {
+        const char* how;
+        std::function<void()> signOut;
+    } cases[] = {
+        {"by voice",
+         [&] {
+             ASSERT_TRUE(driver->waitFor([] { return holds() == 0; }));
+             TavrelBrain::setIsNavigationMode(false);
+             ASSERT_TRUE(ShellVoice::shared().submitTyped("log out"));
+         }},
+        {"by the dashboard's button, from a story's help",
+         [&] {
+             QTest::mouseClick(nav->toolbarButtonFor(top()->helpItem()), Qt::LeftButton);
+             ASSERT_FALSE(top()->isShowingMainView());
+             TavrelBrain::logout();  // as the dashboard's "Logout" does
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        openStory();
+        c.signOut();
+        ASSERT_TRUE(driver->waitFor([&] { return driver->isLoginShown(); }));
+        EXPECT_EQ(top(), dash);
+        EXPECT_TRUE(nav->flow().isEmpty());
+        EXPECT_EQ(nav->poolOfTavrelControllers().size(), 3);
+        EXPECT_TRUE(dash->isShowingMainView());
+
+        const qsizetype reads = synth->reads().size();
+        ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+        EXPECT_EQ(top(), dash);
+        EXPECT_EQ(nav->titleButton()->text(), "Tavrel");
+        EXPECT_TRUE(driver->waitFor([&] { return tile("News") != nullptr; }));
+        EXPECT_TRUE(driver->waitFor([] { return holds() == 0; }));
+        EXPECT_FALSE(synth->reads().mid(reads).join(" ").contains("Harbour")) << synth->reads().mid(reads).join(" | ").toStdString();
+    }
+}
