@@ -4,7 +4,11 @@
 #include "ui/kit/Kit.h"
 #include "ui/sound/SoundControlView.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <QWindow>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -70,9 +74,11 @@ TavrelNavigationController::TavrelNavigationController(QWidget* parent) : QWidge
     tutorial_ = new TutorialViewController(this, this);
     tutorial_->setGeometry(rect());
     showTop();
+    qApp->installEventFilter(this);
 }
 
 TavrelNavigationController::~TavrelNavigationController() {
+    qApp->removeEventFilter(this);
     if (TavrelBrain::getMainNavController() == this) TavrelBrain::setMainNavController(nullptr);
     for (TavrelViewController* c : allControllers_) c->disconnect(this);
 }
@@ -160,7 +166,9 @@ void TavrelNavigationController::watch(TavrelViewController* controller) {
         if (controller == topViewController()) refreshBars();
     });
     connect(controller, &TavrelViewController::currentViewChanged, this, [this, controller] {
-        if (controller == topViewController()) refreshBars();
+        if (controller != topViewController()) return;
+        ++screenChanges_;
+        refreshBars();
     });
 }
 
@@ -185,6 +193,12 @@ void TavrelNavigationController::returnToPool(TavrelViewController* controller) 
     screens_->removeWidget(controller->view());
     controller->view()->hide();
     pool_.append(controller);
+}
+
+void TavrelNavigationController::returnFlowToPool() {
+    for (TavrelViewController* c : std::as_const(flow_)) returnToPool(c);
+    flow_.clear();
+    removeObserversInPool();
 }
 
 void TavrelNavigationController::removeObserversInPool() {
@@ -220,6 +234,9 @@ void TavrelNavigationController::pushNextControllerWithTavrelItem(const TavrelIt
         const QString reason = next->configurationError();
         presentError(QStringLiteral("Tavrel cannot show this screen yet.\n%1").arg(reason),
                      QStringLiteral("Tavrel cannot show this screen yet!"));
+        // A skill refused at its first screen leaves nothing queued: the
+        // next skill starts a flow of its own.
+        if (topViewController() == dashboard_) returnFlowToPool();
         emit screenRefused(reason);
         return;
     }
@@ -279,9 +296,7 @@ TavrelViewController* TavrelNavigationController::popViewController(bool) {
         activeSource_ = nullptr;
         if (top->model()) top->model()->setParentModel(nullptr);
         returnToPool(top);
-        for (TavrelViewController* c : std::as_const(flow_)) returnToPool(c);
-        flow_.clear();
-        removeObserversInPool();
+        returnFlowToPool();
     } else {
         flow_.prepend(top);
     }
@@ -305,9 +320,7 @@ QList<TavrelViewController*> TavrelNavigationController::popToRootViewController
         returnToPool(c);
     }
     activeSource_ = nullptr;
-    for (TavrelViewController* c : std::as_const(flow_)) returnToPool(c);
-    flow_.clear();
-    removeObserversInPool();
+    returnFlowToPool();
     showTop();
     TavrelBrain::resetIdleTimer();
     return popped;
@@ -342,6 +355,39 @@ void TavrelNavigationController::askQuestion() { TavrelBrain::askQuestion(); }
 
 // ---------------------------------------------------------------- showing
 
+bool TavrelNavigationController::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+        return false;
+    // Each press once, where it reaches the window, before any screen has it.
+    if (!isVisible() || !watched->isWindowType() || watched != static_cast<QObject*>(window()->windowHandle()))
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const quint64 at = mouse->timestamp();
+    const bool changedSincePress = pressSeen_ && screenChanges_ != changesAtPress_;
+    const bool withinDoubleClick =
+        pressSeen_ && at >= pressAt_ && at - pressAt_ < quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    switch (type) {
+        case QEvent::MouseButtonPress:
+            if (changedSincePress && withinDoubleClick) {
+                swallowingPress_ = true;
+                return true;
+            }
+            swallowingPress_ = false;
+            pressSeen_ = true;
+            pressAt_ = at;
+            changesAtPress_ = screenChanges_;
+            return false;
+        case QEvent::MouseButtonDblClick:
+            // It would reach the new screen as a press of its own.
+            return swallowingPress_ || changedSincePress;
+        default:
+            if (!swallowingPress_) return false;
+            swallowingPress_ = false;
+            return true;
+    }
+}
+
 void TavrelNavigationController::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Put on the window (at a sign-in): the screen on top appears. The
@@ -361,6 +407,7 @@ void TavrelNavigationController::showEvent(QShowEvent* event) {
 void TavrelNavigationController::showTop() {
     TavrelViewController* top = topViewController();
     if (!top) return;
+    ++screenChanges_;
     if (screens_->indexOf(top->view()) < 0) screens_->addWidget(top->view());
     screens_->setCurrentWidget(top->view());
     top->view()->show();
