@@ -157,7 +157,7 @@ TEST_F(WaitingAndErrors, WhileAScreenLoadsTheWaysOutWorkAndStopWhatTheyLeave) {
         SCOPED_TRACE(c.name);
         if (!driver->isRootShown()) signInToTheDashboard();
         server->switches().hold = true;
-        server->switches().pathFilter = c.onDashboard ? QStringLiteral("/skills") : QStringLiteral("/sources");
+        server->switches().pathFilter = c.onDashboard ? QStringLiteral("/skills") : QStringLiteral("rest/users/demo/skills/");
         if (c.onDashboard) {
             QToolButton* refresh = nav()->toolbarButtonFor(dashboard->refreshItem());
             ASSERT_TRUE(refresh);
@@ -188,7 +188,7 @@ TEST_F(WaitingAndErrors, WhileAScreenLoadsTheWaysOutWorkAndStopWhatTheyLeave) {
     // The sound bar while a screen loads: it opens, and its controls answer.
     signInToTheDashboard();
     server->switches().hold = true;
-    server->switches().pathFilter = QStringLiteral("/sources");
+    server->switches().pathFilter = QStringLiteral("rest/users/demo/skills/");
     openSkill("News");
     ASSERT_TRUE(driver->waitFor([&] { return server->heldCount() == 1 && loadingShown(); }));
     SoundControlView* bar = nav()->soundControl();
