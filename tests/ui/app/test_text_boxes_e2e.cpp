@@ -36,22 +36,8 @@ protected:
 }  // namespace
 
 TEST_F(TextBoxes, TheCommentBoxOpensEmptyEveryTime) {
-    ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
-    ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
-    ASSERT_TRUE(driver->waitFor([&] { return test::skillNamed(nav(), "News") != nullptr; }));
-    nav()->activateSkill(test::skillNamed(nav(), "News"));
-    TavrelViewController* sources = nav()->topViewController();
-    ASSERT_TRUE(driver->waitFor([&] { return sources->model() && sources->model()->getTavrelItemsCount() > 0; }));
-    sources->selectItemAtIndex(0);
-    ASSERT_TRUE(driver->waitFor([&] {
-        TavrelViewController* t = nav()->topViewController();
-        return t != sources && t->model() && t->model()->getTavrelItemsCount() > 0;
-    }));
-    TavrelViewController* headlines = nav()->topViewController();
-    headlines->showCommentViewOnItemAtIndex(0);
-    auto* comments = dynamic_cast<CommentView*>(headlines->currentView());
-    ASSERT_TRUE(comments);
-    ASSERT_TRUE(driver->waitFor([&] { return comments->commentCount() > 0; }));
+    CommentView* comments = test::openFirstHeadlineComments(*driver);
+    ASSERT_TRUE(comments) << driver->lastError().toStdString();
     const int before = comments->commentCount();
 
     // Typed, then thought better of: "No".

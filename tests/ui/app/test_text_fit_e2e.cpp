@@ -214,22 +214,8 @@ TEST_F(TextFit, TitlesLabelsValuesAndMessagesAreNeverClipped) {
 }
 
 TEST_F(TextFit, TheCommentDialogDimsTheWholeWindowAndStaysInsideIt) {
-    ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
-    ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
-    ASSERT_TRUE(driver->waitFor([&] { return skill("News") != nullptr; }));
-    nav()->activateSkill(skill("News"));
-    TavrelViewController* sources = nav()->topViewController();
-    ASSERT_TRUE(driver->waitFor([&] { return sources->model() && sources->model()->getTavrelItemsCount() > 0; }));
-    sources->selectItemAtIndex(0);
-    ASSERT_TRUE(driver->waitFor([&] {
-        TavrelViewController* t = nav()->topViewController();
-        return t != sources && t->model() && t->model()->getTavrelItemsCount() > 0;
-    }));
-    TavrelViewController* headlines = nav()->topViewController();
-    headlines->showCommentViewOnItemAtIndex(0);
-    auto* comments = dynamic_cast<CommentView*>(headlines->currentView());
-    ASSERT_TRUE(comments);
-    ASSERT_TRUE(driver->waitFor([&] { return comments->commentCount() > 0; }));
+    CommentView* comments = test::openFirstHeadlineComments(*driver);
+    ASSERT_TRUE(comments) << driver->lastError().toStdString();
 
     comments->issueWriteCommentCommand();
     Dialog* dialog = nullptr;
