@@ -74,8 +74,15 @@ TEST_F(EnterKey, EnterSignsInFromThePasswordAndFromRememberMeButNotWhileLoginIsD
     // Again, with Enter on "Remember me" (unticked first by a touch).
     ASSERT_TRUE(driver->logOut());
     ASSERT_TRUE(driver->waitFor([&] { return panelUp(); }));
-    type(panel->loginUserField(), "demo");
-    type(panel->loginPassField(), "tavrel-demo");
+    // Typed again should the panel still be settling (it is cleared each time it is shown).
+    ASSERT_TRUE(driver->waitFor([&] {
+        if (panel->loginUserField()->value() == "demo" && panel->loginPassField()->value() == "tavrel-demo") return true;
+        panel->loginUserField()->setValue(std::nullopt);
+        panel->loginPassField()->setValue(std::nullopt);
+        type(panel->loginUserField(), "demo");
+        type(panel->loginPassField(), "tavrel-demo");
+        return false;
+    }));
     auto* box = dynamic_cast<TavrelCheckBoxControl*>(panel->loginRMCBField()->tavrelControl());
     ASSERT_TRUE(box);
     QTest::mouseClick(box->controlButton(), Qt::LeftButton);
