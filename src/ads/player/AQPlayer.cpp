@@ -310,8 +310,15 @@ void AQPlayer::parseBytes(const uint8_t* data, int remaining) {
 
 void AQPlayer::formatReady() {
     if (queueCreated_ || failed_ || stopped_) return;
-    // The rate and channels come with the decoded frames: an AAC header's
-    // are not those HE-AAC plays at.
+    // An MP3 parser knows the stream's rate once it has found a frame; an
+    // AAC one leaves it to the decoder. Either way the sink takes the rate
+    // and channels of the decoded frames: an AAC header's are not those
+    // HE-AAC plays at.
+    if (format_ == AdStreamFormat::Mp3 && codec_->parseContext->sample_rate <= 0) {
+        logError("get kAudioFileStreamProperty_DataFormat");
+        failed_ = true;
+        return;
+    }
     const int err = codec_->openDecoder();
     if (err < 0) {
         logError("AudioQueueNewOutput", err);
@@ -518,7 +525,10 @@ void AQPlayer::queueThreadMain() {
             if (queueStopNow_) break;
             if (queued_.empty()) {
                 g.unlock();
-                if (sinkRate_ > 0) sink_->drain();
+                if (sinkRate_ > 0)
+                    sink_->drain();
+                else
+                    failed_ = true;  // played out, and not one frame decoded: no audio
                 break;
             }
             index = queued_.front();
