@@ -844,6 +844,22 @@ QList<QHostAddress> SampleServer::listeningAddresses() const {
 QStringList SampleServer::feedback() const { return store_->feedback; }
 QStringList SampleServer::socialPosts() const { return store_->socialPosts; }
 QStringList SampleServer::customActions() const { return store_->customActions; }
+QStringList SampleServer::itemIds(const QString& list) const {
+    QStringList ids;
+    for (const ItemDoc& d : store_->items.value(list)) ids << d->root().attribute("id");
+    return ids;
+}
+
+QString SampleServer::itemValue(const QString& list, const QString& itemId, const QString& refId) const {
+    for (const ItemDoc& d : store_->items.value(list))
+        if (d->root().attribute("id") == itemId) return sample::itemValue(d->root(), refId);
+    return {};
+}
+
+QString SampleServer::userSkillValue(const QString& userName, const QString& skillId, const QString& refId) const {
+    return store_->users.value(userName).skillValues.value(skillId).value(refId);
+}
+
 QString SampleServer::captchaAnswerForHash(const QString& hash) const { return store_->issuedCaptchas.value(hash); }
 
 }  // namespace tavrel::sample

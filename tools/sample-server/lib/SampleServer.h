@@ -90,6 +90,12 @@ public:
     QStringList feedback() const;
     QStringList socialPosts() const;
     QStringList customActions() const;  // "itemId:action" in arrival order
+    // The server's copy of a list ("skill/source", e.g. "1/11"): its item ids
+    // in order, and one value of one item (empty when either is missing).
+    QStringList itemIds(const QString& list) const;
+    QString itemValue(const QString& list, const QString& itemId, const QString& refId) const;
+    // What a user changed on a skill ("hidden" among them); empty when unchanged.
+    QString userSkillValue(const QString& userName, const QString& skillId, const QString& refId) const;
     // The answer of a captcha the server handed out (tests only know the hash).
     QString captchaAnswerForHash(const QString& hash) const;
 
