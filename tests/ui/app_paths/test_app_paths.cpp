@@ -9,11 +9,14 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QUrlQuery>
 #include <QToolButton>
 
 #include "brain/core/TavrelBrain.h"
 #include "brain/language/KnowledgeBase.h"
+#include "data/net/TavrelEngine.h"
 #include "data/session/TavrelSession.h"
 #include "support/AppWorldTest.h"
 #include "ui/app/AppDriver.h"
@@ -134,6 +137,18 @@ protected:
         auto* d = dynamic_cast<Dialog*>(TavrelBrain::getTheAlert());
         return d && d->isShown() ? d : nullptr;
     }
+    // The shared dialog up with an answer, not the loading message.
+    static bool answered() {
+        return dialog() && dialog()->title() != "Confirm" && !dialog()->message().endsWith("...");
+    }
+    // "Share" from the menu, confirmed: the answer up.
+    void share() {
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu("Share"));
+        ASSERT_TRUE(driver->waitFor([&] { return dialog() && dialog()->title() == "Confirm"; })) << dialogText().toStdString();
+        EXPECT_TRUE(dialog()->message().contains("Share")) << dialogText().toStdString();
+        ASSERT_NO_FATAL_FAILURE(pressButton("Yes"));
+        ASSERT_TRUE(driver->waitFor([&] { return answered(); })) << dialogText().toStdString();
+    }
     QString dialogText() const { return dialog() ? dialog()->title() + " | " + dialog()->message() : QString(); }
     bool dialogSays(const QString& text) const {
         return driver->waitFor([&] { return dialog() && dialog()->message().contains(text); });
@@ -183,5 +198,101 @@ TEST_F(AppPaths, TheConfigurationFooterShowsTheInstalledPatchVersion) {
     EXPECT_TRUE(conf->clientVerLabel()->text().startsWith("Client version: "));
     QTest::mouseClick(nav()->rightItemButton(), Qt::LeftButton);  // "Done"
     EXPECT_FALSE(dashboard()->isShowingConfiguration());
+    EXPECT_TRUE(quiet()) << holds();
+}
+
+// ---------------------------------------------------------------- the story's action menu
+
+TEST_F(AppPaths, TheStoryMenuMarksMailsAndDeletesTheServersCopy) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openStory(0));
+    const QString id = shownItemId();
+    ASSERT_EQ(id, "1001");
+    EXPECT_TRUE(storyTitle().contains("Harbour reopens")) << storyTitle().toStdString();
+    kit::ActionSheet* sheet = openActionMenu();
+    ASSERT_TRUE(sheet);
+    QStringList titles;
+    for (int i = 0; i < sheet->numberOfButtons(); ++i) titles << sheet->buttonTitle(i);
+    EXPECT_EQ(titles, QStringList({"Delete", "Share", "Mark favourite", "E-mail story", "Cancel"}));
+    QTest::mouseClick(sheet->button(sheet->cancelButtonIndex()), Qt::LeftButton);
+    EXPECT_TRUE(quiet()) << holds();
+
+    // "Mark favourite": the server's copy and the story's info line.
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu("Mark favourite"));
+    ASSERT_TRUE(driver->waitFor([&] { return server->itemValue(kWorld, id, "status") == "Favourite"; }))
+        << server->customActions().join(",").toStdString();
+    EXPECT_TRUE(driver->waitFor([&] { return top()->tavrelItemForIndex(0)->valueText("status") == "Favourite"; }));
+    EXPECT_EQ(shownItemId(), id);
+
+    // "E-mail story": asked for the address, sent with it.
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu("E-mail story"));
+    ASSERT_TRUE(dialogSays("Which address should get the story?")) << dialogText().toStdString();
+    ASSERT_TRUE(dialog()->inputField() && dialog()->inputField()->isVisible());
+    QTest::keyClicks(dialog()->inputField(), "reader@tavrel.example");
+    ASSERT_NO_FATAL_FAILURE(pressButton(dialog()->button1()->text()));
+    ASSERT_TRUE(driver->waitFor([&] { return server->itemValue(kWorld, id, "last_action") == "email_story"; }))
+        << dialogText().toStdString() << " " << server->customActions().join(",").toStdString();
+    EXPECT_TRUE(server->itemValue(kWorld, id, "last_action_input").contains("reader@tavrel.example"))
+        << server->itemValue(kWorld, id, "last_action_input").toStdString();
+    if (dialog()) dialog()->hide();
+    EXPECT_TRUE(quiet()) << holds();
+
+    // "Delete" asks first: "No" keeps the story, "Yes" deletes it and the
+    // next story takes its place.
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu("Delete"));
+    ASSERT_TRUE(driver->waitFor([&] { return dialog() != nullptr; }));
+    const QString question = dialogText();
+    ASSERT_NO_FATAL_FAILURE(pressButton("No"));
+    EXPECT_TRUE(quiet()) << holds();
+    EXPECT_TRUE(server->itemIds(kWorld).contains(id));
+    EXPECT_EQ(shownItemId(), id);
+    ASSERT_NO_FATAL_FAILURE(chooseFromMenu("Delete"));
+    ASSERT_TRUE(driver->waitFor([&] { return dialog() != nullptr; }));
+    EXPECT_EQ(dialogText(), question);
+    ASSERT_NO_FATAL_FAILURE(pressButton("Yes"));
+    ASSERT_TRUE(driver->waitFor([&] { return !server->itemIds(kWorld).contains(id); })) << dialogText().toStdString();
+    ASSERT_TRUE(driver->waitFor([&] { return shownItemId() == "1002"; })) << shownItemId().toStdString();
+    EXPECT_TRUE(storyTitle().contains("City council")) << storyTitle().toStdString();
+    EXPECT_EQ(top()->model()->totalItems(), 47);
+    EXPECT_TRUE(quiet()) << holds();
+}
+
+// Sharing posts the story to the user's social network through the server;
+// while posting is switched off the server refuses, and the refusal is what
+// the user hears.
+TEST_F(AppPaths, AStoryIsReportedSharedOnlyWhenTheServerPostedIt) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openStory(0));
+    const QString title = QStringLiteral("Harbour reopens after storm repairs");
+
+    // Not linked (the demo account's token is "invalid").
+    ASSERT_NO_FATAL_FAILURE(share());
+    EXPECT_NE(dialog()->message(), "Item shared successfully") << dialogText().toStdString();
+    EXPECT_TRUE(dialog()->message().contains("Facebook")) << dialogText().toStdString();
+    EXPECT_TRUE(server->socialPosts().isEmpty()) << server->socialPosts().join(",").toStdString();
+    dialog()->hide();
+    EXPECT_TRUE(quiet()) << holds();
+
+    // Linked as a Facebook sign-in links it: the network's token stored on the server.
+    sample::SampleRequest authorize;
+    authorize.method = "GET";
+    authorize.path = "/social/oauth/authorize";
+    authorize.query = QUrlQuery("client_id=tavrel-app&response_type=token&redirect_uri=http://127.0.0.1/back");
+    sample::SampleReply granted = server->handle(authorize);
+    QByteArray location;
+    for (const auto& [name, value] : granted.headers)
+        if (name == "Location") location = value;
+    const QString token = QUrlQuery(QUrl::fromEncoded(location).fragment()).queryItemValue("access_token");
+    ASSERT_FALSE(token.isEmpty()) << location.toStdString();
+    TavrelEngine engine;
+    engine.storeServiceInfo("facebook", {{"info_type", "ACCESS_TOKEN"}, {"info_value", token}});
+
+    ASSERT_TRUE(driver->waitFor([&] { return server->userServiceData("demo", "facebook", "ACCESS_TOKEN") == token; }))
+        << server->userServiceData("demo", "facebook", "ACCESS_TOKEN").toStdString();
+    ASSERT_NO_FATAL_FAILURE(share());
+    EXPECT_EQ(dialog()->message(), "Item shared successfully") << dialogText().toStdString();
+    ASSERT_EQ(server->socialPosts().size(), 1);
+    EXPECT_TRUE(server->socialPosts().first().contains(title)) << server->socialPosts().first().toStdString();
+    dialog()->hide();
     EXPECT_TRUE(quiet()) << holds();
 }

@@ -96,6 +96,8 @@ public:
     QString itemValue(const QString& list, const QString& itemId, const QString& refId) const;
     // What a user changed on a skill ("hidden" among them); empty when unchanged.
     QString userSkillValue(const QString& userName, const QString& skillId, const QString& refId) const;
+    // What a user's linked service holds under `type` (empty when nothing).
+    QString userServiceData(const QString& userName, const QString& service, const QString& type) const;
     // The answer of a captcha the server handed out (tests only know the hash).
     QString captchaAnswerForHash(const QString& hash) const;
 
