@@ -296,3 +296,37 @@ TEST_F(AppPaths, AStoryIsReportedSharedOnlyWhenTheServerPostedIt) {
     dialog()->hide();
     EXPECT_TRUE(quiet()) << holds();
 }
+
+// ---------------------------------------------------------------- what the help promises
+
+// Every phrase the story's help page tells the user to say is one the story
+// screen takes.
+TEST_F(AppPaths, EveryPhraseTheStorysHelpNamesIsTakenOnTheStory) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openStory(1));
+    TavrelViewController* story = top();
+    story->showHelp();
+    auto* help = dynamic_cast<HelpView*>(story->helpView());
+    ASSERT_TRUE(help);
+    ASSERT_TRUE(driver->waitFor([&] { return help->getCurrentReadableContent() && !help->getCurrentReadableContent()->isEmpty(); }));
+    const QString page = help->getCurrentReadableContent()->first();
+    QStringList phrases;
+    static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+    for (auto m = quoted.globalMatch(page); m.hasNext();) phrases << m.next().captured(1);
+    ASSERT_GE(phrases.size(), 3) << page.toStdString();
+    ASSERT_TRUE(sayTaken("Done"));
+    ASSERT_TRUE(driver->waitFor([&] { return story->isShowingMainView(); }));
+
+    for (const QString& phrase : phrases) {
+        SCOPED_TRACE(phrase.toStdString());
+        EXPECT_TRUE(sayTaken(phrase)) << Transcript::shared().lines().mid(Transcript::shared().lines().size() - 3).join(" | ").toStdString();
+        // What a phrase sets off is put away again: a question answered "No".
+        if (Dialog* d = dialog()) {
+            if (d->title() == "Confirm") pressButton("No");
+            else d->hide();
+        }
+        ASSERT_EQ(top(), story);
+        ASSERT_TRUE(quiet()) << holds();
+    }
+    EXPECT_EQ(server->itemIds(kWorld).size(), 48) << "a confirmation was answered No";
+}
