@@ -330,3 +330,82 @@ TEST_F(AppPaths, EveryPhraseTheStorysHelpNamesIsTakenOnTheStory) {
     }
     EXPECT_EQ(server->itemIds(kWorld).size(), 48) << "a confirmation was answered No";
 }
+
+// ---------------------------------------------------------------- going back
+
+// The News sources grid looks the same whether the user comes back to it by
+// touch or by voice (said at once, while the headlines are still being read).
+TEST_F(AppPaths, TheSourcesGridComesBackTheSameByVoiceAsByTouch) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    tapTile("News");
+    ASSERT_TRUE(driver->waitFor([&] { return tileLabels().contains("World"); }));
+    TavrelViewController* sources = top();
+
+    struct Way {
+        const char* name;
+        std::function<void()> back;
+    };
+    const Way ways[] = {
+        {"touch", [&] { QTest::mouseClick(nav()->backButton(), Qt::LeftButton); }},
+        {"voice", [&] { ASSERT_TRUE(ShellVoice::shared().submitTyped("go back")); }},
+    };
+    QList<QImage> pictures;
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        tapTile("World");
+        ASSERT_TRUE(driver->waitFor([&] { return headlines() && headlines()->numberOfItems() > 0; }));
+        way.back();
+        ASSERT_TRUE(driver->waitFor([&] { return top() == sources; }));
+        ASSERT_TRUE(quiet()) << holds();
+        EXPECT_EQ(tileLabels(), QStringList({"World", "Technology", "Sports", "Science"}));
+        QApplication::processEvents();
+        pictures << nav()->grab().toImage();
+    }
+    ASSERT_EQ(pictures.size(), 2);
+    EXPECT_TRUE(pictures[0] == pictures[1]);
+}
+
+// ---------------------------------------------------------------- the skills panel
+
+TEST_F(AppPaths, ASkillSwitchedOnAndOffInThePanelIsSavedAndShown) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const QStringList on = {"News", "Music", "Places"};
+    EXPECT_EQ(tileLabels(), on);
+    // Jokes, switched off, is new to this user: the badge counts it.
+    ASSERT_TRUE(driver->waitFor([&] { return dashboard()->badge()->isVisible(); }));
+    EXPECT_EQ(dashboard()->badge()->text(), "1");
+
+    SkillActivationView* panel = dashboard()->skillActView();
+    auto jokesRow = [&]() -> SkillActCell* {
+        for (SkillActCell* c : panel->cells())
+            if (c->text() == "Jokes") return c;
+        return nullptr;
+    };
+    struct Step {
+        bool switchOn;
+        QStringList tiles;
+    };
+    const Step steps[] = {{true, {"News", "Music", "Places", "Jokes"}}, {false, on}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.switchOn ? "on" : "off");
+        QTest::mouseClick(nav()->toolbarButtonFor(dashboard()->skillsItem()), Qt::LeftButton);
+        ASSERT_TRUE(driver->waitFor([&] { return !panel->isAway() && jokesRow(); }));
+        EXPECT_EQ(panel->cells().size(), 4);
+        SkillActCell* jokes = jokesRow();
+        EXPECT_EQ(jokes->inSwitch()->isChecked(), !step.switchOn);
+        EXPECT_EQ(jokes->showsNewMark(), step.switchOn) << "new until the panel has been seen once";
+        QTest::mouseClick(jokes->inSwitch(), Qt::LeftButton);
+        const QString hidden = step.switchOn ? "false" : "true";
+        ASSERT_TRUE(driver->waitFor([&] { return server->userSkillValue("demo", "4", "hidden") == hidden; }))
+            << server->userSkillValue("demo", "4", "hidden").toStdString();
+        QTest::mouseClick(panel->hideButton(), Qt::LeftButton);
+        ASSERT_TRUE(driver->waitFor([&] { return panel->isAway(); }));
+        EXPECT_TRUE(driver->waitFor([&] { return tileLabels() == step.tiles; })) << tileLabels().join(",").toStdString();
+        EXPECT_FALSE(dashboard()->badge()->isVisible()) << dashboard()->badge()->text().toStdString();
+        EXPECT_TRUE(quiet()) << holds();
+    }
+    // A fresh list from the server keeps the badge cleared.
+    dashboard()->refresh();
+    EXPECT_TRUE(driver->waitFor([&] { return tileLabels() == on; }));
+    EXPECT_FALSE(dashboard()->badge()->isVisible());
+}
