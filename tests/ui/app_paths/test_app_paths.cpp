@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <cmath>
 #include <QFile>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -408,4 +409,132 @@ TEST_F(AppPaths, ASkillSwitchedOnAndOffInThePanelIsSavedAndShown) {
     dashboard()->refresh();
     EXPECT_TRUE(driver->waitFor([&] { return tileLabels() == on; }));
     EXPECT_FALSE(dashboard()->badge()->isVisible());
+}
+
+// ---------------------------------------------------------------- refused accounts
+
+// A registration or a reset the server refuses: its message is shown and the
+// panel stays as the user left it, still waiting for them.
+TEST_F(AppPaths, ARefusedRegistrationAndARefusedResetShowTheServersWordAndStay) {
+    auto* login = dynamic_cast<LoginViewController*>(app->loginController());
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(driver->waitFor([&] { return login->currentPanel() == login->loginView(); }));
+    auto fill = [](FormField* field, const QString& text) {
+        field->setValue(text);
+        field->validate();
+    };
+
+    // The name "demo" is taken.
+    login->loginView()->newUserBtn()->click();
+    TavrelRegisterView* reg = login->registerView();
+    ASSERT_EQ(login->currentPanel(), reg);
+    fill(reg->usernameField(), "demo");
+    fill(reg->emailField(), "someone@tavrel.example");
+    fill(reg->passField(), "fresh-pass");
+    fill(reg->confirmField(), "fresh-pass");
+    reg->fieldDataChanged(reg->confirmField());
+    ASSERT_TRUE(reg->registerBtn()->isEnabled());
+    reg->registerBtn()->click();
+    ASSERT_TRUE(reg->termsDialog() && reg->termsDialog()->isVisible());
+    reg->termsDialog()->confirmButton()->click();
+    ASSERT_TRUE(driver->waitFor([&] { return reg->cView() && reg->cView()->hasCaptcha(); }));
+    reg->cView()->responseField()->setValue(server->captchaAnswerForHash(reg->cView()->captchaHash()));
+    reg->captchaEntry()->confirmButton()->click();
+    ASSERT_TRUE(dialogSays("That user name is taken.")) << dialogText().toStdString();
+    EXPECT_EQ(login->currentPanel(), reg);
+    EXPECT_FALSE(driver->isRootShown());
+    EXPECT_FALSE(TavrelBrain::isUserLoggedIn());
+    EXPECT_EQ(reg->usernameField()->value(), "demo");
+    EXPECT_EQ(reg->emailField()->value(), "someone@tavrel.example");
+    EXPECT_FALSE(reg->captchaEntry() && reg->captchaEntry()->isVisible());
+    dialog()->hide();
+    EXPECT_TRUE(driver->waitFor([&] { return holds() == 1; })) << holds();  // the sign-in holds listening
+    reg->cancelBtn()->click();
+    ASSERT_EQ(login->currentPanel(), login->loginView());
+
+    // A reset whose captcha letters are wrong.
+    login->loginView()->showForgetWinBtn()->click();
+    TavrelForgetPasswordView* forget = login->forgetView();
+    ASSERT_EQ(login->currentPanel(), forget);
+    fill(forget->forgetUserField(), "demo");
+    fill(forget->forgetEmailField(), "demo@tavrel.example");
+    forget->fieldDataChanged(forget->forgetEmailField());
+    ASSERT_TRUE(forget->resetPasswordBtn()->isEnabled());
+    forget->resetPasswordBtn()->click();
+    ASSERT_TRUE(driver->waitFor([&] { return forget->captchaView() && forget->captchaView()->hasCaptcha(); }));
+    forget->captchaView()->responseField()->setValue("wrong letters");
+    forget->captchaDialog()->confirmButton()->click();
+    ASSERT_TRUE(dialogSays("The letters did not match the picture")) << dialogText().toStdString();
+    EXPECT_EQ(login->currentPanel(), forget);
+    EXPECT_EQ(forget->forgetUserField()->value(), "demo");
+    EXPECT_EQ(forget->forgetEmailField()->value(), "demo@tavrel.example");
+    EXPECT_FALSE(driver->isRootShown());
+    dialog()->hide();
+    EXPECT_TRUE(driver->waitFor([&] { return holds() == 1; })) << holds();
+    forget->cancelBtn()->click();
+    EXPECT_EQ(login->currentPanel(), login->loginView());
+}
+
+// ---------------------------------------------------------------- server announcements
+
+// A viewable announcement comes up in the shared dialog; one that is not is
+// kept for the next welcome, which speaks it.
+TEST_F(AppPaths, AnnouncementsReachTheDialogOrTheNextWelcome) {
+    const QString shown = QStringLiteral("The sample server restarts at midnight.");
+    server->switches().announcement = shown;
+    server->switches().announcementViewable = true;
+    // Working by touch: the dialog waits to be dismissed (spoken, it goes by itself).
+    TavrelBrain::setIsNavigationMode(true);
+    ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+    ASSERT_TRUE(driver->waitFor([&] { return dialog() && dialog()->message() == shown; }))
+        << dialogText().toStdString() << Transcript::shared().lines().join(" | ").toStdString();
+    EXPECT_EQ(dialog()->title(), "Announcement");
+    EXPECT_TRUE(driver->waitFor([&] { return assistantSaid(shown); }));
+    ASSERT_NO_FATAL_FAILURE(pressButton("Dismiss"));
+    EXPECT_FALSE(dialog());
+    ASSERT_TRUE(driver->waitFor([&] { return driver->isTutorialShown(); }));  // the first sign-in's
+    ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
+    ASSERT_TRUE(quiet()) << holds();
+
+    const QString kept = QStringLiteral("New stories arrive every morning at six.");
+    server->switches().announcement = kept;
+    server->switches().announcementViewable = false;
+    // The next run of the program: signed in again, welcomed again.
+    launchApp();
+    const qsizetype from = Transcript::shared().lines().size();
+    ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+    EXPECT_TRUE(driver->waitFor([&] { return assistantSaid(kept, from); }))
+        << Transcript::shared().lines().mid(from).join(" | ").toStdString();
+    EXPECT_FALSE(dialog() && dialog()->message() == kept);
+    server->switches().announcement.clear();
+}
+
+// ---------------------------------------------------------------- the emotion chart
+
+// The chart draws the live engine's wheel: one bar per emotion, value x
+// (width - 10) high, rising from y 95.
+TEST_F(AppPaths, TheEmotionChartDrawsTheLiveEnginesValues) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    auto* chart = dynamic_cast<TavrelEmotionStateChart*>(TavrelBrain::getStateChart());
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->geometry(), QRect(10, 280, 100, 100));
+    TavrelBrain::increaseEmotionParameter(15, 60);  // anger
+    TavrelBrain::increaseEmotionParameter(2, 40);   // joy
+    const EmotionValues values = TavrelBrain::getEmotionEngine()->currentEmotionValues();
+    ASSERT_EQ(values.size(), 16u);
+    const QImage picture = chart->grab().toImage();
+    for (int i = 0; i < 16; ++i) {
+        SCOPED_TRACE(i);
+        const QRectF bar = QRectF(5 + i * 5.625, 95 - values[i] * 90, 5.625, values[i] * 90);
+        const QPoint mid = bar.center().toPoint();
+        if (bar.height() >= 2) {
+            EXPECT_EQ(picture.pixelColor(mid), TavrelEmotionStateChart::barColor(i)) << values[i];
+        }
+        // Above the bar's top there is no bar.
+        const int above = int(std::floor(bar.top())) - 2;
+        if (above >= 0) {
+            EXPECT_NE(picture.pixelColor(mid.x(), above), TavrelEmotionStateChart::barColor(i)) << values[i];
+        }
+    }
+    EXPECT_GT(values[15], 0.0);
 }
