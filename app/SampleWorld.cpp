@@ -5,9 +5,9 @@
 
 namespace tavrel {
 
-SampleWorld::SampleWorld() : oldDocuments_(qgetenv("TAVREL_DOCUMENTS_DIR")) {
+SampleWorld::SampleWorld(Server server) : oldDocuments_(qgetenv("TAVREL_DOCUMENTS_DIR")) {
     qputenv("TAVREL_DOCUMENTS_DIR", documents_.path().toUtf8());
-    server_ = std::make_unique<sample::SampleServer>();
+    if (server == Server::InProcess) server_ = std::make_unique<sample::SampleServer>();
 }
 
 SampleWorld::~SampleWorld() {
@@ -20,6 +20,10 @@ SampleWorld::~SampleWorld() {
 }
 
 bool SampleWorld::start(QString* error) {
+    if (!server_) {
+        if (!documents_.isValid() && error) *error = documents_.errorString();
+        return documents_.isValid();
+    }
     if (!documents_.isValid() || !server_->isValid() || !server_->listen(0, 0)) {
         if (error) *error = server_->errorString();
         return false;

@@ -6,6 +6,7 @@
 
 #include "SampleWorld.h"
 #include "brain/core/TavrelBrain.h"
+#include "core/Settings.h"
 #include "ui/app/AppDriver.h"
 #include "ui/app/TavrelAppDelegate.h"
 #include "ui/screens/DashboardViewController.h"
@@ -28,7 +29,7 @@ void selfTestOffscreenWithoutDisplay(int argc, char** argv) {
     }
 }
 
-int runSelfTest(const QString& screenshotPath) {
+int runSelfTest(const QString& screenshotPath, bool settingsServer) {
     QTextStream out(stdout);
     int failed = 0, passed = 0;
     auto step = [&](const QString& name, bool ok, const QString& detail = {}) {
@@ -38,9 +39,15 @@ int runSelfTest(const QString& screenshotPath) {
         return ok;
     };
 
-    SampleWorld world;
+    SampleWorld world(settingsServer ? SampleWorld::Server::FromSettings : SampleWorld::Server::InProcess);
     QString error;
     if (!step(QStringLiteral("sample server"), world.start(&error), error)) return 1;
+    if (settingsServer) {
+        const auto& settings = DeploymentSettings::instance();
+        out << "     server " << settings.string(QStringLiteral("server/host")) << " http "
+            << settings.string(QStringLiteral("server/httpPort")) << " https "
+            << settings.string(QStringLiteral("server/httpsPort")) << Qt::endl;
+    }
 
     AppOptions options;
     options.devices = SoundDevices{};  // deterministic: text only

@@ -30,6 +30,9 @@ int main(int argc, char** argv) {
     QCommandLineOption selftest(QStringLiteral("selftest"),
                                 QStringLiteral("Start the sample server in-process, sign in as demo, ask the time, "
                                                "log out, and report."));
+    QCommandLineOption settingsServer(QStringLiteral("settings-server"),
+                                      QStringLiteral("With --selftest: talk to the server the deployment settings "
+                                                     "name instead of starting one in-process."));
     QCommandLineOption screenshot(QStringLiteral("screenshot"),
                                   QStringLiteral("With --selftest: save the window as PNG after the answer."),
                                   QStringLiteral("file"));
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
     QCommandLineOption typed(QStringLiteral("typed"),
                              QStringLiteral("Open a window to type what you would say (in place of a microphone)."));
     options.addOption(selftest);
+    options.addOption(settingsServer);
     options.addOption(screenshot);
     options.addOption(screenshots);
     options.addOption(typed);
@@ -47,7 +51,7 @@ int main(int argc, char** argv) {
                                   QStringLiteral("[url]"));
     options.process(app);
 
-    if (options.isSet(selftest)) return tavrel::runSelfTest(options.value(screenshot));
+    if (options.isSet(selftest)) return tavrel::runSelfTest(options.value(screenshot), options.isSet(settingsServer));
     if (options.isSet(screenshots)) return tavrel::runScreenshots(options.value(screenshots));
 
     tavrel::TavrelAppDelegate delegate;

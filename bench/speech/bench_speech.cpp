@@ -1,4 +1,4 @@
-// The recogniser's figures in one run, ending with a table for the README:
+// The recogniser's figures in one run, ending with a table for docs/speech.md:
 // commands right (at once, or after the listening engine's question) on an
 // evaluation set of three synthesisers, clean and in white, pink and babble
 // noise at 20 and 10 dB SNR, beside the ceiling (the closest command, with

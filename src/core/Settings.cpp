@@ -1,11 +1,11 @@
 #include "core/Settings.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
+#include "core/DataDirs.h"
 #include "core/Log.h"
 
 #ifndef TAVREL_BUILD_RESOURCES_DIR
@@ -99,7 +99,7 @@ void DeploymentSettings::load(const QString& iniPath) {
             path = cfg + QStringLiteral("/tavrel.ini");
     }
     if (path.isEmpty()) {
-        const QString res = QStringLiteral(TAVREL_BUILD_RESOURCES_DIR) + QStringLiteral("/tavrel.ini");
+        const QString res = shippedResourcesDir() + QStringLiteral("/tavrel.ini");
         if (QFileInfo::exists(res)) path = res;
     }
     if (path.isEmpty() || !QFileInfo::exists(path)) return;
@@ -171,11 +171,15 @@ QString DeploymentSettings::resourcesDir() {
     QString dir = qEnvironmentVariable("TAVREL_RESOURCES_DIR");
     if (dir.isEmpty()) dir = instance().string(QStringLiteral("paths/resources"));
     if (!dir.isEmpty()) return dir;
-    if (QCoreApplication::instance()) {
-        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavrel/resources");
-        if (QFileInfo::exists(installed + QStringLiteral("/Morvane_DB.sqlite"))) return QDir(installed).absolutePath();
-    }
-    return QStringLiteral(TAVREL_BUILD_RESOURCES_DIR);
+    return shippedResourcesDir();
+}
+
+QString DeploymentSettings::shippedResourcesDir() {
+    // The shipped database is built with the resources: a folder without it
+    // is not a whole set. Looked for once: the program does not move.
+    static const QString dir =
+        datadirs::find(QString(), QStringLiteral("Morvane_DB.sqlite"), QStringLiteral(TAVREL_BUILD_RESOURCES_DIR));
+    return dir;
 }
 
 }  // namespace tavrel

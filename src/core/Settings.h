@@ -18,7 +18,7 @@ public:
     static DeploymentSettings& instance();
 
     // The INI file: $TAVREL_SETTINGS, else "tavrel.ini" in the application's
-    // config folder, else "tavrel.ini" among the resources. Missing is fine:
+    // config folder, else "tavrel.ini" among the shipped resources. Missing is fine:
     // the defaults apply. A value that does not fit its key's type (a port
     // that is not a number) is warned about once, naming the key and where it
     // came from, and the default is used instead.
@@ -39,8 +39,11 @@ public:
     // else the platform's application data folder. Created when missing.
     static QString documentsDir();
     // The application's resources: TAVREL_RESOURCES_DIR, else paths/resources,
-    // else the installed share folder beside the executable, else the build tree's.
+    // else the shipped ones.
     static QString resourcesDir();
+    // The resources shipped with the program, whatever the settings say: its
+    // share/tavrel folder (see core/DataDirs.h). Empty when none is found.
+    static QString shippedResourcesDir();
     static QString resourcePath(const QString& name) { return resourcesDir() + QLatin1Char('/') + name; }
     static QString documentPath(const QString& name) { return documentsDir() + QLatin1Char('/') + name; }
 

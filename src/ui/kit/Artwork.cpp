@@ -14,10 +14,9 @@ namespace tavrel::kit {
 namespace {
 QStringList imageDirs() {
     QStringList dirs{DeploymentSettings::resourcesDir() + QStringLiteral("/images")};
-#ifdef TAVREL_BUILD_RESOURCES_DIR
-    // Tests run with a resources folder of their own; the build's pictures stay reachable.
-    dirs << QStringLiteral(TAVREL_BUILD_RESOURCES_DIR "/images");
-#endif
+    // Tests run with a resources folder of their own; the shipped pictures stay reachable.
+    const QString shipped = DeploymentSettings::shippedResourcesDir();
+    if (!shipped.isEmpty()) dirs << shipped + QStringLiteral("/images");
     return dirs;
 }
 

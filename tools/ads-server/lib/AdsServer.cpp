@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "core/DataDirs.h"
+
 #ifndef TAVREL_ADS_SERVER_FIXTURES
 #define TAVREL_ADS_SERVER_FIXTURES ""
 #endif
@@ -60,7 +62,9 @@ bool AdsSwitches::isActive() const {
 }
 
 AdsServer::AdsServer(const QString& audioDir, QObject* parent) : QObject(parent) {
-    loadCatalogue(audioDir.isEmpty() ? QStringLiteral(TAVREL_ADS_SERVER_AUDIO_DIR) : audioDir);
+    loadCatalogue(audioDir.isEmpty() ? datadirs::find(QStringLiteral("ads-server/audio"), QString(),
+                                                      QStringLiteral(TAVREL_ADS_SERVER_AUDIO_DIR))
+                                     : audioDir);
     connect(&server_, &QTcpServer::newConnection, this, &AdsServer::onNewConnection);
 }
 
@@ -76,7 +80,9 @@ AdsServer::~AdsServer() {
 }
 
 void AdsServer::loadCatalogue(const QString& audioDir) {
-    QFile texts(QStringLiteral(TAVREL_ADS_SERVER_FIXTURES) + QStringLiteral("/text-ads.txt"));
+    const QString fixtures = datadirs::find(QStringLiteral("ads-server/fixtures"), QStringLiteral("text-ads.txt"),
+                                            QStringLiteral(TAVREL_ADS_SERVER_FIXTURES));
+    QFile texts(fixtures + QStringLiteral("/text-ads.txt"));
     QStringList textAds;
     if (texts.open(QIODevice::ReadOnly)) {
         for (const QByteArray& line : texts.readAll().split('\n')) {
@@ -86,7 +92,9 @@ void AdsServer::loadCatalogue(const QString& audioDir) {
     }
     if (textAds.isEmpty()) textAds << QStringLiteral("Fresh bread every morning at Miller's Bakery.");
     QList<Ad> audio;
-    const QStringList files = QDir(audioDir).entryList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name);
+    // No folder found is no audio, not the current folder's.
+    const QStringList files = audioDir.isEmpty() ? QStringList()
+                                                 : QDir(audioDir).entryList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name);
     for (const QString& f : files) {
         QFile file(audioDir + QLatin1Char('/') + f);
         if (!file.open(QIODevice::ReadOnly)) continue;

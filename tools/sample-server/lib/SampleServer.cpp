@@ -21,6 +21,7 @@
 #include "Replies.h"
 #include "SampleStore.h"
 #include "StandIns.h"
+#include "core/DataDirs.h"
 #include "core/Log.h"
 
 namespace tavrel::sample {
@@ -781,20 +782,13 @@ bool SampleServer::isValid() const { return store_->error.isEmpty(); }
 QString SampleServer::errorString() const { return store_->error; }
 
 QString SampleServer::defaultDataDir() {
-    // Installed beside the program first, then the source tree's fixtures.
-    if (QCoreApplication::instance()) {
-        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavrel/sample-server/fixtures");
-        if (QFileInfo::exists(installed + QStringLiteral("/users.xml"))) return QDir::cleanPath(installed);
-    }
-    return QStringLiteral(TAVREL_SAMPLE_SERVER_FIXTURES);
+    return datadirs::find(QStringLiteral("sample-server/fixtures"), QStringLiteral("users.xml"),
+                          QStringLiteral(TAVREL_SAMPLE_SERVER_FIXTURES));
 }
 
 QString SampleServer::defaultTlsDir() {
-    if (QCoreApplication::instance()) {
-        const QString installed = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tavrel/sample-server/tls");
-        if (QFileInfo::exists(installed + QStringLiteral("/server.pem"))) return QDir::cleanPath(installed);
-    }
-    return QStringLiteral(TAVREL_SAMPLE_SERVER_TLS_DIR);
+    return datadirs::find(QStringLiteral("sample-server/tls"), QStringLiteral("server.pem"),
+                          QStringLiteral(TAVREL_SAMPLE_SERVER_TLS_DIR));
 }
 
 QString SampleServer::caFile() { return defaultTlsDir() + QStringLiteral("/ca.pem"); }
