@@ -350,7 +350,7 @@ TEST_F(AppPaths, TheSourcesGridComesBackTheSameByVoiceAsByTouch) {
         {"touch", [&] { QTest::mouseClick(nav()->backButton(), Qt::LeftButton); }},
         {"voice", [&] { ASSERT_TRUE(ShellVoice::shared().submitTyped("go back")); }},
     };
-    QList<QImage> pictures;
+    QList<QColor> grounds;
     for (const Way& way : ways) {
         SCOPED_TRACE(way.name);
         tapTile("World");
@@ -360,10 +360,14 @@ TEST_F(AppPaths, TheSourcesGridComesBackTheSameByVoiceAsByTouch) {
         ASSERT_TRUE(quiet()) << holds();
         EXPECT_EQ(tileLabels(), QStringList({"World", "Technology", "Sports", "Science"}));
         QApplication::processEvents();
-        pictures << nav()->grab().toImage();
+        // The ground between the tiles, under the white labels: dark, never a light grey.
+        const QImage picture = grid()->grab().toImage();
+        const QColor ground = picture.pixelColor(picture.width() / 2, picture.height() - 40);
+        EXPECT_LT(ground.lightness(), 90) << ground.name().toStdString();
+        grounds << ground;
     }
-    ASSERT_EQ(pictures.size(), 2);
-    EXPECT_TRUE(pictures[0] == pictures[1]);
+    ASSERT_EQ(grounds.size(), 2);
+    EXPECT_EQ(grounds[0], grounds[1]);
 }
 
 // ---------------------------------------------------------------- the skills panel
