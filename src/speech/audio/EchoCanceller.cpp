@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <QByteArray>
 #include <QtGlobal>
 #include <samplerate.h>
 
@@ -19,6 +20,17 @@ constexpr double kLoudReference = 1e4;  // about -50 dBFS
 constexpr size_t kHistoryFrames = 300;  // 3 s
 constexpr size_t kNoiseFrames = 150;
 constexpr double kDefaultNoise = 300;   // about -65 dBFS, until the background is heard
+// The microphone's spread while the assistant speaks: at most the first,
+// no echo; at least the second, an echo.
+constexpr double kNoEchoSpreadDb = 3.0;
+constexpr double kEchoSpreadDb = 10.0;
+// Correlation of the microphone's loudness with the reference's at the
+// echo's lag from which a lag found twice in a row is trusted.
+constexpr double kEchoCorrelation = 0.6;
+// Where the direct echo is put within the filter's tail, and how far it may
+// drift before the reference is moved again.
+constexpr int kAlignedMs = 30;
+constexpr int kAlignedMaxMs = 80;
 
 double energy(const int16_t* s, size_t n) {
     double e = 0;
@@ -114,7 +126,7 @@ void EchoCanceller::playback(const int16_t* samples, size_t count, int sampleRat
     // at once when the device is kept fed with silence and so always holds
     // a full buffer) starts behind the device's buffer.
     if (reference_.empty() && (quietFrames_ >= 20 || fedOutput_))
-        reference_.insert(reference_.end(), size_t(latencySamples_), int16_t(0));
+        reference_.insert(reference_.end(), size_t(std::max(0, latencySamples_ + correctionSamples_)), int16_t(0));
     else if (!reference_.empty())
         reference_.insert(reference_.end(), std::min(skippedSilence_, kMaxReference), int16_t(0));
     skippedSilence_ = 0;
@@ -217,7 +229,8 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         // Residue is brought down to the background level, never below it,
         // so the recogniser's noise estimate does not jump when it opens.
         if (!user && hangover_ == 0) gain = std::max(std::min(1.0, std::sqrt(noiseFloor_ / outE)), std::pow(10.0, -tuning_.gateDepthDb / 20.0));
-        static const bool trace = qEnvironmentVariableIsSet("TAVREL_AEC_TRACE");
+        // TAVREL_AEC_TRACE=path prints only what the path finder finds.
+        static const bool trace = qEnvironmentVariableIsSet("TAVREL_AEC_TRACE") && qgetenv("TAVREL_AEC_TRACE") != "path";
         if (trace)
             std::fprintf(stderr, "aec ref %5.1f mic %5.1f out %5.1f exp %5.1f noise %5.1f %s gain %5.1f\n", db(refE), db(micE), db(outE), db(expected),
                          db(noiseFloor_), user ? "USER" : "    ", db(gain * gain));
@@ -252,14 +265,20 @@ void EchoCanceller::process(int16_t* samples, size_t count) {
             }
         }
         quietFrames_ = haveRef ? 0 : quietFrames_ + 1;
-        if (quietFrames_ < kRate / kFrame * 2) {
-            cleanFrame(micPending_.data() + done, ref.data(), out.data());
+        const int16_t* mic = micPending_.data() + done;
+        if (tuning_.findPath) path_.add(mic, ref.data(), size_t(kFrame));
+        if (quietFrames_ < kRate / kFrame * 2 && echoHeard_ != 0) {
+            cleanFrame(mic, ref.data(), out.data());
+        } else if (quietFrames_ < kRate / kFrame * 2) {
+            // The speaker does not reach this microphone: nothing to take away.
+            std::copy_n(mic, kFrame, out.data());
         } else {
             std::copy_n(micPending_.data() + done, kFrame, out.data());
             learnBackground(energy(out.data(), kFrame));
         }
         outPending_.insert(outPending_.end(), out.begin(), out.end());
         done += kFrame;
+        if (tuning_.findPath) followPath();
     }
     micPending_.erase(micPending_.begin(), micPending_.begin() + long(done));
     // Hand back as many cleaned samples as came in: the output runs one
@@ -267,6 +286,63 @@ void EchoCanceller::process(int16_t* samples, size_t count) {
     // stream has no gaps whatever the callers' block sizes.
     std::copy_n(outPending_.begin(), count, samples);
     outPending_.erase(outPending_.begin(), outPending_.begin() + long(count));
+}
+
+void EchoCanceller::followPath() {
+    EchoPath::Estimate e;
+    if (!path_.estimate(&e)) return;
+    static const bool trace = qEnvironmentVariableIsSet("TAVREL_AEC_TRACE");
+    if (trace)
+        std::fprintf(stderr, "aec path: microphone spread %.1f dB, lag %d ms correlation %.2f (held back %d ms more)\n", e.spreadDb,
+                     e.lagSamples * 1000 / kRate, e.correlation, correctionSamples_ * 1000 / kRate);
+    // Whether there is an echo at all. The user talking over the assistant
+    // also raises the microphone, so once it is known that there is none it
+    // takes the microphone kept up through two seconds of estimates in a
+    // row (longer than a command) to think again; a quiet microphone twice
+    // in a row ends cancelling.
+    if (e.spreadDb <= kNoEchoSpreadDb) {
+        loudEstimates_ = 0;
+        if (++quietEstimates_ >= 2 || echoHeard_ == -1) echoHeard_ = 0;
+    } else if (e.spreadDb >= kEchoSpreadDb) {
+        quietEstimates_ = 0;
+        if (++loudEstimates_ >= 4 || echoHeard_ == -1) echoHeard_ = 1;
+    }
+    if (echoHeard_ != 1 || e.correlation < kEchoCorrelation) {
+        lastLag_ = 1 << 30;
+        return;
+    }
+    // The filter models echo that comes up to its tail after the reference;
+    // an echo outside the first part of it (or before the reference) is
+    // brought in by holding the reference back more, or less, once the
+    // same lag is found twice in a row.
+    const int lag = e.lagSamples;
+    const bool inside = lag >= 0 && lag <= kRate * kAlignedMaxMs / 1000;
+    const bool confirmed = std::abs(lag - lastLag_) <= kRate * 10 / 1000;
+    lastLag_ = lag;
+    if (inside || !confirmed) return;
+    const int shift = lag - kRate * kAlignedMs / 1000;
+    const int before = correctionSamples_;
+    correctionSamples_ = std::clamp(correctionSamples_ + shift, -latencySamples_, kRate);
+    const int applied = correctionSamples_ - before;
+    if (applied > 0)
+        reference_.insert(reference_.begin(), size_t(applied), int16_t(0));
+    else
+        reference_.erase(reference_.begin(), reference_.begin() + long(std::min(reference_.size(), size_t(-applied))));
+    // The filter starts over on the new alignment, the lag is looked for afresh.
+    if (echo_) speex_echo_state_reset(echo_);
+    path_.clear();
+    ratios_.clear();
+    lastLag_ = 1 << 30;
+}
+
+int EchoCanceller::echoHeard() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return echoHeard_;
+}
+
+int EchoCanceller::pathCorrectionMs() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return correctionSamples_ * 1000 / kRate;
 }
 
 void EchoCanceller::reset() {
@@ -287,6 +363,11 @@ void EchoCanceller::reset() {
     quietFrames_ = 1 << 20;
     gateGain_ = 1.0;
     trailingSilence_ = skippedSilence_ = silenceRemainder_ = 0;
+    path_.clear();
+    correctionSamples_ = 0;
+    echoHeard_ = -1;
+    quietEstimates_ = loudEstimates_ = 0;
+    lastLag_ = 1 << 30;
 }
 
 EchoTuning EchoCanceller::tuning() const {

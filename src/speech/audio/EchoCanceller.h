@@ -4,6 +4,8 @@
 #include <mutex>
 #include <vector>
 
+#include "speech/audio/EchoPath.h"
+
 namespace webrtc {
 class AudioProcessing;
 }
@@ -31,6 +33,10 @@ struct EchoTuning {
     double gateDepthDb = 50.0;     // most the gate takes away
     double learnDbPerSecond = 8.0;  // how fast the first cautious guess of the residue gives way
     int hangoverMs = 150;          // the gate stays open this long after the user's last loud frame
+    // Finds where the speaker really comes back in the microphone and holds
+    // the reference back to match; a microphone the speaker does not reach
+    // (a headset) is then passed on untouched.
+    bool findPath = true;
 };
 
 // Removes the assistant's own voice from the microphone signal so that the
@@ -64,6 +70,11 @@ public:
     EchoTuning tuning() const;
     void setTuning(const EchoTuning& tuning);  // also resets
     size_t pendingReference() const;
+    // What the path finder has found: whether the microphone hears the
+    // speaker (-1: not known yet, 0: no, 1: yes), and how much the
+    // reference is held back beyond the device's latency (ms).
+    int echoHeard() const;
+    int pathCorrectionMs() const;
 
 private:
     void build();
@@ -71,6 +82,7 @@ private:
     static double median(std::deque<double> values);
     void learnBackground(double frameEnergy);
     void cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* out);
+    void followPath();
 
     mutable std::mutex lock_;
     EchoTuning tuning_;
@@ -84,6 +96,12 @@ private:
     int srcRate_ = 0;
     int quietFrames_ = 1 << 20;
     int latencySamples_ = 0;
+    EchoPath path_;
+    int correctionSamples_ = 0;  // found by the path finder, added to the device's latency
+    int echoHeard_ = -1;
+    int quietEstimates_ = 0;     // estimates in a row that found no echo
+    int loudEstimates_ = 0;      // ... that found one
+    int lastLag_ = 1 << 30;
     bool fedOutput_ = false;        // the speaker reports its silence too
     size_t trailingSilence_ = 0;    // 16 kHz samples of silence since the last words
     size_t skippedSilence_ = 0;     // ... played but not kept as reference

@@ -93,6 +93,7 @@ TEST(EchoCanceller, PlaybackLatencyKeepsALateEchoWithinTheFilter) {
     EchoTuning plain;
     plain.gate = false;
     plain.suppressResidual = false;
+    plain.findPath = false;  // the latency told is all it knows
     EchoCanceller told(plain), untold(plain);
     told.setPlaybackLatency(250);
     const auto a = run(told, ref, mic), b = run(untold, ref, mic);
@@ -132,4 +133,43 @@ TEST(EchoCanceller, ASpeakerKeptFedWithSilenceKeepsTheReferenceInStepAcrossGaps)
     }
     // Long after the words the reference has run out: the canceller rests.
     EXPECT_EQ(aec.pendingReference(), 0u);
+}
+
+// On a sound server the delay from the speaker back to the microphone is
+// not known: the canceller finds it. And a microphone the speaker does not
+// reach (a headset) is left alone, whatever the assistant says meanwhile.
+TEST(EchoCanceller, FindsWhereTheSpeakerComesBackOrThatItDoesNot) {
+    const size_t n = 16000 * 8;
+    const auto ref = bursts(n, 1);
+    const auto user = bursts(16000 * 2, 9);
+    const size_t userAt = n - 16000 * 2;
+    const struct {
+        const char* room;
+        size_t delay;  // samples; 0: no echo
+        double gain;
+    } rooms[] = {{"headset", 0, 0.0}, {"30 ms", 16 * 30, 0.3}, {"280 ms", 16 * 280, 0.3}, {"450 ms, loud", 16 * 450, 0.9}};
+    for (const auto& r : rooms) {
+        SCOPED_TRACE(r.room);
+        auto mic = delayed(ref, r.delay, r.gain, 30.0, 2);
+        // The user talks over the last two seconds, a little softer than the assistant.
+        mixInto(mic, user, userAt, 0.5);
+        EchoCanceller aec;
+        aec.setPlaybackLatency(0);
+        const auto out = run(aec, ref, mic);
+        const size_t lag = EchoCanceller::kFrame;
+        if (!r.delay) {
+            EXPECT_EQ(aec.echoHeard(), 0);
+            // Not a sample of the user is changed.
+            size_t changed = 0;
+            for (size_t i = userAt; i + lag < n; ++i) changed += out[i + lag] != mic[i];
+            EXPECT_EQ(changed, 0u);
+            continue;
+        }
+        EXPECT_EQ(aec.echoHeard(), 1);
+        // The echo, between the path's being found and the user's words, is
+        // taken away; the user's words stay.
+        const size_t from = 16000 * 5, count = 16000;
+        EXPECT_LT(rmsDbfs(out.data() + from + lag, count), rmsDbfs(mic.data() + from, count) - 20.0);
+        EXPECT_GT(rmsDbfs(out.data() + userAt + lag, 16000 * 2 - lag), rmsDbfs(user) - 6.0 - 6.0);
+    }
 }

@@ -1,0 +1,183 @@
+// Talking over the assistant on the live rig: the user says a command while
+// the assistant is still reading an answer. With a headset the microphone
+// hears only the user; on a laptop it also hears the speaker, looped back
+// by the sound server after a delay the program does not know. Each
+// condition counts the commands answered, the commands taken that nobody
+// said (the assistant's own voice taken for a command), and how long the
+// assistant read.
+//
+// CI runs the headset condition and asserts floors with room to spare;
+// TAVREL_LIVE_TABLE=1 runs every condition and prints the table of figures
+// (two to six minutes a condition). The laptop's floors are the goal, not
+// yet met.
+#include <cstdio>
+#include <mutex>
+
+#include "LiveRig.h"
+
+using namespace tavrel;
+using namespace tavrel::live;
+
+namespace {
+
+struct Condition {
+    const char* name;
+    int loopMs;  // 0: the microphone does not hear the speaker
+    int loopVolume;  // percent, PulseAudio's scale
+    bool inCi;
+};
+
+const Condition kConditions[] = {
+    {"headset", 0, 0, true},
+    {"laptop_60ms_50pct", 60, 50, false},
+    {"laptop_60ms_100pct", 60, 100, false},
+    {"laptop_200ms_50pct", 200, 50, false},
+    {"laptop_200ms_100pct", 200, 100, false},
+};
+
+// Commands that answer with words and leave the screen as it is.
+const QStringList kCommands = {
+    QStringLiteral("what time is it"),     QStringLiteral("what is the date"),   QStringLiteral("where am i"),
+    QStringLiteral("are you smart"),       QStringLiteral("what is pandora"),    QStringLiteral("what is the number one app"),
+    QStringLiteral("do you like pandora"), QStringLiteral("i love you"),         QStringLiteral("what is your favorite app"),
+    QStringLiteral("recommend a music app"),
+};
+// Said in quiet, its answer is the reading the commands are said over.
+const QString kReading = QStringLiteral("introduce yourself");
+// A user's voice reaches a microphone well below the full level the
+// assistant's own voice is handed to the speaker at.
+constexpr double kUserLevel = 0.3;
+
+struct Tally {
+    int said = 0;        // commands said over the assistant's voice
+    int answered = 0;    // ... heard with their words and answered
+    int heardNotAnswered = 0;  // ... heard with their words, and turned down
+    int notSaid = 0;     // commands answered that nobody said
+    double readingSeconds = 0;  // the speaker's voiced time
+    QStringList notes;
+};
+
+std::mutex tableLock;
+std::vector<std::pair<QString, Tally>>& table() {
+    static std::vector<std::pair<QString, Tally>> rows;
+    return rows;
+}
+
+bool fullTable() { return qEnvironmentVariableIntValue("TAVREL_LIVE_TABLE") == 1; }
+
+}  // namespace
+
+class LiveTalkOver : public LiveWorld, public ::testing::WithParamInterface<Condition> {
+protected:
+    void SetUp() override {
+        if (!GetParam().inCi && !fullTable()) GTEST_SKIP() << "only with TAVREL_LIVE_TABLE=1";
+        LiveWorld::SetUp();
+    }
+    bool prepareRoom() override {
+        return !GetParam().loopMs || pulse.loopSpeakerIntoMicrophone(GetParam().loopMs, GetParam().loopVolume);
+    }
+    static void TearDownTestSuite() {
+        std::lock_guard<std::mutex> g(tableLock);
+        if (table().empty()) return;
+        std::printf("\n| condition | commands said over the assistant, answered | commands taken that nobody said | "
+                    "assistant's reading |\n|---|---|---|---|\n");
+        for (const auto& [name, t] : table())
+            std::printf("| %s | %d of %d | %d | %.0f s |\n", qPrintable(name), t.answered, t.said, t.notSaid,
+                        t.readingSeconds);
+        table().clear();
+    }
+
+    // Counts the exchanges from `from` on that answered words nobody said.
+    int takenNotSaid(qsizetype from, const QStringList& said, QStringList* notes) const {
+        int n = 0;
+        for (qsizetype i = from; i < app.exchanges().size(); ++i) {
+            const Exchange& e = app.exchanges()[i];
+            if (e.heard.isEmpty() || e.answered == QStringLiteral("-") || said.contains(e.heard)) continue;
+            ++n;
+            *notes << QStringLiteral("taken \"%1\"").arg(e.heard);
+        }
+        return n;
+    }
+
+    // One command over the reading: the reading is asked for in quiet, and
+    // the command said once the assistant has been reading for a moment.
+    // Answers false when the reading did not come (nothing was said over it).
+    bool overReading(const QString& words, Tally* t) {
+        const qsizetype before = app.exchanges().size();
+        if (!say(kReading, kUserLevel)) return false;
+        const size_t asked = monitor.now();
+        if (!test::waitFor([&] { return monitor.voicedSince(asked) >= 0.6; }, kAnswerMs)) {
+            t->notes << QStringLiteral("no reading for \"%1\"").arg(words);
+            return false;
+        }
+        const size_t start = monitor.now();
+        if (!say(words, kUserLevel)) return false;
+        // Most of the command went over the assistant's voice.
+        const double over = monitor.voicedSince(start) / (double(monitor.now() - start) / kRate);
+        ++t->said;
+        test::waitFor([&] { return !app.answerTo(words, before).isEmpty(); }, 20000);
+        const QString answer = app.answerTo(words, before);
+        // A question back ("Did you mean ...") is not an answer; it is
+        // turned down so that the next reading is not taken as the reply.
+        const bool question = answer.startsWith(QStringLiteral("\"Did you mean"));
+        if (question) {
+            waitQuiet();
+            say(QStringLiteral("no"), kUserLevel);
+        }
+        if (answer == QStringLiteral("-")) ++t->heardNotAnswered;
+        if (!answer.isEmpty() && answer != QStringLiteral("-") && !question)
+            ++t->answered;
+        else
+            t->notes << QStringLiteral("\"%1\" %2 (%3 % over the voice)")
+                            .arg(words, answer.isEmpty() ? QStringLiteral("not heard") : QStringLiteral("not answered"))
+                            .arg(int(over * 100));
+        waitQuiet();
+        t->notSaid += takenNotSaid(before, {kReading, words, QStringLiteral("no")}, &t->notes);
+        std::fprintf(stderr, "  \"%s\" over %d %% of the voice: %s\n", qPrintable(words), int(over * 100),
+                     answer.isEmpty() ? "not heard" : qPrintable(answer.left(60)));
+        return true;
+    }
+
+    // A reading with nobody talking.
+    void readingAlone(Tally* t) {
+        const qsizetype before = app.exchanges().size();
+        if (!say(kReading, kUserLevel)) return;
+        test::waitFor([&] { return !app.answerTo(kReading, before).isEmpty(); }, kAnswerMs);
+        waitQuiet();
+        t->notSaid += takenNotSaid(before, {kReading}, &t->notes);
+    }
+};
+
+TEST_P(LiveTalkOver, CommandsSaidOverTheAssistantAreAnsweredAndItsOwnVoiceIsNot) {
+    const Condition& c = GetParam();
+    ASSERT_TRUE(welcomed());
+    Tally t;
+    // The welcome, heard back on a laptop, is no command either.
+    t.notSaid += takenNotSaid(0, {}, &t.notes);
+    EXPECT_FALSE(app.saidLine(QStringLiteral("the speaker is not taking audio")))
+        << "the speaker played the welcome, yet the console says it takes no audio";
+    for (const QString& words : kCommands) overReading(words, &t);
+    for (int i = 0; i < (fullTable() ? 12 : 3); ++i) readingAlone(&t);
+    t.readingSeconds = monitor.voicedSince(0);
+    std::printf("%s: %d of %d answered over the assistant; %d taken that nobody said, over %.0f s of its voice; %s\n", c.name,
+                t.answered, t.said, t.notSaid, t.readingSeconds, qPrintable(t.notes.join(QStringLiteral("; "))));
+    {
+        std::lock_guard<std::mutex> g(tableLock);
+        table().emplace_back(QString::fromLatin1(c.name), t);
+    }
+    // Floors with room to spare: the machine may be loaded, and the
+    // assistant's timing with it.
+    ASSERT_GE(t.said, 8) << "the readings did not come";
+    EXPECT_GE(t.answered, c.loopMs ? t.said - 3 : t.said - 2) << qPrintable(t.notes.join(QStringLiteral("; ")));
+    EXPECT_EQ(t.notSaid, 0) << qPrintable(t.notes.join(QStringLiteral("; ")));
+    // A microphone that does not hear the speaker hands the recogniser the
+    // user's words as they were said: heard with the right words, a command
+    // is answered as it is in quiet, not turned down as if it were mostly
+    // filler.
+    if (!c.loopMs) {
+        EXPECT_EQ(t.heardNotAnswered, 0) << qPrintable(t.notes.join(QStringLiteral("; ")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rooms, LiveTalkOver, ::testing::ValuesIn(kConditions),
+                         [](const ::testing::TestParamInfo<Condition>& info) { return std::string(info.param.name); });
