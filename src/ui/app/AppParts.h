@@ -34,6 +34,8 @@ public:
     // What the coordinator navigates (the real navigation controller).
     virtual NavigationHost* host() = 0;
     virtual void popToRootViewControllerAnimated(bool animated) = 0;
+    // A sign-out: every screen goes back and the root shows its own view.
+    virtual void returnToRoot() { popToRootViewControllerAnimated(false); }
     // Nothing of the previous user stays (a sign-in by someone else).
     virtual void cleanDashboard() = 0;
     virtual void refreshTopViewController() = 0;

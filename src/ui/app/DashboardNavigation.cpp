@@ -1,5 +1,6 @@
 #include "ui/app/DashboardNavigation.h"
 
+#include "ui/screens/DashboardViewController.h"
 #include "ui/screens/TavrelNavigationController.h"
 #include "ui/sound/SoundControlView.h"
 
@@ -19,6 +20,16 @@ NavigationHost* DashboardNavigation::host() { return nav_; }
 
 void DashboardNavigation::popToRootViewControllerAnimated(bool animated) {
     if (nav_) nav_->popToRootViewControllerAnimated(animated);
+}
+
+void DashboardNavigation::returnToRoot() {
+    if (!nav_) return;
+    nav_->popToRootViewControllerAnimated(false);
+    // The dashboard itself back on its grid: no configuration, help or form.
+    DashboardViewController* dash = nav_->dashBoardViewController();
+    dash->hideConfiguration(false);
+    if (!dash->isShowingMainView()) dash->switchBackToMainView();
+    if (dash->mainView() && dash->mainView()->isEditing()) dash->endEditing();
 }
 
 void DashboardNavigation::cleanDashboard() {

@@ -19,6 +19,7 @@ public:
     QWidget* view() override;
     NavigationHost* host() override;
     void popToRootViewControllerAnimated(bool animated) override;
+    void returnToRoot() override;
     void cleanDashboard() override;
     void refreshTopViewController() override;
     void showMicHint() override;

@@ -115,8 +115,9 @@ void TavrelAppDelegate::installServices() {
     services.makeStateChart = TavrelEmotionStateChart::make;
     services.guideMessage = [](const QString& view, const QString& part) { return Util::getGuideMessage(view, part); };
     QPointer<TavrelAppDelegate> self(this);
+    // The coordinator's way to the sign-in panel is a sign-out.
     services.application = std::make_shared<AppApplicationHost>([self] {
-        if (self) self->showLoginWindow();
+        if (self) self->signedOut();
     });
     services.socialAccount = std::make_shared<FaceBookAccountAdapter>();
     installQuestions(services);
@@ -144,6 +145,9 @@ void TavrelAppDelegate::installServices() {
     ModelHooks::setSoundSettings(soundSettings_.get());
     // The advertising library's hooks; it keeps the adapter of each sign-in.
     advertising_ = std::make_unique<AdvertisingLibrary>();
+    // An advertisement covers the assistant's window, whichever window of
+    // the program is active (the typed console, an alert).
+    QuilHandler::environment().overlayWindow = [window = window_] { return window.data(); };
     TavrelAlert::setHostWindow(window_);
     TavrelAlert::setShowDashboard([self] {
         if (self) self->showDashBoard();
@@ -268,6 +272,13 @@ void TavrelAppDelegate::showLoginWindow() {
     raiseDialog();
     emit loginShown();
     if (appearing) loginController_->viewWillAppear();
+}
+
+void TavrelAppDelegate::signedOut() {
+    // Nothing of the session stays open beneath the sign-in: the next
+    // sign-in, the same user's too, starts at the dashboard.
+    if (navigationController_) navigationController_->returnToRoot();
+    showLoginWindow();
 }
 
 void TavrelAppDelegate::userDidFinishAuthentication() {

@@ -51,6 +51,8 @@ public:
 
     void applicationDidFinishLaunching();
     void showLoginWindow();
+    // The user signed out (the coordinator's logout).
+    void signedOut();
     void userDidFinishAuthentication() override;
     void showDashBoard();
     void applicationDidEnterBackground();

@@ -152,17 +152,21 @@ void TavrelConfigurationViewController::showSettings(const ConfigurationEntry* e
 
 void TavrelConfigurationViewController::finishShowSettingsAnimation() {
     TavrelSettingView* page = openPage();
-    if (!page || !controller_) return;
+    if (!page || !controller_ || pageClosing_) return;
     controller_->setRightBarButtonItem(page->doneButton());
     controller_->setLeftBarButtonItem(page->cancelButton());
 }
 
 void TavrelConfigurationViewController::hideSettings(const ConfigurationEntry* entry) {
     TavrelSettingView* page = pages_.value(entry);
-    if (!page || !pageOpen_) return;
+    if (!page || !pageOpen_ || pageClosing_) return;
+    pageClosing_ = true;
     page->viewWillDisappear();
     if (controller_) {
         controller_->setLeftBarButtonItem(nullptr);
+        // The page's "Done" goes with it: a second tap during the slide
+        // would save the page again.
+        controller_->setRightBarButtonItem(nullptr);
         controller_->setToolbarEnabled(true);
         controller_->setTitleBarItem(kTitle);
     }
@@ -173,6 +177,7 @@ void TavrelConfigurationViewController::finishHideSettingsAnimation() {
     if (!pageOpen_) return;
     if (TavrelSettingView* page = openPage()) page->hide();
     pageOpen_ = false;
+    pageClosing_ = false;
     if (controller_) {
         controller_->setLeftBarButtonItem(nullptr);
         controller_->setRightBarButtonItem(done_);
@@ -192,8 +197,9 @@ AttributePtr TavrelConfigurationViewController::tavrelViewAttributeStructureForI
 void TavrelConfigurationViewController::cancelSettings() { hideSettings(session_->selectedEntry()); }
 
 void TavrelConfigurationViewController::saveUpdatedItem(const TavrelItemPtr& item, int) {
-    // The page stays until the model announces the change.
-    if (item) session_->save(*item);
+    // The page stays until the model announces the change; a closing page
+    // has been saved (or cancelled) already.
+    if (item && pageOpen_ && !pageClosing_) session_->save(*item);
 }
 
 // ---------------------------------------------------------------- table

@@ -112,6 +112,7 @@ private:
     QPointer<QLabel> clientVer_;
     QPointer<QLabel> patch_;
     bool pageOpen_ = false;
+    bool pageClosing_ = false;  // the closing slide is under way
 };
 
 }  // namespace tavrel

@@ -6,10 +6,13 @@
 
 namespace tavrel {
 
-QWidget* panelTargetWindow(QWidget* fallback) {
+QWidget* panelTargetWindow(QWidget* assistantWindow) {
+    // Whatever other window of ours is active (the typed console, an alert,
+    // the terms) takes no panel: they all belong over the assistant.
+    if (assistantWindow) return assistantWindow;
     QWidget* active = QApplication::activeWindow();
     if (!active || QString::fromLatin1(active->metaObject()->className()).contains(QLatin1String("Alert")))
-        return fallback;
+        return nullptr;
     return active;
 }
 

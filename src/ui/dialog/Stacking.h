@@ -12,9 +12,9 @@ inline constexpr int kAdvertisement = 555;
 inline constexpr int kLockScreen = 999;
 }  // namespace overlaytag
 
-// The window a panel goes on: the active window unless there is none or it
-// is an alert box, else the application's first window (`fallback`).
-QWidget* panelTargetWindow(QWidget* fallback);
+// The window a panel goes on: the assistant's window when it is known;
+// otherwise the active window unless there is none or it is an alert box.
+QWidget* panelTargetWindow(QWidget* assistantWindow);
 
 // Puts `panel` on `window` covering it, in front of everything but the
 // advertisement overlay and the lock screen, which are brought to the front

@@ -54,7 +54,6 @@ QStringList captureSettingsScreens(TavrelNavigationController& nav, const QStrin
     if (cities->currentView() == cities->settingView() && savePicture(&nav, dir, "settings_page.png", waitFor))
         missing.removeAll("settings_page.png");
     if (TavrelSettingView* form = cities->settingsForm()) form->cancelSettings();
-    cities->endEditing();
 
     // A new city: the presets, then the look-up with its results.
     cities->addItemAtLastIndex();

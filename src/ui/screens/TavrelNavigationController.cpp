@@ -3,7 +3,11 @@
 #include "ui/kit/Artwork.h"
 #include "ui/sound/SoundControlView.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QStyleHints>
+#include <QWindow>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLinearGradient>
@@ -69,9 +73,11 @@ TavrelNavigationController::TavrelNavigationController(QWidget* parent) : QWidge
     tutorial_ = new TutorialViewController(this, this);
     tutorial_->setGeometry(rect());
     showTop();
+    qApp->installEventFilter(this);
 }
 
 TavrelNavigationController::~TavrelNavigationController() {
+    qApp->removeEventFilter(this);
     if (TavrelBrain::getMainNavController() == this) TavrelBrain::setMainNavController(nullptr);
     for (TavrelViewController* c : allControllers_) c->disconnect(this);
 }
@@ -154,7 +160,9 @@ void TavrelNavigationController::watch(TavrelViewController* controller) {
         if (controller == topViewController()) refreshBars();
     });
     connect(controller, &TavrelViewController::currentViewChanged, this, [this, controller] {
-        if (controller == topViewController()) refreshBars();
+        if (controller != topViewController()) return;
+        ++screenChanges_;
+        refreshBars();
     });
 }
 
@@ -179,6 +187,12 @@ void TavrelNavigationController::returnToPool(TavrelViewController* controller) 
     screens_->removeWidget(controller->view());
     controller->view()->hide();
     pool_.append(controller);
+}
+
+void TavrelNavigationController::returnFlowToPool() {
+    for (TavrelViewController* c : std::as_const(flow_)) returnToPool(c);
+    flow_.clear();
+    removeObserversInPool();
 }
 
 void TavrelNavigationController::removeObserversInPool() {
@@ -214,6 +228,9 @@ void TavrelNavigationController::pushNextControllerWithTavrelItem(const TavrelIt
         const QString reason = next->configurationError();
         presentError(QStringLiteral("Tavrel cannot show this screen yet.\n%1").arg(reason),
                      QStringLiteral("Tavrel cannot show this screen yet!"));
+        // A skill refused at its first screen leaves nothing queued: the
+        // next skill starts a flow of its own.
+        if (topViewController() == dashboard_) returnFlowToPool();
         emit screenRefused(reason);
         return;
     }
@@ -273,9 +290,7 @@ TavrelViewController* TavrelNavigationController::popViewController(bool) {
         activeSource_ = nullptr;
         if (top->model()) top->model()->setParentModel(nullptr);
         returnToPool(top);
-        for (TavrelViewController* c : std::as_const(flow_)) returnToPool(c);
-        flow_.clear();
-        removeObserversInPool();
+        returnFlowToPool();
     } else {
         flow_.prepend(top);
     }
@@ -299,9 +314,7 @@ QList<TavrelViewController*> TavrelNavigationController::popToRootViewController
         returnToPool(c);
     }
     activeSource_ = nullptr;
-    for (TavrelViewController* c : std::as_const(flow_)) returnToPool(c);
-    flow_.clear();
-    removeObserversInPool();
+    returnFlowToPool();
     showTop();
     TavrelBrain::resetIdleTimer();
     return popped;
@@ -331,6 +344,39 @@ void TavrelNavigationController::askQuestion() { TavrelBrain::askQuestion(); }
 
 // ---------------------------------------------------------------- showing
 
+bool TavrelNavigationController::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonRelease)
+        return false;
+    // Each press once, where it reaches the window, before any screen has it.
+    if (!isVisible() || !watched->isWindowType() || watched != static_cast<QObject*>(window()->windowHandle()))
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const quint64 at = mouse->timestamp();
+    const bool changedSincePress = pressSeen_ && screenChanges_ != changesAtPress_;
+    const bool withinDoubleClick =
+        pressSeen_ && at >= pressAt_ && at - pressAt_ < quint64(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    switch (type) {
+        case QEvent::MouseButtonPress:
+            if (changedSincePress && withinDoubleClick) {
+                swallowingPress_ = true;
+                return true;
+            }
+            swallowingPress_ = false;
+            pressSeen_ = true;
+            pressAt_ = at;
+            changesAtPress_ = screenChanges_;
+            return false;
+        case QEvent::MouseButtonDblClick:
+            // It would reach the new screen as a press of its own.
+            return swallowingPress_ || changedSincePress;
+        default:
+            if (!swallowingPress_) return false;
+            swallowingPress_ = false;
+            return true;
+    }
+}
+
 void TavrelNavigationController::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // Put on the window (at a sign-in): the screen on top appears. The
@@ -350,6 +396,7 @@ void TavrelNavigationController::showEvent(QShowEvent* event) {
 void TavrelNavigationController::showTop() {
     TavrelViewController* top = topViewController();
     if (!top) return;
+    ++screenChanges_;
     if (screens_->indexOf(top->view()) < 0) screens_->addWidget(top->view());
     screens_->setCurrentWidget(top->view());
     top->view()->show();

@@ -122,6 +122,7 @@ signals:
     void screenRefused(const QString& reason);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -131,6 +132,8 @@ private:
     TavrelViewController* takeFromPool();
     void returnToPool(TavrelViewController* controller);
     void removeObserversInPool();
+    // Every controller still queued goes back to the pool.
+    void returnFlowToPool();
     void showTop();
     void refreshBars();
     void watch(TavrelViewController* controller);
@@ -157,6 +160,14 @@ private:
     QPointer<QAction> soundItem_;
     QPointer<QAction> microphoneItem_;
     QPointer<SoundControlView> soundControl_;
+
+    // The press that starts a screen change is the last the screens take
+    // for a double click's time: its second press goes to no screen.
+    int screenChanges_ = 0;  // pushes, pops and a screen's own view switches
+    bool pressSeen_ = false;
+    quint64 pressAt_ = 0;      // the last press let through (event time)
+    int changesAtPress_ = 0;
+    bool swallowingPress_ = false;  // its double click and release go too
 };
 
 }  // namespace tavrel

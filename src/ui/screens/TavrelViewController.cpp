@@ -369,8 +369,10 @@ void TavrelViewController::switchBackToMainView() {
     if (mainView_) {
         showView(mainView_->widget());
         currentView_ = mainView_;
-        if (mainView_->isEditing()) mainView_->setEditing(false, true);
     }
+    // Back from an item's form the screen leaves editing too: its own hold
+    // goes and Edit is offered again.
+    if (editHold_ || (mainView_ && mainView_->isEditing())) endEditing();
     isBasicToolBar_ = false;
     toolbarItems_.clear();
     viewWillAppear();
