@@ -30,12 +30,16 @@
 namespace tavrel::bench {
 
 struct Voice {
-    enum Kind { Formant, Klatt, Festival };
+    // Formant: one of the assistant's voices; Klatt and Variant: an eSpeak NG
+    // voice and variant named in variant.
+    enum Kind { Formant, Klatt, Festival, Variant };
     Kind kind = Formant;
     QString name;     // as printed
     int index = 0;    // Formant: the assistant's voice number
-    QString variant;  // Klatt: eSpeak NG's voice and variant, e.g. "en-us+klatt2"
+    QString variant;  // Klatt: eSpeak NG's voice and variant, e.g. "en-us+klatt2"; Festival: its voice
 };
+
+inline const QString kFestivalKed = QStringLiteral("ked_diphone");
 
 // The assistant's three voices, three of eSpeak NG's Klatt variants of
 // American English, and Festival's diphone voice.
@@ -46,16 +50,34 @@ inline std::vector<Voice> speechVoices() {
             {Voice::Klatt, QStringLiteral("klatt"), 0, QStringLiteral("en-us+klatt")},
             {Voice::Klatt, QStringLiteral("klatt2"), 0, QStringLiteral("en-us+klatt2")},
             {Voice::Klatt, QStringLiteral("klatt4"), 0, QStringLiteral("en-us+klatt4")},
-            {Voice::Festival, QStringLiteral("festival-ked"), 0, {}}};
+            {Voice::Festival, QStringLiteral("festival-ked"), 0, kFestivalKed}};
 }
 
-inline const char* kindName(Voice::Kind k) {
-    switch (k) {
-    case Voice::Formant: return "eSpeak NG formant";
-    case Voice::Klatt: return "eSpeak NG Klatt";
-    case Voice::Festival: return "Festival diphone (kdlpc16k)";
+// Voices no threshold is ever set on: none of them speaks in the tuning set
+// or in the babble. eSpeak NG's male formant variants and two Klatt
+// variants, Festival's other American diphone voice and its HTS voice
+// (statistical, from a woman's recordings).
+inline std::vector<Voice> unseenVoices() {
+    return {{Voice::Variant, QStringLiteral("m2"), 0, QStringLiteral("en-us+m2")},
+            {Voice::Variant, QStringLiteral("m5"), 0, QStringLiteral("en-us+m5")},
+            {Voice::Klatt, QStringLiteral("klatt5"), 0, QStringLiteral("en-us+klatt5")},
+            {Voice::Klatt, QStringLiteral("klatt6"), 0, QStringLiteral("en-us+klatt6")},
+            {Voice::Festival, QStringLiteral("festival-kal"), 0, QStringLiteral("kal_diphone")},
+            {Voice::Festival, QStringLiteral("festival-slt"), 0, QStringLiteral("cmu_us_slt_arctic_hts")}};
+}
+
+// The group a voice is counted in, for the tables.
+inline QString groupName(const Voice& v) {
+    switch (v.kind) {
+    case Voice::Formant: return QStringLiteral("eSpeak NG formant");
+    case Voice::Klatt: return QStringLiteral("eSpeak NG Klatt");
+    case Voice::Variant: return QStringLiteral("eSpeak NG formant, male");
+    case Voice::Festival:
+        if (v.variant == kFestivalKed) return QStringLiteral("Festival diphone (kdlpc16k)");
+        if (v.variant.endsWith(QLatin1String("_diphone"))) return QStringLiteral("Festival diphone (%1)").arg(v.variant.section('_', 0, 0));
+        return QStringLiteral("Festival HTS (%1)").arg(v.variant.section('_', 2, 2));
     }
-    return "";
+    return {};
 }
 
 struct Condition {
@@ -109,14 +131,22 @@ public:
         return festivalOk_;
     }
 
+    // Whether Festival has that voice installed.
+    bool festivalHas(const QString& voice) {
+        if (!festivalAvailable()) return false;
+        for (const QString& lang : QDir(QStringLiteral("/usr/share/festival/voices")).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (QFileInfo::exists(QStringLiteral("/usr/share/festival/voices/%1/%2").arg(lang, voice))) return true;
+        return false;
+    }
+
     // Makes the Festival recordings that the cache lacks, in one run of the
     // synthesiser. Phrases with their kit speeds.
-    void prepareFestival(const std::vector<std::pair<QString, int>>& phrases) {
-        if (!festivalAvailable()) return;
-        QString script = QStringLiteral("(voice_ked_diphone)\n");
+    void prepareFestival(const std::vector<std::pair<QString, int>>& phrases, const QString& voice = kFestivalKed) {
+        if (!festivalHas(voice)) return;
+        QString script = QStringLiteral("(voice_%1)\n").arg(voice);
         QStringList made;
         for (const auto& [text, speed] : phrases) {
-            const QString path = festivalPath(text, speed);
+            const QString path = festivalPath(text, speed, voice);
             if (QFileInfo::exists(path) || made.contains(path)) continue;
             made << path;
             QString quoted = text;
@@ -137,7 +167,7 @@ public:
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
         f.write(script.toUtf8());
         f.close();
-        std::fprintf(stderr, "synthesising %d phrases with Festival...\n", int(made.size()));
+        std::fprintf(stderr, "synthesising %d phrases with Festival's %s...\n", int(made.size()), qPrintable(voice));
         QProcess p;
         p.start(QStringLiteral("festival"), {QStringLiteral("-b"), scriptPath});
         if (!p.waitForFinished(600000) || p.exitCode() != 0)
@@ -152,11 +182,12 @@ public:
         switch (v.kind) {
         case Voice::Formant: return formant_.say(text, v.index, speed);
         case Voice::Klatt:
+        case Voice::Variant:
             return resample(espeak::render({v.variant, QStringLiteral("en-us")}, EspeakKit::wordsPerMinute(speed), 50, text),
                             ttskit::kSampleRate, 16000);
         case Voice::Festival: {
-            const QString path = festivalPath(text, speed);
-            if (!QFileInfo::exists(path)) prepareFestival({{text, speed}});
+            const QString path = festivalPath(text, speed, v.variant);
+            if (!QFileInfo::exists(path)) prepareFestival({{text, speed}}, v.variant);
             PcmAudio audio;
             if (!readWavFile(path, &audio)) return {};
             return resample(audio.samples, audio.sampleRate, 16000);
@@ -208,9 +239,10 @@ public:
 private:
     static double festivalStretch(int speed) { return 175.0 / EspeakKit::wordsPerMinute(speed); }
 
-    QString festivalPath(const QString& text, int speed) const {
+    QString festivalPath(const QString& text, int speed, const QString& voice) const {
         const QByteArray hash = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha1).toHex().left(12);
-        return cacheDir_ + QStringLiteral("/festival-ked-%1-%2.wav").arg(speed).arg(QString::fromLatin1(hash));
+        const QString tag = voice == kFestivalKed ? QStringLiteral("ked") : voice;
+        return cacheDir_ + QStringLiteral("/festival-%1-%2-%3.wav").arg(tag).arg(speed).arg(QString::fromLatin1(hash));
     }
 
     // Babble: six talkers of other voices reading other sentences, each at

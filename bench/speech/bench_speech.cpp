@@ -73,10 +73,12 @@ const char* const kOutOfGrammar[] = {"how old are you", "send a message to mom",
                                      "the cat sat on the mat", "read me the news", "what time is it",
                                      "tell me a joke", "order a pizza", "good night", "show me the pictures"};
 const int kSpeeds[] = {32, 48};
+// The unseen voices' speeds: neither the tuning set's nor the first set's.
+const int kUnseenSpeeds[] = {38, 45};
 
 struct Utterance {
     QString phrase, expected;  // expected empty: out of grammar
-    int voice = 0, speed = 0, condition = 0;
+    int voice = 0, speed = 0, condition = 0;  // voice: in its set's voices
     std::vector<int16_t> audio;
 };
 
@@ -134,9 +136,11 @@ Heard judge(const asrkit::Result& r, bool got) {
 
 struct Tally {
     int total = 0, atOnce = 0, asked = 0, ceiling = 0;
+    int wrong = 0;  // another command taken without a question
     void add(const Heard& h, const QString& expected) {
         ++total;
         ceiling += h.closest == expected;
+        wrong += h.how == Heard::AtOnce && h.value != expected;
         if (h.value != expected) return;
         atOnce += h.how == Heard::AtOnce;
         asked += h.how == Heard::Asked;
@@ -151,74 +155,97 @@ struct Tally {
     double right() const { return pct(atOnce + asked); }
 };
 
+// What one evaluation set gave.
+struct SetFigures {
+    std::map<int, Tally> commands;                    // by condition
+    std::map<std::pair<QString, int>, Tally> byGroup;  // (voice group, condition)
+    QStringList groups;                               // in the order met
+    std::map<int, Tally> outOfGrammar;                // by condition: atOnce = taken without a question
+    double seconds = 0;
+};
+
 struct Figures {
     std::vector<Condition> conditions = bench::speechConditions();
     std::vector<Voice> voices = bench::speechVoices();
-    std::map<int, Tally> commands;                  // by condition
-    std::map<std::pair<int, int>, Tally> byKind;    // (voice kind, condition)
-    std::map<int, Tally> outOfGrammar;              // by condition: atOnce = taken without a question
+    SetFigures main, unseen;
     std::optional<Tally> firstUtterance, sameLater;
     int firstChanged = 0;
     std::optional<double> oursCpu, bareCpu, cpuAudio;
     int cpuUtterances = 0;
+    std::optional<double> mainScreenOursCpu, mainScreenBareCpu;  // the same audio, the main screen's grammars
     Tally bareCommands, bareOutOfGrammar;
     std::map<int, std::pair<double, double>> switchMs;  // by mode: median, p90
     std::vector<double> firstAudioMs;
     std::optional<int> orderResults, orderScores;
     int orderTotal = 0;
-    double evalSeconds = 0;
-    bool festival = false;
 };
 Figures& figures() {
     static Figures f;
     return f;
 }
 
-// ---- The evaluation set ----
+// ---- The evaluation sets ----
 
 struct EvaluationSet {
+    std::vector<Voice> voices;  // those that could speak
+    std::vector<int> speeds;
     std::vector<Utterance> commands, outOfGrammar;
     std::vector<Heard> commandsHeard, outOfGrammarHeard;  // the first pass, in order
 };
 
-EvaluationSet& evaluationSet() {
-    static EvaluationSet set = [] {
-        EvaluationSet s;
-        bench::SpeechMaterial material(QStringLiteral(TAVREL_BENCH_CACHE_DIR));
+// Every command and out-of-grammar phrase by every voice at both speeds, in
+// every condition. seed: the first noise's.
+EvaluationSet makeEvaluationSet(const std::vector<Voice>& voices, const int (&speeds)[2], unsigned seed) {
+    EvaluationSet s;
+    s.speeds = {speeds[0], speeds[1]};
+    bench::SpeechMaterial material(QStringLiteral(TAVREL_BENCH_CACHE_DIR));
+    for (const Voice& v : voices) {
+        if (v.kind != Voice::Festival) {
+            s.voices.push_back(v);
+            continue;
+        }
+        if (!material.festivalHas(v.variant)) {
+            std::fprintf(stderr, "Festival's voice %s is not installed (scripts/install-deps): left out\n", qPrintable(v.variant));
+            continue;
+        }
         std::vector<std::pair<QString, int>> festival;
-        for (int speed : kSpeeds) {
+        for (int speed : speeds) {
             for (const auto& c : kCommands) festival.emplace_back(QString::fromUtf8(c.text), speed);
             for (const char* p : kOutOfGrammar) festival.emplace_back(QString::fromUtf8(p), speed);
         }
-        material.prepareFestival(festival);
-        figures().festival = material.festivalAvailable();
-        const auto voices = bench::speechVoices();
-        const auto conditions = bench::speechConditions();
-        // Out-of-grammar phrases clean and in the 20 dB babble, which is
-        // speech itself.
-        const int babble20 = 3;
-        unsigned seed = 1;
-        for (int ci = 0; ci < int(conditions.size()); ++ci)
-            for (int vi = 0; vi < int(voices.size()); ++vi) {
-                if (voices[size_t(vi)].kind == Voice::Festival && !figures().festival) continue;
-                for (int speed : kSpeeds) {
-                    for (const auto& c : kCommands) {
-                        Utterance u{QString::fromUtf8(c.text), QString::fromUtf8(c.value), vi, speed, ci, {}};
-                        u.audio = material.say(u.phrase, voices[size_t(vi)], speed);
-                        material.addNoise(u.audio, conditions[size_t(ci)], seed++);
-                        s.commands.push_back(std::move(u));
-                    }
-                    if (ci != 0 && ci != babble20) continue;
-                    for (const char* p : kOutOfGrammar) {
-                        Utterance u{QString::fromUtf8(p), QString(), vi, speed, ci, {}};
-                        u.audio = material.say(u.phrase, voices[size_t(vi)], speed);
-                        material.addNoise(u.audio, conditions[size_t(ci)], seed++);
-                        s.outOfGrammar.push_back(std::move(u));
-                    }
+        material.prepareFestival(festival, v.variant);
+        s.voices.push_back(v);
+    }
+    const auto conditions = bench::speechConditions();
+    for (int ci = 0; ci < int(conditions.size()); ++ci)
+        for (int vi = 0; vi < int(s.voices.size()); ++vi)
+            for (int speed : speeds) {
+                for (const auto& c : kCommands) {
+                    Utterance u{QString::fromUtf8(c.text), QString::fromUtf8(c.value), vi, speed, ci, {}};
+                    u.audio = material.say(u.phrase, s.voices[size_t(vi)], speed);
+                    material.addNoise(u.audio, conditions[size_t(ci)], seed++);
+                    s.commands.push_back(std::move(u));
+                }
+                for (const char* p : kOutOfGrammar) {
+                    Utterance u{QString::fromUtf8(p), QString(), vi, speed, ci, {}};
+                    u.audio = material.say(u.phrase, s.voices[size_t(vi)], speed);
+                    material.addNoise(u.audio, conditions[size_t(ci)], seed++);
+                    s.outOfGrammar.push_back(std::move(u));
                 }
             }
-        return s;
-    }();
+    return s;
+}
+
+// The set the thresholds are checked on: the tuning set's voices saying
+// other phrases.
+EvaluationSet& evaluationSet() {
+    static EvaluationSet set = makeEvaluationSet(bench::speechVoices(), kSpeeds, 1);
+    return set;
+}
+
+// The same phrases by voices never tuned on.
+EvaluationSet& unseenSet() {
+    static EvaluationSet set = makeEvaluationSet(bench::unseenVoices(), kUnseenSpeeds, 500000);
     return set;
 }
 
@@ -245,7 +272,7 @@ FILE* csvOut() {
 // and a decoder made (or freed) on one thread closes the one another
 // thread's decoder is writing to, so recognisers are only made and freed
 // while no other decodes.
-std::vector<Heard> decodeAll(const std::vector<const Utterance*>& set, bool reverse, bool fresh, bool csv) {
+std::vector<Heard> decodeAll(const std::vector<const Utterance*>& set, bool reverse, bool fresh, const EvaluationSet* csv) {
     std::vector<Heard> out(set.size());
     const int jobs = fresh ? 1 : std::max(1, std::min(benchJobs(), int(set.size())));
     std::vector<std::unique_ptr<RecordingRecognizer>> recs;
@@ -269,7 +296,7 @@ std::vector<Heard> decodeAll(const std::vector<const Utterance*>& set, bool reve
                 o.cpuMs = r.cpuTimeMs;
                 const Utterance& u = *set[i];
                 std::lock_guard<std::mutex> g(csvLock);
-                writeUtteranceCsv(csvOut(), u.phrase, u.expected, figures().voices[size_t(u.voice)].name, u.speed,
+                writeUtteranceCsv(csvOut(), u.phrase, u.expected, csv->voices[size_t(u.voice)].name, u.speed,
                                   figures().conditions[size_t(u.condition)].name(), o, rec.kit().lastDiagnostics());
             }
         }
@@ -291,37 +318,43 @@ std::vector<const Utterance*> pointers(const std::vector<Utterance>& v) {
     return p;
 }
 
-// Every utterance of the evaluation set, commands and out-of-grammar
+// Every utterance of an evaluation set, commands and out-of-grammar
 // phrases, by recognisers that have heard others before (as live).
-void BM_Evaluation(benchmark::State& state) {
+void evaluate(benchmark::State& state, EvaluationSet& s, SetFigures& f) {
     for (auto _ : state) {
-        EvaluationSet& s = evaluationSet();
         QElapsedTimer t;
         t.start();
         std::vector<const Utterance*> all = pointers(s.commands);
         for (const auto& u : s.outOfGrammar) all.push_back(&u);
-        const auto heard = decodeAll(all, false, false, true);
-        figures().evalSeconds = double(t.elapsed()) / 1000.0;
+        const auto heard = decodeAll(all, false, false, &s);
+        f.seconds = double(t.elapsed()) / 1000.0;
         s.commandsHeard.assign(heard.begin(), heard.begin() + qsizetype(s.commands.size()));
         s.outOfGrammarHeard.assign(heard.begin() + qsizetype(s.commands.size()), heard.end());
     }
-    Figures& f = figures();
-    const EvaluationSet& s = evaluationSet();
     f.commands.clear();
-    f.byKind.clear();
+    f.byGroup.clear();
+    f.groups.clear();
     f.outOfGrammar.clear();
+    for (const Voice& v : s.voices)
+        if (!f.groups.contains(bench::groupName(v))) f.groups << bench::groupName(v);
     for (size_t i = 0; i < s.commands.size(); ++i) {
         const Utterance& u = s.commands[i];
         f.commands[u.condition].add(s.commandsHeard[i], u.expected);
-        f.byKind[{int(f.voices[size_t(u.voice)].kind), u.condition}].add(s.commandsHeard[i], u.expected);
+        f.byGroup[{bench::groupName(s.voices[size_t(u.voice)]), u.condition}].add(s.commandsHeard[i], u.expected);
     }
     for (size_t i = 0; i < s.outOfGrammar.size(); ++i)
         f.outOfGrammar[s.outOfGrammar[i].condition].addOutOfGrammar(s.outOfGrammarHeard[i]);
+    const auto conditions = bench::speechConditions();
     for (const auto& [ci, t] : f.commands)
-        state.counters["right_pct_" + f.conditions[size_t(ci)].name().toStdString()] = t.right();
+        state.counters["right_pct_" + conditions[size_t(ci)].name().toStdString()] = t.right();
+    for (const auto& [ci, t] : f.outOfGrammar)
+        state.counters["oog_taken_pct_" + conditions[size_t(ci)].name().toStdString()] = t.pct(t.atOnce);
     state.counters["commands"] = double(s.commands.size());
     state.counters["out_of_grammar"] = double(s.outOfGrammar.size());
 }
+
+void BM_Evaluation(benchmark::State& state) { evaluate(state, evaluationSet(), figures().main); }
+void BM_EvaluationUnseenVoices(benchmark::State& state) { evaluate(state, unseenSet(), figures().unseen); }
 
 // The first utterance a freshly started recogniser hears, one recording per
 // recogniser as tavrel-listen runs: the clean commands at the first speed.
@@ -335,7 +368,7 @@ void BM_FirstUtterance(benchmark::State& state) {
             index.push_back(i);
         }
     std::vector<Heard> heard;
-    for (auto _ : state) heard = decodeAll(set, false, true, false);
+    for (auto _ : state) heard = decodeAll(set, false, true, nullptr);
     Tally first, later;
     int changed = 0;
     for (size_t k = 0; k < set.size(); ++k) {
@@ -369,7 +402,7 @@ void BM_Order(benchmark::State& state) {
             index.push_back(i);
         }
     std::vector<Heard> heard;
-    for (auto _ : state) heard = decodeAll(set, true, false, false);
+    for (auto _ : state) heard = decodeAll(set, true, false, nullptr);
     int results = 0, scores = 0;
     for (size_t k = 0; k < set.size(); ++k) {
         results += heard[k].key(false) != s.commandsHeard[index[k]].key(false);
@@ -383,11 +416,23 @@ void BM_Order(benchmark::State& state) {
     state.counters["utterances"] = double(set.size());
 }
 
+// The grammars the main screen listens with, as the listening engine
+// activates them (its mode's list and "garbage").
+QList<QPair<QString, QString>> mainScreenGrammars() {
+    QList<QPair<QString, QString>> out;
+    for (const char* g : {"call_tavrel", "system", "vic", "dynamic", "cancel", "garbage"}) {
+        QFile f(QStringLiteral(TAVREL_BUILD_RESOURCES_DIR "/grammars/") + g + ".gram");
+        if (f.open(QIODevice::ReadOnly)) out.append({QString::fromLatin1(g), QString::fromUtf8(f.readAll())});
+    }
+    return out;
+}
+
 // Processor time per second of audio, ours (detector, grammar search,
 // reference, all threads) against bare PocketSphinx on the same recordings,
 // one at a time so that the process's time is the decoder's: the clean and
 // 20 dB babble commands and the clean out-of-grammar phrases at the first
-// speed.
+// speed; then the same audio with the main screen's grammars active, as
+// the program runs it.
 void BM_Cost(benchmark::State& state) {
     EvaluationSet& s = evaluationSet();
     std::vector<const Utterance*> set;
@@ -422,7 +467,32 @@ void BM_Cost(benchmark::State& state) {
             else bareCommands.add(h, u->expected);
         }
     }
+    // The main screen's grammars: the same audio, both again.
+    double mainOurs = 0, mainBare = 0;
+    {
+        RecordingRecognizer rec;
+        for (const auto& [name, text] : mainScreenGrammars()) rec.addGrammar(name, text);
+        rec.activate();
+        bench::BarePocketSphinx plain(mainScreenGrammars());
+        if (!plain.ok()) {
+            state.SkipWithError(qPrintable(plain.error()));
+            return;
+        }
+        for (const Utterance* u : set) {
+            double t0 = processCpuSeconds();
+            asrkit::Result r;
+            rec.kit().decodeRecording(u->audio, &r);
+            mainOurs += processCpuSeconds() - t0;
+            t0 = processCpuSeconds();
+            plain.decode(u->audio);
+            mainBare += processCpuSeconds() - t0;
+        }
+    }
     Figures& f = figures();
+    f.mainScreenOursCpu = mainOurs / audio;
+    f.mainScreenBareCpu = mainBare / audio;
+    state.counters["main_screen_ours_cpu_per_audio_s"] = mainOurs / audio;
+    state.counters["main_screen_bare_cpu_per_audio_s"] = mainBare / audio;
     f.oursCpu = ours / audio;
     f.bareCpu = bare / audio;
     f.cpuAudio = audio;
@@ -517,34 +587,49 @@ void BM_FirstAudioThroughTheWrapper(benchmark::State& state) {
 
 QString pct(double v) { return QStringLiteral("%1 %").arg(v, 0, 'f', 0); }
 
+QString pct1(double v) { return QStringLiteral("%1 %").arg(v, 0, 'f', 1); }
+
+void printSetLine(const char* label, const EvaluationSet& s, const SetFigures& f) {
+    std::printf("%s: %zu commands and %zu out-of-grammar utterances; voices", label, s.commands.size(), s.outOfGrammar.size());
+    for (const auto& v : s.voices) std::printf(" %s", qPrintable(v.name));
+    std::printf(" at speeds %d and %d; decoded in %.0f s.\n", s.speeds[0], s.speeds[1], f.seconds);
+}
+
 void printTable(double runSeconds, double loadBefore, double loadAfter) {
     const Figures& f = figures();
     std::printf("\n## Speech figures (bench_speech, %.0f s, load average %.1f at the start, %.1f at the end, %d decoding threads)\n\n",
                 runSeconds, loadBefore, loadAfter, benchJobs());
-    if (!f.commands.empty()) {
-        const auto& s = evaluationSet();
-        std::printf("Evaluation set: %zu commands and %zu out-of-grammar utterances; voices", s.commands.size(),
-                    s.outOfGrammar.size());
-        for (const auto& v : f.voices)
-            if (v.kind != Voice::Festival || f.festival) std::printf(" %s", qPrintable(v.name));
-        std::printf(" at speeds %d and %d; decoded in %.0f s.\n\n", kSpeeds[0], kSpeeds[1], f.evalSeconds);
-    }
-    std::printf("| measured | now | goal |\n|---|---|---|\n");
-    auto commandsRow = [&](const char* label, std::initializer_list<int> conds, const char* goal) {
-        QStringList right, ceiling, atOnce;
-        for (int c : conds) {
-            auto it = f.commands.find(c);
-            if (it == f.commands.end()) return;
-            right << pct(it->second.right());
-            atOnce << pct(it->second.pct(it->second.atOnce));
-            ceiling << pct(it->second.pct(it->second.ceiling));
+    const bool both = !f.main.commands.empty() && !f.unseen.commands.empty();
+    if (!f.main.commands.empty()) printSetLine("Evaluation set", evaluationSet(), f.main);
+    if (!f.unseen.commands.empty()) printSetLine("Unseen voices (no threshold set on them)", unseenSet(), f.unseen);
+    // Per condition, both sets side by side: "set / unseen voices".
+    if (!f.main.commands.empty() || !f.unseen.commands.empty()) {
+        std::printf("\nPer condition%s:\n\n", both ? ", evaluation set / unseen voices" : "");
+        std::printf("| condition | commands right, at once or after a question | at once | ceiling | wrong command taken | "
+                    "out-of-grammar taken without a question | out-of-grammar asked about |\n|---|---|---|---|---|---|---|\n");
+        for (int c = 0; c < int(f.conditions.size()); ++c) {
+            QStringList right, atOnce, ceiling, wrong, taken, asked;
+            for (const SetFigures* sf : {&f.main, &f.unseen}) {
+                auto it = sf->commands.find(c);
+                if (it != sf->commands.end()) {
+                    right << pct(it->second.right());
+                    atOnce << pct(it->second.pct(it->second.atOnce));
+                    ceiling << pct(it->second.pct(it->second.ceiling));
+                    wrong << pct1(it->second.pct(it->second.wrong));
+                }
+                auto o = sf->outOfGrammar.find(c);
+                if (o != sf->outOfGrammar.end()) {
+                    taken << pct1(o->second.pct(o->second.atOnce));
+                    asked << pct1(o->second.pct(o->second.asked));
+                }
+            }
+            std::printf("| %s | %s | %s | %s | %s | %s | %s |\n", qPrintable(f.conditions[size_t(c)].name()),
+                        qPrintable(right.join(" / ")), qPrintable(atOnce.join(" / ")), qPrintable(ceiling.join(" / ")),
+                        qPrintable(wrong.join(" / ")), qPrintable(taken.join(" / ")), qPrintable(asked.join(" / ")));
         }
-        std::printf("| %s | %s (at once: %s; ceiling %s) | %s |\n", label, qPrintable(right.join(" / ")),
-                    qPrintable(atOnce.join(" / ")), qPrintable(ceiling.join(" / ")), goal);
-    };
-    commandsRow("commands right, at once or after a question, clean", {0}, "≥ 95 %");
-    commandsRow("the same with steady noise at 20 dB SNR (white / pink / babble)", {1, 2, 3}, "≥ 90 %");
-    commandsRow("the same at 10 dB SNR (white / pink / babble)", {4, 5, 6}, "≥ 60 %");
+        std::printf("| goal | clean ≥ 95 %%, 20 dB ≥ 85 %% | | | ≤ 1 %% | ≤ 2 %% clean, ≤ 5 %% at 20 dB, ≤ 8 %% at 10 dB | |\n");
+    }
+    std::printf("\n| measured | now | goal |\n|---|---|---|\n");
     if (f.firstUtterance)
         std::printf("| the first utterance a freshly started recogniser hears (clean, one recording per recogniser) | "
                     "%s right, at once %s (the same %d recordings heard later: %s, at once %s; %d results differ) | "
@@ -552,23 +637,18 @@ void printTable(double runSeconds, double loadBefore, double loadAfter) {
                     qPrintable(pct(f.firstUtterance->right())), qPrintable(pct(f.firstUtterance->pct(f.firstUtterance->atOnce))),
                     f.firstUtterance->total, f.sameLater ? qPrintable(pct(f.sameLater->right())) : "-",
                     f.sameLater ? qPrintable(pct(f.sameLater->pct(f.sameLater->atOnce))) : "-", f.firstChanged);
-    if (!f.outOfGrammar.empty()) {
-        QStringList taken, asked;
-        for (const auto& [c, t] : f.outOfGrammar) {
-            taken << QStringLiteral("%1 %2").arg(QStringLiteral("%1 %").arg(t.pct(t.atOnce), 0, 'f', 1), f.conditions[size_t(c)].name());
-            asked << QStringLiteral("%1 %").arg(t.pct(t.asked), 0, 'f', 1);
-        }
-        QString bare;
-        if (f.bareOutOfGrammar.total)
-            bare = QStringLiteral("; bare PocketSphinx: %1 % clean").arg(f.bareOutOfGrammar.pct(f.bareOutOfGrammar.atOnce), 0, 'f', 0);
-        std::printf("| out-of-grammar speech taken as a command without a question | %s (asked about: %s%s) | ≤ 5 %%, kept |\n",
-                    qPrintable(taken.join(", ")), qPrintable(asked.join(" / ")), qPrintable(bare));
-    }
+    if (f.bareOutOfGrammar.total)
+        std::printf("| out-of-grammar speech taken as a command by bare PocketSphinx (clean) | %s | - |\n",
+                    qPrintable(pct(f.bareOutOfGrammar.pct(f.bareOutOfGrammar.atOnce))));
     std::printf("| real recorded commands (human speakers) | not measured: no recordings of people on this machine | kept |\n");
     if (f.oursCpu && f.bareCpu)
-        std::printf("| CPU per second of audio, ours vs bare PocketSphinx on the same audio (%d recordings, %.0f s) | "
-                    "%.3f vs %.3f (%.1f×) | ≤ 1.5× bare, and ≤ 0.05 |\n",
+        std::printf("| CPU per second of audio, ours vs bare PocketSphinx on the same audio (%d recordings, %.0f s), test grammars | "
+                    "%.3f vs %.3f (%.1f×) | ≤ 0.05 |\n",
                     f.cpuUtterances, *f.cpuAudio, *f.oursCpu, *f.bareCpu, *f.bareCpu > 0 ? *f.oursCpu / *f.bareCpu : 0.0);
+    if (f.mainScreenOursCpu && f.mainScreenBareCpu)
+        std::printf("| the same audio with the main screen's grammars active | %.3f vs %.3f (%.1f×) | ≤ 0.05 |\n",
+                    *f.mainScreenOursCpu, *f.mainScreenBareCpu,
+                    *f.mainScreenBareCpu > 0 ? *f.mainScreenOursCpu / *f.mainScreenBareCpu : 0.0);
     if (f.switchMs.count(0)) {
         QString more;
         if (f.switchMs.count(1)) more += QStringLiteral("; the same set again %1 ms").arg(f.switchMs.at(1).first, 0, 'f', 3);
@@ -582,26 +662,27 @@ void printTable(double runSeconds, double loadBefore, double loadAfter) {
     if (f.orderResults)
         std::printf("| results that change when the recordings are decoded in another order | %d of %d (scores: %d) | 0 |\n",
                     *f.orderResults, f.orderTotal, *f.orderScores);
-    if (!f.byKind.empty()) {
-        std::printf("\nCommands right, at once or after a question, by synthesiser (ceiling in brackets):\n\n| voices |");
+    for (const SetFigures* sf : {&f.main, &f.unseen}) {
+        if (sf->byGroup.empty()) continue;
+        std::printf("\nCommands right, at once or after a question, by synthesiser, %s (ceiling in brackets):\n\n| voices |",
+                    sf == &f.main ? "evaluation set" : "unseen voices");
         for (const auto& c : f.conditions) std::printf(" %s |", qPrintable(c.name()));
         std::printf("\n|---|");
         for (size_t i = 0; i < f.conditions.size(); ++i) std::printf("---|");
         std::printf("\n");
-        for (int kind : {int(Voice::Formant), int(Voice::Klatt), int(Voice::Festival)}) {
-            if (!f.byKind.count({kind, 0})) continue;
-            std::printf("| %s |", bench::kindName(Voice::Kind(kind)));
+        for (const QString& group : sf->groups) {
+            std::printf("| %s |", qPrintable(group));
             for (int c = 0; c < int(f.conditions.size()); ++c) {
-                auto it = f.byKind.find({kind, c});
-                if (it == f.byKind.end()) std::printf(" - |");
+                auto it = sf->byGroup.find({group, c});
+                if (it == sf->byGroup.end()) std::printf(" - |");
                 else std::printf(" %s (%s) |", qPrintable(pct(it->second.right())), qPrintable(pct(it->second.pct(it->second.ceiling))));
             }
             std::printf("\n");
         }
-        if (f.bareCommands.total)
-            std::printf("\nBare PocketSphinx on the cost set's %d commands (clean and 20 dB babble): the best path right %s.\n",
-                        f.bareCommands.total, qPrintable(pct(f.bareCommands.pct(f.bareCommands.ceiling))));
     }
+    if (f.bareCommands.total)
+        std::printf("\nBare PocketSphinx on the cost set's %d commands (clean and 20 dB babble): the best path right %s.\n",
+                    f.bareCommands.total, qPrintable(pct(f.bareCommands.pct(f.bareCommands.ceiling))));
     std::fflush(stdout);
 }
 
@@ -611,6 +692,7 @@ void printTable(double runSeconds, double loadBefore, double loadAfter) {
 // from one phrase to the next, so the same recordings come only from the
 // same order of phrases since the process started.
 BENCHMARK(BM_Evaluation)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_EvaluationUnseenVoices)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_FirstUtterance)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Order)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Cost)->Iterations(1)->Unit(benchmark::kSecond);

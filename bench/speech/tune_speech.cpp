@@ -15,7 +15,7 @@ using namespace tavrel;
 namespace {
 struct Phrase {
     const char* text;
-    const char* value;  // empty: out of grammar
+    const char* value;  // empty: out of grammar; "#words": a number, right when these words are heard
 };
 const Phrase kPhrases[] = {
     {"go back", "back"}, {"main menu", "home"}, {"what time is it", "time"}, {"help me", "help"},
@@ -29,6 +29,11 @@ const Phrase kPhrases[] = {
     {"i am going to the store", ""}, {"can you hear me", ""}, {"this is a test", ""},
     {"where is my phone", ""}, {"buy some milk", ""}, {"who won the game", ""},
     {"let me think about it", ""}, {"call my brother", ""}, {"what a lovely day", ""}, {"send it later", ""},
+    // Spoken numbers, digit by digit as the number grammar takes them:
+    // their value is the last digit's, and the words must all be right.
+    {"three five", "#three five"}, {"nine one one", "#nine one one"}, {"two zero four", "#two zero four"},
+    {"seven", "#seven"}, {"eight six", "#eight six"}, {"four four one two", "#four four one two"},
+    {"oh six", "#oh six"},
 };
 }  // namespace
 

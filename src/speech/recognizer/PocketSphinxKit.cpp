@@ -113,7 +113,7 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     };
     env("TAVREL_ASR_GARBAGE_ENTRY", t.garbageEntry);
     env("TAVREL_ASR_GARBAGE_PHONE", t.garbagePhone);
-    env("TAVREL_ASR_LOOP_PHONE", t.loopPhone);
+    env("TAVREL_ASR_REF_FLOOR", t.referenceFloor);
     env("TAVREL_ASR_CONF_SCALE", t.confidenceScale);
     env("TAVREL_ASR_CONF_OFFSET", t.confidenceOffset);
     env("TAVREL_ASR_MAX_FILLER_SHARE", t.maxFillerShare);
@@ -247,15 +247,17 @@ int PocketSphinxKit::newInstance() {
     if (!options.contains("-remove_silence")) options["-remove_silence"] = "no";
     config_ = configure(options);
     ps_ = config_ ? ps_init(config_) : nullptr;
-    // A free phone loop to compare with, for comparison runs only: on a
-    // third decoder, beside the grammar search and on every n-th frame.
+    // The reference phone loop, on a decoder of its own: context-independent
+    // phones, which cost a fraction of the grammar search's triphones, and
+    // scores for every n-th frame.
     const int loopStep = tuning().loopFrameStep;
     if (loopStep > 0) {
-        options["-ds"] = QByteArray::number(loopStep);
+        options["-allphone_ci"] = "yes";
+        if (loopStep > 1) options["-ds"] = QByteArray::number(loopStep);
         refConfig_ = configure(options);
         refPs_ = refConfig_ ? ps_init(refConfig_) : nullptr;
     }
-    if (!ps_ || !makeDetector() || !addPhoneWords(ps_) || (loopStep > 0 && (!refPs_ || !addLoopWords(refPs_)))) {
+    if (!ps_ || !makeDetector() || !addPhoneWords(ps_) || (loopStep > 0 && (!refPs_ || ps_set_allphone(refPs_, kLoop, nullptr) != 0))) {
         releaseDecoders();
         return fail(ErrEngine, "cannot load the acoustic model");
     }
@@ -294,16 +296,6 @@ bool PocketSphinxKit::addPhoneWords(ps_decoder_t* ps) {
     for (const QString& p : modelPhones())
         if (ps_add_word(ps, garbageWord(p).toUtf8().constData(), p.toUtf8().constData(), FALSE) < 0) return false;
     return true;
-}
-
-bool PocketSphinxKit::addLoopWords(ps_decoder_t* ps) {
-    // The phones as words, and the free phone loop made of them.
-    if (!addPhoneWords(ps)) return false;
-    GrammarNetwork loop;
-    loop.setGarbageWords(garbageWords());
-    loop.setGarbageProb(tuning().loopPhone);
-    loop.addGarbageAlternative(1.0);
-    return setSearch(ps, config_, kLoop, loop);
 }
 
 bool PocketSphinxKit::setSearch(ps_decoder_t* ps, cmd_ln_t* config, const char* name, const GrammarNetwork& net) {
@@ -718,6 +710,7 @@ int PocketSphinxKit::decodeWith(ps_decoder_t* ps, const char* search, const std:
         }
     }
     if (nbest) nbest->clear();
+    const double nbestCpu = threadCpuMs();
     if (nbest && hyp && ps_get_n_frames(ps) <= kMaxNbestFrames) {
         int n = 0;
         for (ps_nbest_t* nb = ps_nbest(ps); nb && n < 50; nb = ps_nbest_next(nb), ++n) {
@@ -739,6 +732,8 @@ int PocketSphinxKit::decodeWith(ps_decoder_t* ps, const char* search, const std:
             }
         }
     }
+    static const bool debug = qEnvironmentVariableIsSet("TAVREL_ASR_DEBUG");
+    if (debug && nbest) std::fprintf(stderr, "asr:   rivals from the lattice: processor ms %.1f\n", threadCpuMs() - nbestCpu);
     return hyp ? score : std::numeric_limits<int>::min();
 }
 
@@ -795,8 +790,8 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
     QList<QPair<QString, int>> nbest;
     int frames = 0;
     std::vector<Segment> bestSegments, loopSegments;
-    // A phone loop, where one is kept for comparison runs, runs on its own
-    // decoder while the grammars are searched.
+    // The reference loop runs on its own decoder while the grammars are
+    // searched, over the same stretch.
     int loopRaw = std::numeric_limits<int>::min(), loopFrames = 0;
     double loopCpuMs = 0;
     std::thread reference;
@@ -817,10 +812,8 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
     // The loop may have looked at every n-th frame only: its score and its
     // frames are brought to the grammar search's frames.
     const int step = std::max(1, (frames + std::max(1, loopFrames) - 1) / std::max(1, loopFrames));
-    // Without a loop the reference is the acoustic model's best state in
-    // every frame, which the decoder's scores are already relative to.
-    const bool loopFound = !refPs_ || loopRaw != std::numeric_limits<int>::min();
-    const double loop = refPs_ && loopFound ? double(loopRaw) * frames / std::max(1, loopFrames) : 0.0;
+    const bool loopFound = refPs_ && loopRaw != std::numeric_limits<int>::min();
+    const double loop = loopFound ? double(loopRaw) * frames / std::max(1, loopFrames) : 0.0;
     for (Segment& ls : loopSegments) {
         ls.first *= step;
         ls.last = ls.last * step + step - 1;
@@ -832,6 +825,8 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
         const int speechFirst = int((speechStart - std::min(speechStart, from) + missing) / (kRate / 100));
         const int speechLast = frames - int(std::min<size_t>(size_t(std::max(0, t.tailMs)) / 10, size_t(frames)));
         d.minWordMargin = 1e9;
+        double wordMargin = 0;
+        int wordFrames = 0;
         for (const Segment& sg : bestSegments) {
             const int overlap = std::min(sg.last, speechLast) - std::max(sg.first, speechFirst) + 1;
             if (sg.filler) {
@@ -844,8 +839,11 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
                 if (o > 0) loopScore += double(ls.acoustic) * o / double(ls.last - ls.first + 1);
             }
             d.minWordMargin = std::min(d.minWordMargin, (double(sg.acoustic) - loopScore) / double(sg.last - sg.first + 1));
+            wordMargin += double(sg.acoustic) - loopScore;
+            wordFrames += sg.last - sg.first + 1;
         }
         d.speechRegionFrames = std::max(0, speechLast - speechFirst);
+        d.wordMargin = wordFrames > 0 ? wordMargin / wordFrames : 0;
     }
     d.searchCpuMs = threadCpuMs() - cpuStart;
     d.loopCpuMs = loopCpuMs;
@@ -866,19 +864,18 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
         for (const auto& e : nbest) std::fprintf(stderr, "asr:   alt [%s] %d\n", qPrintable(e.first), e.second);
         for (const Segment& sg : bestSegments)
             std::fprintf(stderr, "asr:   seg %d-%d %s %d\n", sg.first, sg.last, sg.filler ? "filler" : "word", sg.acoustic);
-        std::fprintf(stderr, "asr:   fillers %d of %d, worst word %.2f\n", d.fillerFrames, d.speechRegionFrames, d.minWordMargin);
+        std::fprintf(stderr, "asr:   fillers %d of %d, worst word %.2f, words %.2f\n", d.fillerFrames, d.speechRegionFrames,
+                     d.minWordMargin, d.wordMargin);
         std::fprintf(stderr, "asr:   processor ms: search %.1f loop %.1f\n", d.searchCpuMs, d.loopCpuMs);
     }
-    // Without the loop's score there is nothing to judge the words by.
-    if (best == std::numeric_limits<int>::min() || !loopFound || words.isEmpty() || !network_)
-        return false;
+    if (best == std::numeric_limits<int>::min() || words.isEmpty() || !network_) return false;
 
-    // Per-frame score of a hypothesis (decoder score units), over the phone
-    // loop's where one runs. The decoder scores every frame against the
-    // model's best state in it, so a path that fits the speech well scores
-    // near zero whatever the voice's level; speech the grammars do not
-    // hold is forced onto words that fit it badly.
-    auto margin = [&](int score) { return (double(score) - double(loop)) / std::max(1, frames); };
+    // Per-frame score of a hypothesis (decoder score units). The decoder
+    // scores every frame against the model's best state in it, so a path
+    // that fits the speech well scores near zero whatever the voice's
+    // level; speech the grammars do not hold is forced onto words that fit
+    // it badly.
+    auto margin = [&](int score) { return double(score) / std::max(1, frames); };
     const double scale = t.confidenceScale;
     auto confidence = [&](int score) {
         return float(1.0 / (1.0 + std::exp(-scale * (margin(score) - t.confidenceOffset))));
@@ -914,6 +911,20 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
     // heard, but not as a command.
     if (d.speechRegionFrames > 0 && double(d.fillerFrames) / d.speechRegionFrames > t.maxFillerShare)
         result->hypotheses[0].confidence = std::min(result->hypotheses[0].confidence, 0.3f);
+    d.ownConfidence = result->hypotheses[0].confidence;
+    // Held against the free phone loop: the closest command may still be a
+    // poor fit, far behind what the loop makes of the same speech. Then it
+    // is not sure whatever its own score, and its rivals (which the same
+    // speech fits no better) would only let it through as "one meaning".
+    if (loopFound) {
+        d.referenceMargin = (double(best) - loop) / std::max(1, frames);
+        if (d.referenceMargin < t.referenceFloor) {
+            Hypothesis& top = result->hypotheses[0];
+            top.confidence = std::min(top.confidence, float(t.askConfidence));
+            result->hypotheses = result->hypotheses.mid(0, 1);
+            meanings = meanings.mid(0, 1);
+        }
+    }
     // Rivals from the lattice never outrank the best path, and how close one
     // is comes from how far its lattice score trails the best path's there
     // (the Viterbi score of the best path is not on the lattice's scale).
@@ -930,6 +941,10 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
         const double gap = std::max(0.0, double(bestOnLattice) - h.acousticScore) / std::max(1, frames);
         const double byGap = result->hypotheses[0].confidence - 0.1 * gap / std::max(1e-6, t.rivalGap);
         h.confidence = std::min({h.confidence, result->hypotheses[0].confidence, float(std::max(0.0, byGap))});
+    }
+    {
+        std::lock_guard<std::mutex> lg(lock_);
+        diagnostics_ = d;
     }
     const Hypothesis& top = result->hypotheses.first();
     result->roNameAndRule = top.roNameAndRule;

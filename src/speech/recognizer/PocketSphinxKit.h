@@ -26,7 +26,6 @@ struct PocketSphinxTuning {
     // alone rejects speech that fits no grammar.
     double garbageEntry = 0;
     double garbagePhone = 0.01;     // probability per phone inside that loop
-    double loopPhone = 1.0;         // the same in the comparison runs' phone loop
     double confidenceScale = 0.30;    // logistic slope over the per-frame score
     double confidenceOffset = -36.0;  // per-frame score at which confidence is 0.5
     double acceptConfidence = 0.6;  // below this, or with a close rival, the advice is "competing"
@@ -37,13 +36,21 @@ struct PocketSphinxTuning {
     double maxFillerShare = 0.3;    // above this share of the speech left to fillers, confidence is at most 0.3
     int leadMs = 400;               // quiet decoded before the detected start of speech
     int tailMs = 300;               // of the end silence, the part decoded
-    // A free phone loop that confidence compares with, looking at every
-    // n-th frame; 0: none, confidence is the grammar search's own score.
-    // On the tuning set the search's own score tells right words from
-    // out-of-grammar speech better than the margin over the loop did (57 %
-    // against 45 % of the commands kept at 3 % false accepts), and the loop
-    // cost as much processor time as the search.
-    int loopFrameStep = 0;
+    // The reference the search's best path is held against: a free loop of
+    // context-independent phones, decoded over the same stretch of speech
+    // only (never over the microphone's every frame), scoring every n-th
+    // frame (0: no reference). The search always finds the closest command,
+    // however badly it fits; speech that no grammar holds fits the free
+    // loop clearly better than that path, a command about as well.
+    int loopFrameStep = 2;
+    // A best path that trails the loop by more than this per frame
+    // (decoder units) is no sure command, whatever its own score: its
+    // confidence is at most askConfidence and its rivals are dropped, so the
+    // listening engine asks about it instead of acting on it.
+    double referenceFloor = -12.0;
+    // Between the listening engine's question threshold (0.43) and
+    // acceptConfidence: heard and asked about.
+    double askConfidence = 0.5;
     // The decoder gets the network's word arcs only (TAVREL_ASR_FOLD=1): it
     // builds its search and searches at half the cost, but its best path
     // takes bare digits for short commands more often in noise.
@@ -124,6 +131,9 @@ public:
         int frames = 0;
         int fillerFrames = 0, speechRegionFrames = 0;  // inside the detected speech
         double minWordMargin = 0;                      // worst word against the phone loop, per frame
+        double referenceMargin = 0;                    // best path against the phone loop, per frame
+        double wordMargin = 0;                         // the words against the phone loop over their frames, per frame
+        float ownConfidence = 0;                       // the best path's, before the reference's cap
         double combinedMs = 0, loopMs = 0;
         double searchCpuMs = 0, loopCpuMs = 0, detectorCpuMs = 0;  // processor time of each part
     };
@@ -156,7 +166,6 @@ private:
     std::shared_ptr<AbnfGrammar> loadGrammar(const QString& uri);
     bool buildSearch(QString* error);
     bool addPhoneWords(ps_decoder_s* ps);
-    bool addLoopWords(ps_decoder_s* ps);
     void releaseDecoders();
     void worker();
     void sendEvent(int event, int reason);
@@ -175,7 +184,7 @@ private:
     ps_decoder_s* ps_ = nullptr;     // the grammar search
     cmd_ln_s* config_ = nullptr;
     std::unique_ptr<SpeechDetector> detector_;  // on the incoming audio
-    ps_decoder_s* refPs_ = nullptr;  // a phone loop beside the grammar search, in comparison runs
+    ps_decoder_s* refPs_ = nullptr;  // the phone loop beside the grammar search
     cmd_ln_s* refConfig_ = nullptr;
     bool session_ = false;
     QString tempFolder_;

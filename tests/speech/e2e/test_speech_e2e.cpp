@@ -367,3 +367,53 @@ TEST_F(LiveFromTheStart, TheFirstCommandIsHeardHoweverLongTheQuietBeforeIt) {
     for (size_t i = 1; i < framesSearched.size(); ++i) EXPECT_NEAR(framesSearched[i], framesSearched.front(), 10) << i;
 }
 
+// Last in this file: eSpeak NG carries a little state from one phrase to the
+// next, and the recordings above are heard as they were made before.
+TEST(OutOfGrammar, SpeechNoGrammarHoldsIsNotTakenCleanOrInNoiseButCommandsAre) {
+    // What the listening engine takes without a question: a sure result, or
+    // an unsure one whose rivals all mean the same.
+    auto taken = [](const RecordingRecognizer::Outcome& o) -> QString {
+        if (o.results.isEmpty()) return {};
+        const auto& top = o.results.first();
+        bool oneMeaning = o.results.size() > 1 && top->confidence > 0.35f;
+        for (const auto& r : o.results)
+            oneMeaning = oneMeaning && r->semantic("baseType") == top->semantic("baseType") && r->semantic("type") == top->semantic("type");
+        return !o.competing || oneMeaning ? top->result : QString();
+    };
+    struct Case {
+        const char* said;
+        int voice;
+        double snrDb;       // white noise under the speech; 0: clean
+        const char* taken;  // the words taken at once; empty: nothing
+    } cases[] = {
+        // Before the phone loop was held against the best path, "show me my
+        // photos" in noise was taken as "show me the help" (0.84) and "read
+        // me the news" by voice 36 in noise as "repeat that" (0.70).
+        {"show me my photos", 4, 20, ""},         {"read me the news", 1, 0, ""},
+        {"read me the news", 4, 20, ""},
+        {"who won the game", 4, 0, ""},           {"order a pizza", 4, 0, ""},
+        {"show me my photos", 1, 0, ""},          {"tell me the news", 4, 0, ""},
+        {"play my favourite song", 36, 0, ""},    {"read me the news", 36, 20, ""},
+        {"order a pizza", 1, 20, ""},             {"tell me the news", 1, 20, ""},
+        {"what time is it", 4, 0, "what time is it"},
+        {"previous screen", 1, 20, "previous screen"}, {"previous screen", 4, 20, "previous screen"},
+        {"go to the previous screen", 4, 20, "go to the previous screen"},
+    };
+    for (const auto& c : cases) {
+        // Each on a fresh recogniser with the main screen's grammars, as the
+        // listening engine activates them: the result does not hang on what
+        // was heard before.
+        RecordingRecognizer rec;
+        ASSERT_TRUE(rec.ok()) << qPrintable(rec.error());
+        for (const char* g : {"call_tavrel", "system", "vic", "dynamic", "cancel", "garbage"})
+            ASSERT_TRUE(rec.addGrammarFile(test::sourcePath(QStringLiteral("resources/grammars/%1.gram").arg(g)))) << g;
+        ASSERT_TRUE(rec.activate());
+        auto audio = speak(c.said, c.voice, 40);
+        if (c.snrDb > 0) addNoise(audio, c.snrDb, 5);
+        const auto o = rec.recognize(audio);
+        EXPECT_TRUE(o.speech) << c.said;
+        EXPECT_EQ(taken(o).toStdString(), std::string(c.taken))
+            << c.said << " by voice " << c.voice << " at " << c.snrDb << " dB, heard "
+            << (o.results.isEmpty() ? "nothing" : qPrintable(QStringLiteral("%1 (%2)").arg(o.results.first()->result).arg(double(o.results.first()->confidence))));
+    }
+}

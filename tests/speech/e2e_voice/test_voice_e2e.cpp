@@ -81,3 +81,35 @@ TEST_F(VoiceEndToEnd, OutOfGrammarSpeechAndNoiseGiveNoCommand) {
     EXPECT_EQ(say(noise), QStringList());
     EXPECT_TRUE(chain.reachedMachine.isEmpty()) << qPrintable(chain.reachedMachine.join('\n'));
 }
+
+// Speech no grammar holds is forced onto the closest command, which can
+// score well enough on its own; held against what a free phone loop makes
+// of the same speech it is found out, and is asked about or let pass, clean
+// and in noise. Commands said in the same noise are still taken.
+TEST_F(VoiceEndToEnd, OutOfGrammarSpeechIsNotActedOnCleanOrInNoiseAndCommandsStillAre) {
+    struct Case {
+        const char* said;
+        double snrDb;          // white noise under the speech; 0: clean
+        const char* command;   // what reaches the coordinator; empty: nothing
+    } cases[] = {
+        // Taken as "show me the help" before the phone loop was held
+        // against the best path.
+        {"show me my photos", 0, ""},
+        {"previous screen", 20, "back|previous screen|1|0"},
+        {"show me my photos", 20, ""},
+        {"go to the previous screen", 20, "back|go to the previous screen|1|0"},
+        {"order a pizza", 0, ""},
+        {"what time is it", 0, "time|what time is it|4|0"},
+        {"read me the news", 20, ""},
+        {"previous screen", 20, "back|previous screen|1|0"},
+    };
+    for (const auto& c : cases) {
+        // Each case on its own: a question left pending by the one before
+        // is dropped with the mode.
+        switchTo(RecognitionModeYesNo);
+        switchTo(RecognitionModeGeneral);
+        auto audio = speak(c.said);
+        if (c.snrDb > 0) addNoise(audio, c.snrDb, 5);
+        EXPECT_EQ(say(audio).join(',').toStdString(), std::string(c.command)) << c.said << " at " << c.snrDb << " dB";
+    }
+}
