@@ -72,8 +72,11 @@ QVariantMap DeploymentSettings::defaults() {
         // The product's pages that the configuration screen's footer links to.
         {QStringLiteral("social/twitterPage"), QStringLiteral("https://twitter.com/TavrelAssistant")},
         {QStringLiteral("social/facebookPage"), QStringLiteral("https://www.facebook.com/TavrelAssistant")},
-        // Telephony: the carrier's name; empty means no carrier.
+        // Telephony: the carrier's name. Empty: a desktop's registered "tel:"
+        // handler is the network, and without one there is no carrier.
         {QStringLiteral("telephony/carrier"), QString()},
+        // The address book: a vCard file (empty: contacts.vcf in the documents folder).
+        {QStringLiteral("contacts/file"), QString()},
         // The remembered-password cipher's key text. Its first 32 bytes key AES-256.
         {QStringLiteral("cipher/key"), QStringLiteral("qmzv8tyesbk3xu[]71wcupe94hrqnzo62mtyav5sbe0")},
         // The window's scale on a desktop screen (QT_SCALE_FACTOR): 480 points fit 768 pixels.

@@ -55,6 +55,8 @@ public:
     Work(HTTPConnector& c, QEventLoop& loop) : c_(c), loop_(loop) {
         timer_.setSingleShot(true);
         QObject::connect(&timer_, &QTimer::timeout, this, [this] { timedOut(); });
+        stallTimer_.setSingleShot(true);
+        QObject::connect(&stallTimer_, &QTimer::timeout, this, [this] { timedOut(); });
         QObject::connect(&socket_, &QTcpSocket::connected, this, [this] { sendRequest(); });
         QObject::connect(&socket_, &QTcpSocket::readyRead, this, [this] { onData(); });
         QObject::connect(&socket_, &QTcpSocket::disconnected, this, [this] { onEnd(); });
@@ -63,6 +65,7 @@ public:
     }
     ~Work() override {
         timer_.stop();
+        stallTimer_.stop();
         socket_.disconnect(this);
         socket_.abort();
     }
@@ -121,8 +124,11 @@ private:
         if (ended_) return;
         const QByteArray raw = socket_.readAll();
         if (raw.isEmpty()) return;
-        // After the first body bytes the time-out watches for a stall.
-        if (blocksRead_ > 0 && timer_.interval() > 0 && c_.requestTimeOut_ > 0) timer_.start();
+        // The network has sent something: no stall. The guard starts again
+        // once the delegate has taken these bytes (below), so the time the
+        // delegate holds the stream back (a player waiting for a free buffer)
+        // never counts as the network's.
+        stallTimer_.stop();
         if (!headDone_) {
             head_ += raw;
             const int end = int(head_.indexOf("\r\n\r\n"));
@@ -141,6 +147,13 @@ private:
         if (ended_) return;
         drain();
         if (!ended_ && bodyComplete_) finish();
+        if (!ended_ && blocksRead_ > 0) watchForStall();
+    }
+
+    void watchForStall() {
+        const double seconds = c_.stallTimeOut_.load();
+        if (seconds <= 0) return;
+        stallTimer_.start(std::max(1, int(std::lround(seconds * 1000.0))));
     }
 
     void parseHead(const QByteArray& head) {
@@ -247,12 +260,19 @@ private:
             if (!hasHeader_) return fail();
             c_.statusCode_.store(httpStatus_);
             if (httpStatus_ != 200) return fail();
+            // A stream type exactly (a parameter after it makes it not audio).
             const QString type = contentType_.trimmed();
-            audio_ = type.compare(QLatin1String("audio/mpeg"), Qt::CaseInsensitive) == 0 ||
-                     type.compare(QLatin1String("audio/x-mpeg"), Qt::CaseInsensitive) == 0;
-            if (auto* d = c_.delegate_.load()) d->httpConnectorStartReceivingData(audio_ ? 1 : 0);
+            auto is = [&](const char* t) { return type.compare(QLatin1String(t), Qt::CaseInsensitive) == 0; };
+            int kind = 0;
+            if (is("audio/mpeg") || is("audio/x-mpeg"))
+                kind = kAudioMp3;
+            else if (is("audio/aac") || is("audio/aacp") || is("audio/x-aac"))
+                kind = kAudioAac;
+            audio_ = kind != 0;
+            // The time-out applies until the first bytes only.
+            timer_.stop();
+            if (auto* d = c_.delegate_.load()) d->httpConnectorStartReceivingData(kind);
             if (ended_) return;
-            if (c_.requestTimeOut_ > 0) timer_.start();  // from now on it watches for a stall
         }
         ++blocksRead_;
         buffer_ += block;
@@ -314,6 +334,7 @@ private:
     void end() {
         ended_ = true;
         timer_.stop();
+        stallTimer_.stop();
         socket_.disconnect(this);
         socket_.abort();
         loop_.quit();
@@ -322,7 +343,8 @@ private:
     HTTPConnector& c_;
     QEventLoop& loop_;
     QTcpSocket socket_;
-    QTimer timer_;
+    QTimer timer_;       // the time-out, until the first bytes
+    QTimer stallTimer_;  // a network that goes quiet after them
     QByteArray authority_;
     QByteArray target_;
     bool ended_ = false;

@@ -28,7 +28,8 @@ public:
     // Body bytes: an audio body in chunks as it arrives, any other body whole at the end.
     virtual void httpConnectorChunckReady(const QByteArray& /*bytes*/) {}
     virtual void httpConnectorFinishedSuccessfully() {}
-    // The first body bytes arrived with status 200: 1 for an MP3 stream, else 0.
+    // The first body bytes arrived with status 200: kAudioMp3 for an MP3
+    // stream, kAudioAac for an AAC one (ADTS), else 0.
     virtual void httpConnectorStartReceivingData(int /*audio*/) {}
 };
 
@@ -39,8 +40,10 @@ public:
 // caller may drop it right after sendGetRequest(). Whoever destroys a
 // connector waits for its worker; it is never left running.
 //
-// The time-out ends a read that gets nothing at once (-1001), and after the
-// first bytes a stall longer than the time-out ends it the same way.
+// The time-out ends a read whose first bytes do not come in time (-1001).
+// After them, only a network that sends nothing for the stall time-out ends
+// it the same way; the time a callback takes (a player holding the stream
+// back while its buffers are full) never counts.
 // A body handed over whole (not audio, or audio with no chunk size) is
 // capped; a longer one fails with 500.
 //
@@ -56,6 +59,13 @@ public:
     static constexpr int kCodeNoReply = 500;
     static constexpr int kCodeTimedOut = -1001;
     static constexpr int kCodeHostNotFound = -1003;
+    // The audio flag by the reply's content type.
+    static constexpr int kAudioMp3 = 1;  // audio/mpeg, audio/x-mpeg
+    static constexpr int kAudioAac = 2;  // audio/aac, audio/aacp, audio/x-aac
+    // A stream whose network goes quiet for this long after the first bytes
+    // is given up: a server that stops sending must not keep the reader
+    // forever. Far longer than any pause of a live network.
+    static constexpr double kDefaultStallTimeOut = 30.0;
 
     static std::shared_ptr<HTTPConnector> create() { return std::make_shared<HTTPConnector>(); }
     HTTPConnector();
@@ -89,9 +99,12 @@ public:
     void setRequestMethod(const QString& m) { requestMethod_ = m; }
     QVariantMap requestParameters() const { return requestParameters_; }
     void setRequestParameters(const QVariantMap& p) { requestParameters_ = p; }
-    // Seconds; 0 means no time-out.
+    // Seconds until the first bytes; 0 means no time-out.
     double requestTimeOut() const { return requestTimeOut_; }
     void setRequestTimeOut(double seconds) { requestTimeOut_ = seconds; }
+    // Seconds of network silence after the first bytes; 0 means no limit.
+    double stallTimeOut() const { return stallTimeOut_.load(); }
+    void setStallTimeOut(double seconds) { stallTimeOut_.store(seconds); }
     // Size at which an audio body is handed over; 0: only at the end.
     int chunckSize() const { return chunckSize_; }
     void setChunckSize(int size) { chunckSize_ = size; }
@@ -113,6 +126,7 @@ private:
     QString requestMethod_;
     QVariantMap requestParameters_;
     double requestTimeOut_ = 0;
+    std::atomic<double> stallTimeOut_{kDefaultStallTimeOut};
     int chunckSize_ = 0;
     std::atomic<int> status_{0};
     std::atomic<int> statusCode_{kCodeNoReply};

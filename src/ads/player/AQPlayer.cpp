@@ -67,11 +67,13 @@ bool downmix(const AVFrame* frame, std::vector<int16_t>& out) {
 }
 }  // namespace
 
-// libavcodec's MP3 parser stands in for the stream parser (feeding thread),
-// and its decoder for the output queue's codec (queue thread): two contexts,
-// so the threads share nothing.
+// libavcodec's parser stands in for the stream parser (feeding thread), and
+// its decoder for the output queue's codec (queue thread): two contexts, so
+// the threads share nothing.
 struct AQPlayer::Codec {
-    const AVCodec* decoder = nullptr;
+    const AVCodec* mp3 = nullptr;
+    const AVCodec* aac = nullptr;  // null when this libavcodec has none
+    const AVCodec* decoder = nullptr;  // the current stream's
     AVCodecParserContext* parser = nullptr;
     AVCodecContext* parseContext = nullptr;
     AVCodecContext* decodeContext = nullptr;
@@ -82,9 +84,11 @@ struct AQPlayer::Codec {
         closeParser();
         closeDecoder();
     }
-    bool openParser() {
+    bool openParser(AdStreamFormat format) {
         closeParser();
-        parser = av_parser_init(AV_CODEC_ID_MP3);
+        decoder = format == AdStreamFormat::Aac ? aac : mp3;
+        if (!decoder) return false;
+        parser = av_parser_init(decoder->id);
         parseContext = avcodec_alloc_context3(decoder);
         return parser && parseContext;
     }
@@ -126,11 +130,13 @@ AQPlayer::AQPlayer(AQPlayerDelegate* delegate, std::shared_ptr<AudioOutputSink> 
 }
 
 bool AQPlayer::setUp() {
-    codec_->decoder = avcodec_find_decoder(AV_CODEC_ID_MP3);
-    if (!codec_->decoder || !codec_->openParser()) {
+    codec_->mp3 = avcodec_find_decoder(AV_CODEC_ID_MP3);
+    codec_->aac = avcodec_find_decoder(AV_CODEC_ID_AAC);
+    if (!codec_->mp3 || !codec_->openParser(AdStreamFormat::Mp3)) {
         logError("AudioFileStreamOpen");
         return false;
     }
+    if (!codec_->aac) logWarning("AQPlayer", QStringLiteral("no AAC decoder: AAC advertisements cannot play"));
     // Nothing has been played: a stop or finalize before the first start
     // finds the player idle.
     stopped_ = true;
@@ -162,8 +168,9 @@ void AQPlayer::stopAndJoinThreads() {
 
 // ---- stream ----
 
-void AQPlayer::start() {
+void AQPlayer::start(AdStreamFormat hint) {
     resetAudioQueue();
+    hint_ = hint;
     restartAudioQueue();
 }
 
@@ -198,16 +205,93 @@ void AQPlayer::restartAudioQueue() {
     started_ = false;
     failed_ = false;
     stopped_ = false;
-    if (!codec_->openParser()) {
-        logError("AudioFileStreamOpen");
-        stop();
+    // The parser opens once the first bytes have told the format.
+    head_.clear();
+    format_ = AdStreamFormat::Unknown;
+}
+
+AdStreamFormat AQPlayer::formatForContentType(const QString& contentType) {
+    const QString type = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    if (type == QLatin1String("audio/mpeg") || type == QLatin1String("audio/x-mpeg") || type == QLatin1String("audio/mp3"))
+        return AdStreamFormat::Mp3;
+    if (type == QLatin1String("audio/aac") || type == QLatin1String("audio/aacp") || type == QLatin1String("audio/x-aac"))
+        return AdStreamFormat::Aac;
+    return AdStreamFormat::Unknown;
+}
+
+AdStreamFormat AQPlayer::sniffFormat(const QByteArray& head, bool* needMore) {
+    const auto* b = reinterpret_cast<const uint8_t*>(head.constData());
+    const qsizetype n = head.size();
+    auto more = [&] {
+        if (needMore) *needMore = true;
+        return AdStreamFormat::Unknown;
+    };
+    if (needMore) *needMore = false;
+    qsizetype pos = 0;
+    if (n < 3 && QByteArray("ID3").startsWith(head)) return more();
+    if (head.startsWith("ID3")) {
+        if (n < 10) return more();
+        // The tag's size is four 7-bit bytes; a footer adds ten more.
+        const qsizetype size = (qsizetype(b[6] & 0x7F) << 21) | (qsizetype(b[7] & 0x7F) << 14) |
+                               (qsizetype(b[8] & 0x7F) << 7) | qsizetype(b[9] & 0x7F);
+        pos = 10 + size + ((b[5] & 0x10) ? 10 : 0);
+        if (pos + 2 > n) return more();
     }
+    for (qsizetype i = pos; i + 1 < n; ++i) {
+        if (b[i] != 0xFF || (b[i + 1] & 0xE0) != 0xE0) continue;
+        if ((b[i + 1] & 0xF6) == 0xF0) {
+            // ADTS: twelve sync bits and layer 0. A second header where the
+            // first frame's length says tells it from a chance pattern.
+            if (i + 7 > n) return more();
+            const int rateIndex = (b[i + 2] >> 2) & 0x0F;
+            const qsizetype length = (qsizetype(b[i + 3] & 0x03) << 11) | (qsizetype(b[i + 4]) << 3) | (b[i + 5] >> 5);
+            if (rateIndex > 12 || length < 7) continue;
+            if (i + length + 2 > n) return more();
+            if (b[i + length] == 0xFF && (b[i + length + 1] & 0xF6) == 0xF0) return AdStreamFormat::Aac;
+            continue;
+        }
+        // MPEG audio: a version, a layer, a bit rate and a sample rate that exist.
+        const int version = (b[i + 1] >> 3) & 0x03;
+        const int layer = (b[i + 1] >> 1) & 0x03;
+        if (i + 3 > n) return more();
+        const int bitrateIndex = b[i + 2] >> 4;
+        const int rateIndex = (b[i + 2] >> 2) & 0x03;
+        if (version == 1 || layer == 0 || bitrateIndex == 0x0F || rateIndex == 3) continue;
+        return AdStreamFormat::Mp3;
+    }
+    return AdStreamFormat::Unknown;
 }
 
 void AQPlayer::writeData(const QByteArray& bytes) {
-    if (stopped_ || !codec_->parser) return;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.constData());
-    int remaining = int(bytes.size());
+    if (stopped_ || failed_) return;
+    if (format_ == AdStreamFormat::Unknown) {
+        // A stream that shows nothing in its first 64 KiB is taken as the
+        // content type says (MP3 when it says nothing either).
+        static constexpr qsizetype kMaxHead = 64 * 1024;
+        head_ += bytes;
+        bool needMore = false;
+        AdStreamFormat format = sniffFormat(head_, &needMore);
+        if (format == AdStreamFormat::Unknown) {
+            if (needMore && head_.size() < kMaxHead) return;
+            format = hint_ != AdStreamFormat::Unknown ? hint_ : AdStreamFormat::Mp3;
+        }
+        if (!codec_->openParser(format)) {
+            // No decoder for it: the stream ends as an error.
+            logError("AudioFileStreamOpen");
+            head_.clear();
+            failed_ = true;
+            return;
+        }
+        format_ = format;
+        const QByteArray head = std::exchange(head_, {});
+        parseBytes(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size()));
+        return;
+    }
+    if (!codec_->parser) return;
+    parseBytes(reinterpret_cast<const uint8_t*>(bytes.constData()), int(bytes.size()));
+}
+
+void AQPlayer::parseBytes(const uint8_t* data, int remaining) {
     while (remaining > 0 && !stopped_) {
         uint8_t* out = nullptr;
         int outSize = 0;
@@ -226,8 +310,11 @@ void AQPlayer::writeData(const QByteArray& bytes) {
 
 void AQPlayer::formatReady() {
     if (queueCreated_ || failed_ || stopped_) return;
-    const int rate = codec_->parseContext->sample_rate;
-    if (rate <= 0) {
+    // An MP3 parser knows the stream's rate once it has found a frame; an
+    // AAC one leaves it to the decoder. Either way the sink takes the rate
+    // and channels of the decoded frames: an AAC header's are not those
+    // HE-AAC plays at.
+    if (format_ == AdStreamFormat::Mp3 && codec_->parseContext->sample_rate <= 0) {
         logError("get kAudioFileStreamProperty_DataFormat");
         failed_ = true;
         return;
@@ -244,7 +331,7 @@ void AQPlayer::formatReady() {
         queued_.clear();
         queueRunning_ = queueStopNow_ = queueStopAfterDrain_ = false;
     }
-    queueThread_ = std::thread([this, rate] { queueThreadMain(rate); });
+    queueThread_ = std::thread([this] { queueThreadMain(); });
 }
 
 void AQPlayer::handlePackets(const uint8_t* data, int size) {
@@ -335,7 +422,17 @@ void AQPlayer::stopQueue(bool immediate) {
 }
 
 void AQPlayer::finalizeData() {
-    if (!stopped_ && !failed_ && codec_->parser) {
+    if (!stopped_ && !failed_ && format_ == AdStreamFormat::Unknown && !head_.isEmpty()) {
+        // A stream too short to show its format is what its content type
+        // says (MP3 when it says nothing).
+        const AdStreamFormat format = hint_ != AdStreamFormat::Unknown ? hint_ : AdStreamFormat::Mp3;
+        const QByteArray head = std::exchange(head_, {});
+        if (codec_->openParser(format)) {
+            format_ = format;
+            parseBytes(reinterpret_cast<const uint8_t*>(head.constData()), int(head.size()));
+        }
+    }
+    if (!stopped_ && !failed_ && codec_->parser && format_ != AdStreamFormat::Unknown) {
         // The parser holds the last frame until it knows the frame is whole.
         uint8_t* out = nullptr;
         int outSize = 0;
@@ -411,13 +508,14 @@ void AQPlayer::checkStatusAndReport() {
 
 // ---- the output queue ----
 
-void AQPlayer::queueThreadMain(int sampleRate) {
+void AQPlayer::queueThreadMain() {
     {
         std::unique_lock<std::mutex> g(queueMutex_);
         queueCond_.wait(g, [this] { return queueRunning_ || queueStopNow_; });
         if (queueStopNow_) return;
     }
-    sink_->begin(sampleRate);
+    sinkRate_ = 0;
+    heLogged_ = false;
     queueRunningChanged(true);
     for (;;) {
         int index = -1;
@@ -427,7 +525,10 @@ void AQPlayer::queueThreadMain(int sampleRate) {
             if (queueStopNow_) break;
             if (queued_.empty()) {
                 g.unlock();
-                sink_->drain();
+                if (sinkRate_ > 0)
+                    sink_->drain();
+                else
+                    failed_ = true;  // played out, and not one frame decoded: no audio
                 break;
             }
             index = queued_.front();
@@ -460,7 +561,18 @@ void AQPlayer::playBuffer(int index) {
         packet->size = 0;
         if (err < 0) continue;  // a damaged frame plays as nothing
         while ((err = avcodec_receive_frame(codec_->decodeContext, codec_->frame)) == 0) {
-            if (downmix(codec_->frame, samples) && !samples.empty()) {
+            const int rate = codec_->frame->sample_rate;
+            if (rate > 0 && rate != sinkRate_) {
+                // The first frame, or HE-AAC's band extension found after it.
+                sink_->begin(rate);
+                sinkRate_ = rate;
+            }
+            const int profile = codec_->decodeContext->profile;
+            if (!heLogged_ && (profile == FF_PROFILE_AAC_HE || profile == FF_PROFILE_AAC_HE_V2)) {
+                heLogged_ = true;
+                logDebug("AQPlayer", QStringLiteral("Found HE AAC!"));
+            }
+            if (sinkRate_ > 0 && downmix(codec_->frame, samples) && !samples.empty()) {
                 if (!sink_->write(samples.data(), samples.size())) {
                     av_frame_unref(codec_->frame);
                     return;

@@ -26,11 +26,17 @@ public:
     virtual void playerDidError() {}
 };
 
-// Plays an MP3 advertisement while it is still downloading. The bytes are
-// cut into packets by libavcodec's MP3 parser, copied into a ring of six
+// What an advertisement stream is encoded as.
+enum class AdStreamFormat { Unknown, Mp3, Aac };
+
+// Plays an MP3 or AAC (ADTS, HE-AAC included) advertisement while it is
+// still downloading. The format is read from the stream's first bytes (the
+// reply's content type decides only when they do not tell). The bytes are
+// cut into packets by libavcodec's parser, copied into a ring of six
 // buffers of 16384 bytes and handed to an output queue: a thread of its own
-// that decodes each buffer and writes the samples (mono, 16-bit) to the
-// output sink, then frees the buffer. The feeding thread blocks while all
+// that decodes each buffer and writes the samples (mono, 16-bit, at the
+// rate the decoder gives: HE-AAC's is twice its core's) to the output sink,
+// then frees the buffer. The feeding thread blocks while all
 // six buffers are queued, which in turn stops it reading the network.
 //
 // Per stream: start() -> writeData()... -> finalizeData() or stop(). Each
@@ -47,14 +53,16 @@ public:
     using SinkFactory = std::function<std::shared_ptr<AudioOutputSink>()>;
 
     // Null when the player cannot be set up (no MP3 parser or decoder, or no
-    // output sink).
+    // output sink). Without an AAC decoder, AAC streams fail as errors.
     static std::unique_ptr<AQPlayer> create(AQPlayerDelegate* delegate, const SinkFactory& sinkFactory);
     ~AQPlayer();
     AQPlayer(const AQPlayer&) = delete;
     AQPlayer& operator=(const AQPlayer&) = delete;
 
     // A new stream: whatever the previous one left is stopped and cleared.
-    void start();
+    // `hint`: the format the reply's content type names, for a stream whose
+    // first bytes do not tell.
+    void start(AdStreamFormat hint = AdStreamFormat::Unknown);
     // Feeds downloaded bytes (the feeding thread; may block while every
     // buffer is queued).
     void writeData(const QByteArray& bytes);
@@ -76,6 +84,15 @@ public:
     qint64 samplesPlayed() const { return samplesPlayed_.load(); }
     // Buffers queued and not yet played (6: a feeder would wait).
     int buffersInUse() const;
+    // The current stream's format, once its first bytes have told it.
+    AdStreamFormat streamFormat() const { return format_.load(); }
+
+    // The format the first bytes of a stream show: an ID3 tag is skipped,
+    // then the first frame header decides (an ADTS one must be followed by
+    // a second). Unknown while more bytes are needed or when none is found.
+    static AdStreamFormat sniffFormat(const QByteArray& head, bool* needMore = nullptr);
+    // The format a reply's content type names (parameters ignored).
+    static AdStreamFormat formatForContentType(const QString& contentType);
 
 private:
     struct Codec;
@@ -99,6 +116,8 @@ private:
     void stopAndJoinThreads();
     void restartAudioQueue();
     void formatReady();
+    // Feeds bytes to the parser once the format is known.
+    void parseBytes(const uint8_t* data, int remaining);
     void handlePackets(const uint8_t* data, int size);
     void enqueueBuffer();
     bool startQueue();
@@ -107,7 +126,7 @@ private:
     void checkStatusAndReport();
 
     // The output queue's thread and its callbacks.
-    void queueThreadMain(int sampleRate);
+    void queueThreadMain();
     void bufferPlayed(int index);
     void queueRunningChanged(bool running);
     void playBuffer(int index);
@@ -123,6 +142,11 @@ private:
     quint32 packetsFilled_ = 0;
     std::atomic<int> bitRate_{0};
     bool queueCreated_ = false;  // feeding thread only
+    AdStreamFormat hint_ = AdStreamFormat::Unknown;  // feeding thread only
+    QByteArray head_;  // the first bytes, kept until they tell the format (feeding thread)
+    std::atomic<AdStreamFormat> format_{AdStreamFormat::Unknown};
+    int sinkRate_ = 0;  // the rate the sink was begun at (queue thread)
+    bool heLogged_ = false;  // queue thread
 
     // `mutex_` with `cond_`: the buffers' in-use flags and the feeder's wait.
     mutable std::mutex mutex_;

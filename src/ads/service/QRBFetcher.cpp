@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "ads/net/HTTPConnector.h"
 #include "ads/service/AdTargeting.h"
 #include "core/Log.h"
 #include "core/MainThread.h"
@@ -247,7 +248,8 @@ void QRBFetcher::fetchAd(int length) {
 void QRBFetcher::httpConnectorStartReceivingData(int audio) {
     currentConnectionResult_ = audio ? 1 : 0;
     if (audio && aqPlayer_) {
-        aqPlayer_->start();
+        // The content type's format counts only where the bytes do not tell.
+        aqPlayer_->start(audio == ads::HTTPConnector::kAudioAac ? AdStreamFormat::Aac : AdStreamFormat::Mp3);
         playerRequest_ = request_.load();
     }
 }

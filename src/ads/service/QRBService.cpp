@@ -56,7 +56,8 @@ QRBFetcherOptions QRBService::defaultOptions() {
     o.now = [] { return QDateTime::currentDateTime(); };
     o.firstDayOfWeek = QLocale::system().firstDayOfWeek();
     o.preferredLanguage = [] { return QLocale::system().uiLanguages().value(0); };
-    o.deviceModel = [] { return DeviceSettingsManager::deviceModel(); };
+    // The model name, as the device calls itself ("Laptop"), not the CPU.
+    o.deviceModel = [] { return DeviceSettingsManager::modelName(); };
     o.isDeviceMuted = [] { return QRBService::isDeviceMuted(); };
     return o;
 }

@@ -24,7 +24,10 @@ void AddressBook::setShared(std::shared_ptr<AddressBook> book) { sharedBook() = 
 VCardAddressBook::VCardAddressBook(QString path) : path_(std::move(path)) {}
 
 QString VCardAddressBook::path() const {
-    return path_.isEmpty() ? DeploymentSettings::documentPath(QString::fromLatin1(kDefaultFileName)) : path_;
+    if (!path_.isEmpty()) return path_;
+    const QString configured = DeploymentSettings::instance().string(QStringLiteral("contacts/file"));
+    if (!configured.isEmpty()) return configured;
+    return DeploymentSettings::documentPath(QString::fromLatin1(kDefaultFileName));
 }
 
 QList<ContactCard> VCardAddressBook::allPeople() {

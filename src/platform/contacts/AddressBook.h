@@ -28,7 +28,8 @@ public:
     // Largest file read; anything beyond is no address book of a phone.
     static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
-    // Empty path: "contacts.vcf" in the documents folder, looked up on each read.
+    // Empty path: the deployment setting "contacts/file", else "contacts.vcf"
+    // in the documents folder, looked up on each read.
     explicit VCardAddressBook(QString path = {});
     QList<ContactCard> allPeople() override;
     QString path() const;

@@ -1,5 +1,6 @@
 #include "platform/device/DeviceSettingsManager.h"
 
+#include <QFile>
 #include <QMap>
 #include <QStringList>
 #include <QSysInfo>
@@ -50,7 +51,41 @@ QString DeviceSettingsManager::deviceTypeForModel(const QString& model) {
     auto it = names.find(model);
     if (it != names.end()) return it.value();
     logLine(LogLevel::Debug, "Device", QStringLiteral("***************** New device %1").arg(model));
-    return {};
+    // Not a phone of the table: an empty name would tell the server nothing.
+    return systemNameAndVersion();
+}
+
+QString DeviceSettingsManager::systemNameAndVersion() {
+    const QString unknown = QStringLiteral("unknown");
+    QString name = QSysInfo::prettyProductName();
+    const QString version = QSysInfo::productVersion();
+    if (name.isEmpty() || name == unknown) {
+        name = QSysInfo::kernelType() + QLatin1Char(' ') + QSysInfo::kernelVersion();
+    } else if (!version.isEmpty() && version != unknown && !name.contains(version)) {
+        name += QLatin1Char(' ') + version;
+    }
+    return name.trimmed();
+}
+
+QString DeviceSettingsManager::modelNameForChassis(int chassisType) {
+    switch (chassisType) {
+    case 8: case 9: case 10: case 14: case 31: case 32: return QStringLiteral("Laptop");
+    case 30: return QStringLiteral("Tablet");
+    case 11: return QStringLiteral("Handheld");
+    case 17: case 23: case 25: case 28: case 29: return QStringLiteral("Server");
+    default: return QStringLiteral("Desktop");
+    }
+}
+
+QString DeviceSettingsManager::modelName() {
+    const QString model = deviceModel();
+    if (model.startsWith(QLatin1String("iPhone"))) return QStringLiteral("iPhone");
+    if (model.startsWith(QLatin1String("iPod"))) return QStringLiteral("iPod touch");
+    if (model.startsWith(QLatin1String("iPad"))) return QStringLiteral("iPad");
+    QFile chassis(QStringLiteral("/sys/class/dmi/id/chassis_type"));
+    int type = 0;
+    if (chassis.open(QIODevice::ReadOnly)) type = QString::fromLatin1(chassis.read(16)).trimmed().toInt();
+    return modelNameForChassis(type);
 }
 
 QString DeviceSettingsManager::getDeviceType() { return deviceTypeForModel(deviceModel()); }

@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 #include "core/Log.h"
@@ -17,18 +18,28 @@ std::shared_ptr<Telephony>& sharedTelephony() {
 
 DesktopUrlOpener::DesktopUrlOpener(HandlerProbe probe) : probe_(std::move(probe)) {}
 
-bool DesktopUrlOpener::desktopHasSchemeHandler(const QString& scheme) {
+QString DesktopUrlOpener::desktopSchemeHandler(const QString& scheme) {
+    // A scheme is letters, digits, "+", "-" and "."; anything else is no
+    // scheme at all and never reaches the tool.
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*$"));
+    if (!valid.match(scheme).hasMatch()) return {};
     const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (tool.isEmpty()) return false;
+    if (tool.isEmpty()) return {};
     QProcess process;
     process.start(tool, {QStringLiteral("query"), QStringLiteral("default"),
-                         QStringLiteral("x-scheme-handler/") + scheme});
+                         QStringLiteral("x-scheme-handler/") + scheme.toLower()});
     if (!process.waitForFinished(3000)) {
         process.kill();
         process.waitForFinished(1000);
-        return false;
+        return {};
     }
-    return process.exitCode() == 0 && !process.readAllStandardOutput().trimmed().isEmpty();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return {};
+    // One line: the handler's desktop file.
+    return QString::fromUtf8(process.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+bool DesktopUrlOpener::desktopHasSchemeHandler(const QString& scheme) {
+    return !desktopSchemeHandler(scheme).isEmpty();
 }
 
 bool DesktopUrlOpener::openUrl(const QUrl& url) {
@@ -49,11 +60,16 @@ std::shared_ptr<Telephony> Telephony::shared() {
 
 void Telephony::setShared(std::shared_ptr<Telephony> telephony) { sharedTelephony() = std::move(telephony); }
 
-DesktopTelephony::DesktopTelephony(std::shared_ptr<UrlOpener> opener)
-    : opener_(opener ? std::move(opener) : std::make_shared<DesktopUrlOpener>()) {}
+DesktopTelephony::DesktopTelephony(std::shared_ptr<UrlOpener> opener, HandlerLookup lookup)
+    : opener_(opener ? std::move(opener) : std::make_shared<DesktopUrlOpener>()),
+      lookup_(lookup ? std::move(lookup) : HandlerLookup(&DesktopUrlOpener::desktopSchemeHandler)) {}
 
 QString DesktopTelephony::carrierName() {
-    return DeploymentSettings::instance().string(QStringLiteral("telephony/carrier"));
+    const QString carrier = DeploymentSettings::instance().string(QStringLiteral("telephony/carrier")).trimmed();
+    if (!carrier.isEmpty()) return carrier;
+    QString handler = lookup_(QStringLiteral("tel"));
+    if (handler.endsWith(QLatin1String(".desktop"))) handler.chop(8);
+    return handler;
 }
 
 bool DesktopTelephony::openURL(const QUrl& url) { return opener_->openUrl(url); }

@@ -27,6 +27,10 @@ public:
     bool openUrl(const QUrl& url) override;
 
     static bool desktopHasSchemeHandler(const QString& scheme);
+    // The desktop's default handler for the scheme ("org.gnome.Calls.desktop"),
+    // as `xdg-mime query default x-scheme-handler/<scheme>` answers (run
+    // without a shell); empty when there is none or no xdg-mime.
+    static QString desktopSchemeHandler(const QString& scheme);
 
 private:
     HandlerProbe probe_;
@@ -47,16 +51,22 @@ public:
     static void setShared(std::shared_ptr<Telephony> telephony);
 };
 
-// Telephony of a desktop: the carrier comes from the deployment setting
-// "telephony/carrier" (empty: no carrier), calls go to the "tel:" handler.
+// Telephony of a desktop: calls go to the "tel:" handler. The carrier is
+// the deployment setting "telephony/carrier" when it is set; otherwise a
+// registered "tel:" handler (a softphone, a phone paired with the desktop)
+// is the network a call goes out on, and its name stands for the carrier.
+// With neither there is no carrier.
 class DesktopTelephony : public Telephony {
 public:
-    explicit DesktopTelephony(std::shared_ptr<UrlOpener> opener = nullptr);  // null: DesktopUrlOpener
+    using HandlerLookup = std::function<QString(const QString& scheme)>;
+    // Null opener: DesktopUrlOpener; empty lookup: the desktop's (xdg-mime).
+    explicit DesktopTelephony(std::shared_ptr<UrlOpener> opener = nullptr, HandlerLookup lookup = {});
     QString carrierName() override;
     bool openURL(const QUrl& url) override;
 
 private:
     std::shared_ptr<UrlOpener> opener_;
+    HandlerLookup lookup_;
 };
 
 }  // namespace tavrel

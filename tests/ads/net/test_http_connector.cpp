@@ -2,6 +2,8 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <chrono>
+#include <thread>
 
 #include "AdsTestSupport.h"
 #include "ads/net/HTTPConnector.h"
@@ -30,7 +32,8 @@ protected:
     }
 
     // Runs one connector to its end; the test keeps no reference while it runs.
-    void run(RecordingConnectorDelegate& d, const QString& address, int chunk = 2048, double timeOut = 10.0) {
+    void run(RecordingConnectorDelegate& d, const QString& address, int chunk = 2048, double timeOut = 10.0,
+             double stallTimeOut = HTTPConnector::kDefaultStallTimeOut) {
         std::weak_ptr<HTTPConnector> weak;
         {
             auto c = HTTPConnector::create();
@@ -38,6 +41,7 @@ protected:
             c->setUrlPath(address);
             c->setChunckSize(chunk);
             c->setRequestTimeOut(timeOut);
+            c->setStallTimeOut(stallTimeOut);
             c->sendGetRequest();
             weak = c;
         }
@@ -68,6 +72,10 @@ TEST_F(HTTPConnectorTest, RepliesReachTheDelegateAsTheirKindAsks) {
         // Audio in chunks of the chunk size; the rest at the end of the stream.
         {"mp3", 200, "audio/mpeg", 5000, false, {"start:1", "chunk:2048", "chunk:2048", "chunk:904", "done"}},
         {"x-mpeg any case", 200, "AUDIO/X-MPEG", 5000, false, {"start:1", "chunk:2048", "chunk:2048", "chunk:904", "done"}},
+        // AAC streams are audio too, with their own flag.
+        {"aac", 200, "audio/aac", 5000, false, {"start:2", "chunk:2048", "chunk:2048", "chunk:904", "done"}},
+        {"aacp", 200, "audio/aacp", 5000, false, {"start:2", "chunk:2048", "chunk:2048", "chunk:904", "done"}},
+        {"x-aac", 200, "Audio/X-AAC", 5000, false, {"start:2", "chunk:2048", "chunk:2048", "chunk:904", "done"}},
         // A parameter after the type makes it not audio.
         {"mpeg with parameter", 200, "audio/mpeg; charset=utf-8", 5000, false, {"start:0", "chunk:5000", "done"}},
         // The end comes before any bytes: the header is never looked at.
@@ -199,9 +207,57 @@ TEST_F(HTTPConnectorTest, AStallAfterTheFirstBytesEndsTheReadToo) {
     server.setSwitches(sw);
     RecordingConnectorDelegate d;
     // Long enough for the first piece to arrive on a loaded machine; the
-    // stall that follows is far longer.
-    run(d, url(), 2048, 2.0);
+    // stall that follows is far longer than the stall time-out.
+    run(d, url(), 2048, 2.0, 2.0);
     EXPECT_EQ(d.events(), QStringList({"start:1", "chunk:2048", "fail:-1001"}));
+}
+
+namespace {
+// A delegate that keeps every chunk for a while before it returns, as the
+// player does while all its buffers wait to be played.
+class SlowConnectorDelegate : public RecordingConnectorDelegate {
+public:
+    explicit SlowConnectorDelegate(int holdMs) : holdMs_(holdMs) {}
+    void httpConnectorChunckReady(const QByteArray& bytes) override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs_));
+        RecordingConnectorDelegate::httpConnectorChunckReady(bytes);
+    }
+
+private:
+    int holdMs_;
+};
+}  // namespace
+
+// The time-out is for the first bytes. After them, only the network's own
+// silence counts, never the time the delegate takes.
+TEST_F(HTTPConnectorTest, AfterTheFirstBytesOnlyTheNetworksSilenceCounts) {
+    struct Case {
+        const char* name;
+        int pieceMs;        // the network's pause between pieces
+        int holdMs;         // the delegate's time with each chunk
+        double timeOut;     // until the first bytes
+        double stall;       // silence after them
+    };
+    const Case cases[] = {
+        // A network slower than the time-out, but not silent for the stall guard.
+        {"a slow network", 1000, 0, 0.3, 20.0},
+        // A delegate that holds each chunk back far longer than both.
+        {"a delegate holding the stream back", 20, 1500, 0.3, 1.0},
+    };
+    const QByteArray body = bytesOf(3 * 2048, 's');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AdsSwitches sw;
+        sw.contentType = QStringLiteral("audio/mpeg");
+        sw.body = body;
+        sw.trickleBytes = 2048;
+        sw.trickleIntervalMs = c.pieceMs;
+        server.setSwitches(sw);
+        SlowConnectorDelegate d(c.holdMs);
+        run(d, url(), 2048, c.timeOut, c.stall);
+        EXPECT_EQ(d.events(), QStringList({"start:1", "chunk:2048", "chunk:2048", "chunk:2048", "done"}));
+        EXPECT_EQ(d.body(), body);
+    }
 }
 
 TEST_F(HTTPConnectorTest, AWholeBodyOverTheCapFails) {

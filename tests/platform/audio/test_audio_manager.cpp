@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QSysInfo>
+
 #include "platform/audio/AudioManager.h"
 #include "platform/audio/FakeAudioSession.h"
 #include "platform/audio/QtAudioSession.h"
@@ -254,8 +256,29 @@ TEST(DeviceSettings, VersionsAndDeviceNames) {
     EXPECT_EQ(DeviceSettingsManager::deviceTypeForModel("iPhone2,1"), "iPhone 3GS");
     EXPECT_EQ(DeviceSettingsManager::deviceTypeForModel("i386"), "iPhone Simulator");
     test::LogCapture logs;
-    EXPECT_TRUE(DeviceSettingsManager::deviceTypeForModel("x86_64").isNull());
+    // Not a phone of the table: the system and its version, never nothing.
+    const QString system = DeviceSettingsManager::deviceTypeForModel("x86_64");
+    EXPECT_FALSE(system.isEmpty());
+    EXPECT_EQ(system, DeviceSettingsManager::systemNameAndVersion());
+    if (QSysInfo::productVersion() != QLatin1String("unknown")) {
+        EXPECT_TRUE(system.contains(QSysInfo::productVersion())) << system.toStdString();
+    }
     EXPECT_TRUE(logs.contains("***************** New device x86_64"));
+    // The kind of device, by the computer's chassis.
+    struct {
+        int chassis;
+        const char* kind;
+    } kinds[] = {{9, "Laptop"}, {10, "Laptop"}, {31, "Laptop"}, {30, "Tablet"}, {11, "Handheld"},
+                 {23, "Server"}, {3, "Desktop"}, {1, "Desktop"}, {0, "Desktop"}};
+    for (const auto& k : kinds) {
+        EXPECT_EQ(DeviceSettingsManager::modelNameForChassis(k.chassis), k.kind) << k.chassis;
+    }
+    DeviceSettingsManager::setOverrides("iPod1,1", "4.0");
+    EXPECT_EQ(DeviceSettingsManager::modelName(), "iPod touch");
+    DeviceSettingsManager::setOverrides("iPhone2,1", "4.0");
+    EXPECT_EQ(DeviceSettingsManager::modelName(), "iPhone");
+    DeviceSettingsManager::setOverrides({}, {});
+    EXPECT_NE(DeviceSettingsManager::modelName(), QSysInfo::currentCpuArchitecture());
     EXPECT_FALSE(DeviceSettingsManager::deviceModel().isEmpty());  // this machine's uname
     DeviceSettingsManager::setOverrides("iPod1,1", "4.0");
     EXPECT_TRUE(DeviceSettingsManager::isIPod());

@@ -10,13 +10,33 @@
 
 using namespace tavrel;
 
-TEST(DesktopTelephony, CarrierComesFromTheDeploymentSettings) {
+TEST(DesktopTelephony, CarrierComesFromTheSettingElseFromARegisteredTelHandler) {
     auto& settings = DeploymentSettings::instance();
-    DesktopTelephony telephony(std::make_shared<fakes::FakeUrlOpener>());
-    settings.setOverride("telephony/carrier", QString());
-    EXPECT_TRUE(telephony.carrierName().isEmpty());
-    settings.setOverride("telephony/carrier", "Tavrel Mobile");
-    EXPECT_EQ(telephony.carrierName().toStdString(), "Tavrel Mobile");
+    struct Case {
+        const char* name;
+        QString setting;
+        QString handler;  // the desktop's default for x-scheme-handler/tel
+        QString carrier;
+        bool handlerAsked;
+    };
+    const Case cases[] = {
+        {"neither", "", "", "", true},
+        {"a handler", "", "org.gnome.Calls.desktop", "org.gnome.Calls", true},
+        {"the setting wins", "Tavrel Mobile", "org.gnome.Calls.desktop", "Tavrel Mobile", false},
+        {"the setting alone", "Tavrel Mobile", "", "Tavrel Mobile", false},
+        {"a blank setting is none", "  ", "softphone.desktop", "softphone", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList asked;
+        DesktopTelephony telephony(std::make_shared<fakes::FakeUrlOpener>(), [&](const QString& scheme) {
+            asked.append(scheme);
+            return c.handler;
+        });
+        settings.setOverride("telephony/carrier", c.setting);
+        EXPECT_EQ(telephony.carrierName(), c.carrier);
+        EXPECT_EQ(asked, c.handlerAsked ? QStringList{"tel"} : QStringList{});
+    }
     settings.clearOverrides();
 }
 

@@ -6,12 +6,15 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QSysInfo>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
 #include "ads/quil/AdvertisingLibrary.h"
 #include "brain/core/TavrelBrain.h"
 #include "brain/core/testing/BrainFakes.h"
+#include "core/Settings.h"
 #include "data/models/ModelHooks.h"
 #include "data/models/TavrelModel.h"
 #include "data/net/NetHooks.h"
@@ -240,4 +243,104 @@ TEST_F(AppEndToEnd, SignsInSpeaksADialogFollowsA401AndLogsOut) {
     ASSERT_TRUE(driver->waitFor([&] { return driver->isLoginShown(); }));
     EXPECT_TRUE(TavrelSession::getUsername().isNull());
     EXPECT_FALSE(TavrelBrain::isUserLoggedIn());
+}
+
+// What the running program tells the server about the device: the system
+// and its version as "platform" on every request, never nothing.
+TEST_F(AppEndToEnd, EveryRequestNamesTheSystemAndItsVersionAsThePlatform) {
+    ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+    ASSERT_TRUE(driver->waitFor([&] { return server->requestCount() >= 2; }));
+    const QString pretty = QSysInfo::prettyProductName();
+    for (const sample::SampleRequest& r : server->requests()) {
+        SCOPED_TRACE(r.path.toStdString());
+        const QString platform = r.query.queryItemValue(QStringLiteral("platform"), QUrl::FullyDecoded);
+        EXPECT_FALSE(platform.isEmpty());
+        EXPECT_NE(platform, QSysInfo::currentCpuArchitecture());
+        if (!pretty.isEmpty() && pretty != QLatin1String("unknown")) {
+            EXPECT_TRUE(platform.startsWith(pretty)) << platform.toStdString();
+        }
+        if (QSysInfo::productVersion() != QLatin1String("unknown")) {
+            EXPECT_TRUE(platform.contains(QSysInfo::productVersion())) << platform.toStdString();
+        }
+        EXPECT_EQ(r.query.queryItemValue(QStringLiteral("os"), QUrl::FullyDecoded), QSysInfo::productVersion());
+    }
+}
+
+namespace {
+// A desktop's MIME database as `xdg-mime` answers it, in a folder put first
+// on PATH: it records its arguments and names a "tel:" handler when told to.
+class XdgMimeStub {
+public:
+    XdgMimeStub() : oldPath_(qgetenv("PATH")) {
+        const QString script = dir_.filePath("xdg-mime");
+        test::writeFile(script, QStringLiteral("#!/bin/sh\n"
+                                               "printf '%s\\n' \"$*\" >> '%1'\n"
+                                               "[ -f '%2' ] && cat '%2'\n"
+                                               "exit 0\n")
+                                    .arg(callsFile(), handlerFile())
+                                    .toUtf8());
+        QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv("PATH", dir_.path().toUtf8() + ':' + oldPath_);
+    }
+    ~XdgMimeStub() { qputenv("PATH", oldPath_); }
+    void setTelHandler(const QByteArray& desktopFile) {
+        if (desktopFile.isEmpty())
+            QFile::remove(handlerFile());
+        else
+            test::writeFile(handlerFile(), desktopFile + '\n');
+    }
+    QStringList calls() const {
+        return QString::fromUtf8(test::readFile(callsFile())).split('\n', Qt::SkipEmptyParts);
+    }
+
+private:
+    QString callsFile() const { return dir_.filePath("calls"); }
+    QString handlerFile() const { return dir_.filePath("handler"); }
+    QTemporaryDir dir_;
+    QByteArray oldPath_;
+};
+}  // namespace
+
+// A call on a desktop: with no carrier setting, a registered "tel:" handler
+// is the network the call goes out on; without one the assistant says there
+// is no network. The setting, when set, is taken without asking the desktop.
+TEST_F(AppEndToEnd, ACallStartsWhenTheDesktopHasATelHandler) {
+    XdgMimeStub xdgMime;
+    auto& settings = DeploymentSettings::instance();
+    settings.setOverride("contacts/file", test::sourcePath("tools/sample-server/fixtures/contacts.vcf"));
+    ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+    ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
+    struct Case {
+        const char* name;
+        QString carrier;
+        QByteArray handler;
+        bool callStarts;
+        bool desktopAsked;
+    };
+    const Case cases[] = {
+        {"no carrier, no handler", "", "", false, true},
+        {"no carrier, a handler", "", "org.example.Dialer.desktop", true, true},
+        {"a carrier", "Tavrel Mobile", "", true, false},
+    };
+    const QString noNetwork = QStringLiteral("does not seem to be connected to any mobile network");
+    const QString options = QStringLiteral("dial a number or call a contact");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.setOverride("telephony/carrier", c.carrier);
+        xdgMime.setTelHandler(c.handler);
+        const qsizetype asked = xdgMime.calls().size();
+        const qsizetype readsBefore = synth->reads().size();
+        driver->say("call");
+        ASSERT_TRUE(driver->waitFor([&] {
+            const QString said = synth->reads().mid(readsBefore).join(" | ");
+            return said.contains(noNetwork) || said.contains(options);
+        })) << synth->reads().mid(readsBefore).join(" | ").toStdString();
+        const QString said = synth->reads().mid(readsBefore).join(" | ");
+        EXPECT_EQ(said.contains(options), c.callStarts) << said.toStdString();
+        EXPECT_EQ(said.contains(noNetwork), !c.callStarts) << said.toStdString();
+        // The desktop is asked with fixed arguments, once.
+        EXPECT_EQ(xdgMime.calls().mid(asked),
+                  c.desktopAsked ? QStringList{"query default x-scheme-handler/tel"} : QStringList{});
+        if (c.callStarts) driver->say("cancel");
+    }
 }

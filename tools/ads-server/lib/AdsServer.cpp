@@ -93,14 +93,17 @@ void AdsServer::loadCatalogue(const QString& audioDir) {
     if (textAds.isEmpty()) textAds << QStringLiteral("Fresh bread every morning at Miller's Bakery.");
     QList<Ad> audio;
     // No folder found is no audio, not the current folder's.
-    const QStringList files = audioDir.isEmpty() ? QStringList()
-                                                 : QDir(audioDir).entryList({QStringLiteral("*.mp3")}, QDir::Files, QDir::Name);
+    const QStringList files =
+        audioDir.isEmpty()
+            ? QStringList()
+            : QDir(audioDir).entryList({QStringLiteral("*.mp3"), QStringLiteral("*.aac")}, QDir::Files, QDir::Name);
     for (const QString& f : files) {
         QFile file(audioDir + QLatin1Char('/') + f);
         if (!file.open(QIODevice::ReadOnly)) continue;
         Ad ad;
         ad.audio = true;
         ad.name = f.chopped(4);
+        ad.contentType = f.endsWith(QLatin1String(".aac")) ? QByteArray("audio/aac") : QByteArray("audio/mpeg");
         ad.bytes = file.readAll();
         if (!ad.bytes.isEmpty()) audio << ad;
     }
@@ -293,7 +296,7 @@ AdsServer::Reply AdsServer::getAd(const AdsRequest& request) {
         const Ad& ad = ads_.at(int((count + i) % ads_.size()));
         if (ad.audio && !canStream) continue;
         if (!ad.audio) return {200, "text/plain; charset=utf-8", ad.text.toUtf8()};
-        Reply r{200, "audio/mpeg", ad.bytes};
+        Reply r{200, ad.contentType, ad.bytes};
         r.streamed = true;
         r.pieceBytes = audioPieceBytes_;
         r.pieceMs = audioPieceMs_;

@@ -48,7 +48,8 @@ struct AdsSwitches {
 //   GET /Quil/getAd?type=Text&...&apiKey=K&count=N&preferences=P&...
 //       One advertisement: the catalogue's entry number `count` (modulo its
 //       size). Text advertisements come whole as text/plain; audio ones as
-//       audio/mpeg in pieces, and only when `preferences` begins with "1"
+//       audio/mpeg (MP3) or audio/aac (ADTS AAC) in pieces, and only when
+//       `preferences` begins with "1"
 //       (the device can play streams), else the next text one. An unknown or
 //       missing key gives 403.
 //   GET /QuilMappingService.php?version=2.0&apikey=K&...
@@ -92,7 +93,8 @@ public:
         bool audio = false;
         QString text;      // for a text advertisement
         QString name;      // for an audio one: the file's base name
-        QByteArray bytes;  // its MP3 data
+        QByteArray contentType;  // "audio/mpeg" (MP3) or "audio/aac" (ADTS AAC)
+        QByteArray bytes;  // its encoded audio
     };
     const QList<Ad>& catalogue() const { return ads_; }
     QString mappingTemplate() const;

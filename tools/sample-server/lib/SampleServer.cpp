@@ -794,6 +794,11 @@ QString SampleServer::defaultTlsDir() {
 QString SampleServer::caFile() { return defaultTlsDir() + QStringLiteral("/ca.pem"); }
 
 SampleReply SampleServer::handle(const SampleRequest& request) {
+    SampleRequest kept = request;
+    kept.body.clear();
+    requests_.append(kept);
+    if (requests_.size() > 1000) requests_.removeFirst();
+    ++requestCount_;
     QStringList segments;
     for (const QString& s : request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts))
         segments.append(QUrl::fromPercentEncoding(s.toUtf8()));

@@ -98,6 +98,10 @@ public:
     QString userSkillValue(const QString& userName, const QString& skillId, const QString& refId) const;
     // What a user's linked service holds under `type` (empty when nothing).
     QString userServiceData(const QString& userName, const QString& service, const QString& type) const;
+    // The requests received, latest last (the most recent 1000; bodies left
+    // out, they may hold passwords), and how many came in all.
+    QList<SampleRequest> requests() const { return requests_; }
+    int requestCount() const { return requestCount_; }
     // The answer of a captcha the server handed out (tests only know the hash).
     QString captchaAnswerForHash(const QString& hash) const;
 
@@ -114,6 +118,8 @@ private:
     std::unique_ptr<HttpFrontend> https_;
     quint16 httpPort_ = 0;
     quint16 httpsPort_ = 0;
+    QList<SampleRequest> requests_;
+    int requestCount_ = 0;
 };
 
 }  // namespace tavrel::sample
