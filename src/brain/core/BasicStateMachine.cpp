@@ -165,7 +165,8 @@ int BasicStateMachine::respondToItemSelection(const VoiceCommand& command) {
         return StimulusResponseFinished;
     }
     QString text = command.getCmd();
-    const QString accessing = QStringLiteral("accessing item %1").arg(command.getIndex());
+    // The listener hears the number they said: indices count from 0, spoken numbers from 1.
+    const QString accessing = QStringLiteral("accessing item %1").arg(command.getIndex() + 1);
     if (text == QLatin1String("custom")) {
         NavigationHost* nav = TavrelBrain::getMainNavController();
         if (topIsTavrelViewController(nav) && !nav->topControllerModelIsItemModel()) return StimulusResponseFinished;

@@ -14,6 +14,8 @@ std::shared_ptr<Attribute> Attribute::initWithXMLElement(XmlElement element) {
     a->isLazyFetched_ = Util::isExactTrue(element.attribute("lazyFetch"));
     a->dataSourceID_ = element.attribute("refDataSourceID");
     a->isIdentifier_ = Util::isExactTrue(element.attribute("identifier"));
+    a->minDate_ = element.attribute("minDate");
+    a->maxDate_ = element.attribute("maxDate");
     return a;
 }
 

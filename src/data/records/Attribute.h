@@ -28,6 +28,11 @@ public:
     bool isLazyFetched() const { return isLazyFetched_; }
     const QString& dataSourceID() const { return dataSourceID_; }
     bool isIdentifier() const { return isIdentifier_; }
+    // A date field's limits as the structure gives them ("minDate" and
+    // "maxDate": a number of days from today, or a date "dd MMM yyyy");
+    // empty when it gives none.
+    const QString& minDate() const { return minDate_; }
+    const QString& maxDate() const { return maxDate_; }
     const TavrelValidatorList& validators() const { return validators_; }
     TavrelValidatorList& validators() { return validators_; }
 
@@ -39,6 +44,8 @@ public:
     void setIsLazyFetched(bool v) { isLazyFetched_ = v; }
     void setDataSourceID(const QString& v) { dataSourceID_ = v; }
     void setIsIdentifier(bool v) { isIdentifier_ = v; }
+    void setMinDate(const QString& v) { minDate_ = v; }
+    void setMaxDate(const QString& v) { maxDate_ = v; }
     void setValidators(const TavrelValidatorList& v) { validators_ = v; }
 
 private:
@@ -50,6 +57,8 @@ private:
     bool isLazyFetched_ = false;
     QString dataSourceID_;
     bool isIdentifier_ = false;
+    QString minDate_;
+    QString maxDate_;
     TavrelValidatorList validators_;
 };
 

@@ -15,6 +15,7 @@
 #include "ui/dialog/DialogGeometry.h"
 #include "ui/dialog/DialogLook.h"
 #include "ui/dialog/Stacking.h"
+#include "ui/kit/Controls.h"
 #include "ui/kit/Kit.h"
 
 namespace tavrel {
@@ -114,20 +115,28 @@ void Dialog::setButton2Text(const QString& text) {
 
 void Dialog::setTitle(const QString& title) {
     title_ = title;
-    titleLabel_->setText(title);
+    titleLabel_->setText(kit::breakableText(title, geo::titleFont(), int(geo::kLabelWidth)));
 }
 
 void Dialog::setMessage(const QString& message) {
     message_ = message;
     QLabel* label = panel_->questionLabel();
-    label->setText(message);
+    // A long address or word wraps inside the box instead of running past its edges.
+    const QString shown = kit::breakableText(message, geo::titleFont(), int(geo::kLabelWidth));
+    label->setText(shown);
     label->setFont(geo::titleFont());
-    messageHeight_ = geo::messageHeight(message);
+    messageHeight_ = geo::messageHeight(shown);
     label->setGeometry(geo::dialogMessageFrame(messageHeight_).toRect());
     label->raise();
     const bool withInput = inputField_->isVisibleTo(panel_->box());
-    panel_->box()->setGeometry(geo::dialogBoxFrame(panel_->size(), messageHeight_, withInput).toRect());
+    panel_->box()->setGeometry(boxFrame(withInput));
     buttonsView_->setGeometry(geo::dialogButtonsFrame(messageHeight_, withInput).toRect());
+}
+
+QRect Dialog::boxFrame(bool withInput) const {
+    return geo::boxAboveKeyboard(geo::dialogBoxFrame(panel_->size(), messageHeight_, withInput), panel_->size(),
+                                 keyboardUp())
+        .toRect();
 }
 
 void Dialog::show() {
@@ -178,10 +187,12 @@ void Dialog::placeInput() {
         clearButton_->setGeometry(geo::dialogClearButtonFrame(messageHeight_).toRect());
         clearButton_->raise();
     }
-    panel_->box()->setGeometry(geo::dialogBoxFrame(panel_->size(), messageHeight_, withInput).toRect());
+    panel_->box()->setGeometry(boxFrame(withInput));
     buttonsView_->setGeometry(geo::dialogButtonsFrame(messageHeight_, withInput).toRect());
     layoutButtons();
     if (withInput) {
+        // Each question starts with an empty answer, never the one given before.
+        cleanTextField();
         keyboard_.start(panel_);
         inputField_->setFocus();
     } else {
@@ -192,14 +203,13 @@ void Dialog::placeInput() {
 void Dialog::keyboardDidShow() { fitToKeyboard(true); }
 void Dialog::keyboardWillHide() { fitToKeyboard(false); }
 
-void Dialog::fitToKeyboard(bool up) {
+void Dialog::fitToKeyboard(bool) {
     QWidget* screen = panel_ ? panel_->parentWidget() : nullptr;
     if (!screen) return;
-    const QRectF frame = geo::panelFrame(QRectF(screen->rect()), up);
+    // The dim stays over the whole window; only the box moves.
+    panel_->setGeometry(screen->rect());
     const bool withInput = inputField_->isVisibleTo(panel_->box());
-    const QRectF box = geo::dialogBoxFrame(frame.size(), messageHeight_, withInput);
-    kit::animate(panel_, "geometry", frame.toRect(), geo::kKeyboardAnimationMs);
-    kit::animate(panel_->box(), "geometry", box.toRect(), geo::kKeyboardAnimationMs);
+    kit::animate(panel_->box(), "geometry", boxFrame(withInput), geo::kKeyboardAnimationMs);
 }
 
 void Dialog::speakMessage() {
@@ -222,7 +232,6 @@ void Dialog::hide() {
     keyboard_.stop();
     if (panel_) {
         // A slide still running must not move the next showing.
-        kit::stopAnimation(panel_, "geometry");
         kit::stopAnimation(panel_->box(), "geometry");
         panel_->hidePanel();
     }

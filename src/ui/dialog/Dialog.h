@@ -66,8 +66,9 @@ public:
     // A button press: 1 the first button, 2 the second.
     void clickButtonAtIndex(int index);
     void cleanTextField();
-    // The input field took or gave up the keyboard: the panel shrinks above
-    // it or gets the whole window back, and the box is recentred.
+    // The input field took or gave up the keyboard: the box moves up into
+    // what the keyboard leaves free (never past the window's top) or back to
+    // the middle; the panel keeps dimming the whole window.
     void keyboardDidShow();
     void keyboardWillHide();
     bool keyboardUp() const { return keyboard_.keyboardUp(); }
@@ -89,6 +90,8 @@ private:
     void layoutButtons();
     void placeInput();
     void fitToKeyboard(bool up);
+    // The box for the message laid out now, lifted above the keyboard while it is up.
+    QRect boxFrame(bool withInput) const;
     void speakMessage();
     void later(int ms, void (Dialog::*action)());
     double labelHeight() const { return messageHeight_; }

@@ -50,6 +50,14 @@ QRectF panelFrame(const QRectF& screen, bool keyboardUp, double keyboardHeight) 
     return {screen.x(), screen.y(), screen.width(), std::max(0.0, screen.height() - keyboardHeight)};
 }
 
+QRectF boxAboveKeyboard(const QRectF& centred, const QSizeF& screen, bool keyboardUp, double keyboardHeight) {
+    if (!keyboardUp) return centred;
+    const double free = panelFrame(QRectF(QPointF(0, 0), screen), true, keyboardHeight).height();
+    double y = std::floor((free - centred.height()) / 2);
+    y = std::max(0.0, std::min(y, screen.height() - centred.height()));
+    return {centred.x(), y, centred.width(), centred.height()};
+}
+
 double buttonWidth(double titleWidth) {
     return std::clamp(std::floor(titleWidth), kMinButtonWidth, kMaxButtonWidth);
 }

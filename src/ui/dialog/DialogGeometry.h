@@ -46,9 +46,16 @@ QRectF dialogButtonsFrame(double h, bool withInput);  // (10, box height - 60, 2
 QRectF dialogInputFrame(double h);          // (10, h + 50, 240, 90)
 QRectF dialogClearButtonFrame(double h);    // (218, h + 108, 30, 30)
 
-// A panel's frame over `screen`: all of it, or what the keyboard leaves
-// free above it while the keyboard is up.
+// What the keyboard leaves free of `screen` above it while it is up (all of
+// it while it is down).
 QRectF panelFrame(const QRectF& screen, bool keyboardUp, double keyboardHeight = kKeyboardHeight);
+
+// A box laid out centred on a panel of `screen` size, moved while the
+// keyboard is up to the middle of what the keyboard leaves free, but never
+// past the window's top (nor its bottom). The panel itself keeps covering,
+// and dimming, the whole window.
+QRectF boxAboveKeyboard(const QRectF& centred, const QSizeF& screen, bool keyboardUp,
+                        double keyboardHeight = kKeyboardHeight);
 
 // A button's width for its title's measured width: whole points, 80 to 120.
 double buttonWidth(double titleWidth);

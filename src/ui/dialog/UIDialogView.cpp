@@ -62,7 +62,7 @@ void UIDialogView::repaint() {
     const double titleWidth = std::min(metrics.horizontalAdvance(title_), contentSize.width() + 10);
     const QSizeF titleSize(std::max(0.0, titleWidth), std::min(40.0, metrics.height()));
     const auto l = geo::formBoxLayout(size(), contentSize, titleSize);
-    box_->setGeometry(l.box.toRect());
+    box_->setGeometry(geo::boxAboveKeyboard(l.box, size(), keyboardUp()).toRect());
     if (contentView_) contentView_->setGeometry(l.content.toRect());
     // Cut from the whole title each time: a layout before the content came
     // must not lose the title for good.
@@ -82,17 +82,16 @@ void UIDialogView::show(QWidget* window) {
 void UIDialogView::keyboardDidShow() { fitToKeyboard(true); }
 void UIDialogView::keyboardWillHide() { fitToKeyboard(false); }
 
-void UIDialogView::fitToKeyboard(bool up) {
+void UIDialogView::fitToKeyboard(bool) {
     QWidget* screen = parentWidget();
     if (!screen) return;
-    // The box follows in resizeEvent, recentred at every step.
-    kit::animate(this, "geometry", geo::panelFrame(QRectF(screen->rect()), up).toRect(),
-                 geo::kKeyboardAnimationMs);
+    // The dim stays over the whole window; only the box moves.
+    setGeometry(screen->rect());
+    repaint();
 }
 
 void UIDialogView::dismissWithClickedButton(QPushButton* button) {
     keyboard_.stop();
-    kit::stopAnimation(this, "geometry");
     if (delegate_) delegate_->dialogViewWillDismissWithButton(this, button);
     hide();
     if (delegate_) delegate_->dialogViewDidDismissWithButton(this, button);

@@ -35,8 +35,9 @@ public:
     void show(QWidget* window);
     void repaint();
     void dismissWithClickedButton(QPushButton* button);
-    // A field of the content took or gave up the keyboard: the view shrinks
-    // above it or covers the window again, and the box is recentred.
+    // A field of the content took or gave up the keyboard: the box moves up
+    // into what the keyboard leaves free (never past the window's top) or
+    // back to the middle; the view keeps dimming the whole window.
     void keyboardDidShow();
     void keyboardWillHide();
     bool keyboardUp() const { return keyboard_.keyboardUp(); }

@@ -233,6 +233,18 @@ DateWheel::DateWheel(const QDate& minimum, const QDate& maximum, QWidget* parent
     setFocusPolicy(Qt::StrongFocus);
 }
 
+void DateWheel::setRange(const QDate& minimum, const QDate& maximum) {
+    if (!minimum.isValid() || !maximum.isValid() || maximum < minimum) return;
+    min_ = minimum;
+    max_ = maximum;
+    const QDate clamped = std::clamp(date_, min_, max_);
+    update();
+    if (clamped != date_) {
+        date_ = clamped;
+        emit dateChanged(date_);
+    }
+}
+
 void DateWheel::setDate(const QDate& date) {
     if (!date.isValid()) return;
     const QDate clamped = std::clamp(date, min_, max_);
@@ -281,7 +293,8 @@ void DateWheel::paintEvent(QPaintEvent*) {
     p.setPen(QColor(47, 116, 216));
     p.drawLine(band.topLeft(), band.topRight());
     p.drawLine(band.bottomLeft(), band.bottomRight());
-    const QLocale locale;
+    // The month names of the field's own format.
+    const QLocale locale = QLocale::c();
     for (int c = 0; c < 3; ++c) {
         const int x0 = int(width() * kColumnEdges[c]), x1 = int(width() * kColumnEdges[c + 1]);
         if (c > 0) {
@@ -347,6 +360,31 @@ TavrelDatePickerControl::TavrelDatePickerControl(QWidget* parent)
     datePicker_->hide();
 }
 
+QDate TavrelDatePickerControl::readDate(const QString& text) {
+    return QLocale::c().toDate(text.trimmed(), QString::fromLatin1(kDateFormat));
+}
+
+QString TavrelDatePickerControl::writeDate(const QDate& date) {
+    return QLocale::c().toString(date, QString::fromLatin1(kDateFormat));
+}
+
+QDate TavrelDatePickerControl::readDateLimit(const QString& text, const QDate& today) {
+    const QString t = text.trimmed();
+    bool isNumber = false;
+    const int days = (t.startsWith(QLatin1Char('+')) ? t.mid(1) : t).toInt(&isNumber);
+    if (isNumber) return today.addDays(days);
+    return readDate(t);
+}
+
+void TavrelDatePickerControl::setDateLimits(const QString& minDate, const QString& maxDate) {
+    const QDate today = QDate::currentDate();
+    QDate earliest = readDateLimit(minDate, today);
+    QDate latest = readDateLimit(maxDate, today);
+    if (!earliest.isValid()) earliest = QDateTime::currentDateTime().addSecs(-kRangeDays * 86400).date();
+    if (!latest.isValid()) latest = today;
+    datePicker_->setRange(earliest, latest);
+}
+
 std::optional<QString> TavrelDatePickerControl::getContentValue() const { return dateSelection_; }
 
 void TavrelDatePickerControl::setContentValue(const std::optional<QString>& value) {
@@ -356,7 +394,7 @@ void TavrelDatePickerControl::setContentValue(const std::optional<QString>& valu
 
 void TavrelDatePickerControl::showList() {
     if (dateSelection_ && !dateSelection_->isEmpty()) {
-        const QDate d = QLocale().toDate(*dateSelection_, QString::fromLatin1(kDateFormat));
+        const QDate d = readDate(*dateSelection_);
         if (d.isValid())
             datePicker_->setDate(d);
         else
@@ -366,7 +404,7 @@ void TavrelDatePickerControl::showList() {
 }
 
 bool TavrelDatePickerControl::actionSheetDismissWithDone() {
-    const QString text = QLocale().toString(datePicker_->date(), QString::fromLatin1(kDateFormat));
+    const QString text = writeDate(datePicker_->date());
     dateSelection_ = text;
     if (!text.isEmpty()) controlTextField()->setText(text);
     return TavrelPickerControl::actionSheetDismissWithDone();

@@ -143,6 +143,8 @@ public:
     DateWheel(const QDate& minimum, const QDate& maximum, QWidget* parent = nullptr);
     QDate date() const { return date_; }
     void setDate(const QDate& date);  // clamped to the range
+    // A new range (an empty or reversed one is ignored); the date is clamped to it.
+    void setRange(const QDate& minimum, const QDate& maximum);
     QDate minimumDate() const { return min_; }
     QDate maximumDate() const { return max_; }
 
@@ -163,8 +165,11 @@ private:
     int dragY_ = 0;
 };
 
-// A date in the format "dd MMM yyyy". The wheel's range ends at the moment
-// the control was made and starts 43,800 days before.
+// A date in the format "dd MMM yyyy", always read and written with English
+// month names (the server and the advertising side read them so), whatever
+// the desktop's language. Unless the field's definition sets limits, the
+// wheel's range ends at the moment the control was made and starts 43,800
+// days before.
 class TavrelDatePickerControl : public TavrelPickerControl {
     Q_OBJECT
 public:
@@ -173,6 +178,16 @@ public:
 
     explicit TavrelDatePickerControl(QWidget* parent = nullptr);
     QString className() const override { return QStringLiteral("TavrelDatePickerControl"); }
+
+    // The field's format, in English.
+    static QDate readDate(const QString& text);
+    static QString writeDate(const QDate& date);
+    // A limit of a field's definition: a whole number of days from `today`
+    // ("-3650", "0", "+730") or a date in the field's format; an invalid
+    // date for anything else.
+    static QDate readDateLimit(const QString& text, const QDate& today);
+    // The definition's limits; an empty or unreadable one keeps its default.
+    void setDateLimits(const QString& minDate, const QString& maxDate);
 
     std::optional<QString> getContentValue() const override;
     // The text is kept as given (it is not checked against the format).

@@ -17,6 +17,8 @@ FormField::FormField(const QRectF& frame, FormFieldDelegate* delegate, QWidget* 
     setObjectName(QStringLiteral("formField"));
     label_->setObjectName(QStringLiteral("fieldLabel"));
     label_->setFont(kit::font(12));
+    // A long label takes a second line before it shrinks, and is never cut.
+    label_->setWordWrap(true);
     label_->setAdjustsFontSizeToFitWidth(true, 7);
     label_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     label_->setAttribute(Qt::WA_TranslucentBackground);

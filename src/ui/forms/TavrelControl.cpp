@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
 
@@ -54,7 +55,8 @@ bool TavrelControl::validateText(const std::optional<QString>& text) {
 
 // ---- TavrelTextFieldControl
 
-TavrelTextFieldControl::TavrelTextFieldControl(QWidget* parent) : TavrelControl(parent), controlTextField_(new QLineEdit(this)) {
+TavrelTextFieldControl::TavrelTextFieldControl(QWidget* parent)
+    : TavrelControl(parent), controlTextField_(new kit::ElidingLineEdit(this)) {
     controlTextField_->setObjectName(QStringLiteral("controlTextField"));
     controlTextField_->setFont(kit::font(12));
     controlTextField_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -147,6 +149,14 @@ bool TavrelTextFieldControl::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return TavrelControl::eventFilter(watched, event);
+}
+
+void TavrelTextFieldControl::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
+    }
+    TavrelControl::keyPressEvent(event);
 }
 
 void TavrelTextFieldControl::typed(const QString& text) {

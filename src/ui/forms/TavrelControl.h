@@ -136,6 +136,9 @@ public:
 protected:
     void layoutSubviews() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Return and Enter end at the field (its delegate has been told through
+    // textFieldShouldReturn()); they do not go on to the form around it.
+    void keyPressEvent(QKeyEvent* event) override;
     // Where the text field sits inside the control (the full size by default).
     virtual QRect textFieldRect() const { return rect(); }
     void applyBorderStyle();

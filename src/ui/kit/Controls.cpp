@@ -5,6 +5,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionButton>
+#include <QStyleOptionFrame>
+#include <QTextLayout>
 #include <QtMath>
 
 #include "ui/kit/Artwork.h"
@@ -14,6 +17,75 @@ namespace tavrel::kit {
 
 void setFrame(QWidget* view, const QRectF& frame) {
     if (view) view->setGeometry(toRect(frame));
+}
+
+QString elideLines(const QString& text, const QFont& font, int width, int maxLines) {
+    const QFontMetrics metrics(font);
+    if (maxLines <= 1 || width <= 0) return metrics.elidedText(text, Qt::ElideRight, std::max(0, width));
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    int rest = 0;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) break;
+        line.setLineWidth(width);
+        if (int(lines.size()) == maxLines - 1) {
+            rest = line.textStart();
+            break;
+        }
+        lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        rest = line.textStart() + line.textLength();
+    }
+    layout.endLayout();
+    const QString left = text.mid(rest).trimmed();
+    if (!left.isEmpty()) lines << metrics.elidedText(left, Qt::ElideRight, width);
+    return lines.join(QLatin1Char('\n'));
+}
+
+QString breakableText(const QString& text, const QFont& font, int width) {
+    static const QChar kBreak(0x200B);
+    const QFontMetricsF metrics(font);
+    auto tooWide = [&](const QString& piece) { return metrics.horizontalAdvance(piece) > width; };
+    QString out;
+    QString word;
+    auto flush = [&] {
+        if (!tooWide(word)) {
+            out += word;
+        } else {
+            QStringList pieces{QString()};
+            for (const QChar c : std::as_const(word)) {
+                pieces.last() += c;
+                if (QStringLiteral("@./-_").contains(c)) pieces << QString();
+            }
+            for (const QString& piece : std::as_const(pieces)) {
+                if (piece.isEmpty()) continue;
+                if (!out.isEmpty() && !out.back().isSpace()) out += kBreak;
+                if (!tooWide(piece)) {
+                    out += piece;
+                } else {
+                    for (int i = 0; i < piece.size(); ++i) {
+                        if (i > 0) out += kBreak;
+                        out += piece.at(i);
+                    }
+                }
+            }
+        }
+        word.clear();
+    };
+    for (const QChar c : text) {
+        if (c.isSpace()) {
+            flush();
+            out += c;
+        } else {
+            word += c;
+        }
+    }
+    flush();
+    return out;
 }
 
 // ---- Label
@@ -68,7 +140,15 @@ void Label::fit() {
     QFont f = font();
     qreal pts = basePoints_ > 0 ? basePoints_ : f.pointSizeF();
     f.setPointSizeF(pts);
-    while (pts > minPoints_ && QFontMetricsF(f).horizontalAdvance(text()) > width()) {
+    // A wrapping label shrinks until its lines fit its frame, a single-line
+    // one until its text fits the width.
+    auto tooBig = [this](const QFont& font) {
+        const QFontMetricsF m(font);
+        if (!wordWrap()) return m.horizontalAdvance(text()) > width();
+        const QRectF r = m.boundingRect(QRectF(0, 0, width(), 1e6), Qt::TextWordWrap, text());
+        return r.width() > width() || r.height() > height();
+    };
+    while (pts > minPoints_ && tooBig(f)) {
         pts -= 0.5;
         f.setPointSizeF(pts);
     }
@@ -326,6 +406,89 @@ void Spinner::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(0, -side * 0.22), QPointF(0, -side * 0.42));
         p.rotate(30);
     }
+}
+
+// ---- FittingPushButton
+
+FittingPushButton::FittingPushButton(QWidget* parent) : QPushButton(parent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+FittingPushButton::FittingPushButton(const QString& text, QWidget* parent) : FittingPushButton(parent) {
+    setFullText(text);
+}
+
+void FittingPushButton::setFullText(const QString& text) {
+    full_ = text;
+    setToolTip(text);
+    setAccessibleDescription(text);
+    QPushButton::setText(text);
+    updateGeometry();
+    fit();
+}
+
+QSize FittingPushButton::sizeHint() const {
+    // As wide as the whole title needs, whatever part of it shows now.
+    QSize s = QPushButton::sizeHint();
+    s.rwidth() += fontMetrics().horizontalAdvance(full_) - fontMetrics().horizontalAdvance(text());
+    return s;
+}
+
+QSize FittingPushButton::minimumSizeHint() const {
+    QSize s = sizeHint();
+    const int frame = s.width() - fontMetrics().horizontalAdvance(full_);
+    s.setWidth(std::min(s.width(), frame + fontMetrics().horizontalAdvance(QStringLiteral("Ab\u2026"))));
+    return s;
+}
+
+void FittingPushButton::resizeEvent(QResizeEvent* e) {
+    QPushButton::resizeEvent(e);
+    fit();
+}
+
+void FittingPushButton::changeEvent(QEvent* e) {
+    QPushButton::changeEvent(e);
+    if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange) fit();
+}
+
+void FittingPushButton::fit() {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect room = style()->subElementRect(QStyle::SE_PushButtonContents, &option, this);
+    const QString shown = fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, room.width()));
+    if (shown != text()) QPushButton::setText(shown);
+}
+
+// ---- ElidingLineEdit
+
+QRect ElidingLineEdit::textArea() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    // As QLineEdit lays its text out: the contents, the text margins and two
+    // points either side.
+    return style()->subElementRect(QStyle::SE_LineEditContents, &option, this).marginsRemoved(textMargins())
+        .adjusted(2, 0, -2, 0);
+}
+
+QString ElidingLineEdit::shownText() const {
+    if (hasFocus() || echoMode() != Normal) return displayText();
+    return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, textArea().width()));
+}
+
+void ElidingLineEdit::paintEvent(QPaintEvent* e) {
+    const QRect area = textArea();
+    if (hasFocus() || echoMode() != Normal || fontMetrics().horizontalAdvance(text()) <= area.width()) {
+        QLineEdit::paintEvent(e);
+        return;
+    }
+    QPainter p(this);
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &option, &p, this);
+    p.setFont(font());
+    p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Text));
+    p.drawText(area, int(QStyle::visualAlignment(layoutDirection(), alignment())) | Qt::TextSingleLine,
+               fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, area.width())));
 }
 
 }  // namespace tavrel::kit

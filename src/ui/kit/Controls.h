@@ -15,6 +15,8 @@
 #include <QAbstractButton>
 #include <QColor>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRectF>
 #include <QTimer>
 #include <QWidget>
@@ -23,6 +25,16 @@ namespace tavrel::kit {
 
 // Places a widget at a frame given in points (rounded here).
 void setFrame(QWidget* view, const QRectF& frame);
+
+// `text` wrapped at words into lines of `width` in `font` (joined with
+// "\n"), at most `maxLines` of them; the last ends with "…" when more was left.
+QString elideLines(const QString& text, const QFont& font, int width, int maxLines);
+
+// `text` with invisible break opportunities (zero-width spaces) inside each
+// word wider than `width` in `font`: after "@", ".", "/", "-" and "_" first,
+// between any two characters where that is not enough. A label that wraps at
+// words then wraps a long address instead of cutting it at its edges.
+QString breakableText(const QString& text, const QFont& font, int width);
 
 // A label that never interprets its text as markup.
 class Label : public QLabel {
@@ -162,6 +174,46 @@ private:
     int step_ = 0;
     bool hidesWhenStopped_ = true;
     QColor color_{Qt::white};
+};
+
+// A push button (a bar's title or its Back) that a layout may give less room
+// than its title needs: the title then ends with "…" instead of being
+// clipped at both sides. text() is what shows; fullText() is the whole
+// title, also the tool tip and the accessible description.
+class FittingPushButton : public QPushButton {
+    Q_OBJECT
+public:
+    explicit FittingPushButton(QWidget* parent = nullptr);
+    FittingPushButton(const QString& text, QWidget* parent = nullptr);
+    void setFullText(const QString& text);
+    QString fullText() const { return full_; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
+
+private:
+    void fit();
+    QString full_;
+};
+
+// A one-line text field that, while it does not have the keyboard, shows a
+// value too long for it from its start, cut at the end with "…" (not
+// scrolled to its end, not cut mid-letter at the edge).
+class ElidingLineEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit ElidingLineEdit(QWidget* parent = nullptr) : QLineEdit(parent) {}
+    // The text as it shows now.
+    QString shownText() const;
+
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
+private:
+    QRect textArea() const;
 };
 
 }  // namespace tavrel::kit

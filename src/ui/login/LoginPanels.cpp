@@ -1,5 +1,6 @@
 #include "ui/login/LoginPanels.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -160,7 +161,30 @@ void TavrelLoginUIImageView::paintEvent(QPaintEvent*) {
 
 void TavrelLoginUIImageView::mousePressEvent(QMouseEvent* event) {
     hideKeyboard();
+    // The panel keeps the keyboard's Enter once a touch took it from the fields.
+    setFocus(Qt::MouseFocusReason);
     event->accept();
+}
+
+void TavrelLoginUIImageView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        pressMainButton();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool TavrelLoginUIImageView::pressMainButton() {
+    hideKeyboard();
+    // The check a change or the keyboard going would make, made now: Enter
+    // may come before the half-second report of the last keystroke.
+    checkFields();
+    QAbstractButton* button = mainButton();
+    if (!button || !button->isEnabled() || !button->isVisibleTo(this)) return false;
+    // As a touch would: the buttons of these panels act on touch down.
+    button->animateClick();
+    return true;
 }
 
 // ---- TavrelLoginView
@@ -221,12 +245,16 @@ void TavrelLoginView::viewWillDisappear(bool animated) {
 }
 
 bool TavrelLoginView::fieldOnReturn(FormField* field) {
-    if (field == loginUserField_)
+    if (field == loginUserField_) {
         loginPassField_->becomeFirstResponder();
-    else if (field == loginPassField_)
+    } else if (field == loginPassField_) {
         loginPassField_->resignFirstResponder();
+        pressMainButton();
+    }
     return true;
 }
+
+QAbstractButton* TavrelLoginView::mainButton() const { return loginBtn_; }
 
 bool TavrelLoginView::fieldGotFoucssed(FormField* field) {
     if (field == loginUserField_ || field == loginPassField_) loginBtn_->setEnabled(false);

@@ -88,6 +88,12 @@ public:
     virtual void hideKeyboard() {}
     virtual void speakContent() {}
     virtual bool checkFields() { return false; }
+    // The button Enter stands for ("Login", "Register", "Reset PWD"); none in the base.
+    virtual QAbstractButton* mainButton() const { return nullptr; }
+    // Enter: the keyboard goes and the fields are checked (which may enable
+    // the main button), then the main button is pressed when it is enabled.
+    // True when it was pressed.
+    bool pressMainButton();
 
     // A footer button: button i sits at (10 + 121 i, 10, 111, 37).
     PanelButton* addButton(const QString& title, const QString& imageName, int tag);
@@ -126,6 +132,8 @@ protected:
                                      FormFieldDelegate* delegate);
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    // Enter or Return anywhere on the panel that no text field took.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* containerView_ = nullptr;
@@ -153,6 +161,7 @@ public:
     void viewWillDisappear(bool animated) override;
     void hideKeyboard() override;
     bool checkFields() override;
+    QAbstractButton* mainButton() const override;
     void loginButtonPressed();
 
     bool fieldOnReturn(FormField* field) override;

@@ -99,6 +99,14 @@ void CaptchaPanel::showCaptchaAlert() {
     if (captchaDialog_) captchaDialog_->show(window());
 }
 
+bool CaptchaPanel::captchaAnswerReturned(FormField* field) {
+    if (!captchaView_ || field != captchaView_->responseField()) return false;
+    field->resignFirstResponder();
+    if (captchaDialog_ && captchaDialog_->confirmButton()->isEnabled())
+        captchaDialog_->dismissWithClickedButton(captchaDialog_->confirmButton());
+    return true;
+}
+
 void CaptchaPanel::holdCaptchaConfirm(bool hold) {
     if (captchaDialog_) captchaDialog_->confirmButton()->setEnabled(!hold);
 }
@@ -166,12 +174,16 @@ bool TavrelRegisterView::fieldOnReturn(FormField* field) {
         passField_->becomeFirstResponder();
     else if (field == passField_)
         confirmField_->becomeFirstResponder();
-    else if (field == confirmField_)
+    else if (field == confirmField_) {
         confirmField_->resignFirstResponder();
-    else if (captchaView_ && field == captchaView_->responseField())
-        field->resignFirstResponder();
+        pressMainButton();
+    } else {
+        captchaAnswerReturned(field);
+    }
     return true;
 }
+
+QAbstractButton* TavrelRegisterView::mainButton() const { return registerBtn_; }
 
 bool TavrelRegisterView::fieldGotFoucssed(FormField* field) {
     if (field == confirmField_ || field == passField_) registerBtn_->setEnabled(false);
@@ -288,11 +300,14 @@ bool TavrelForgetPasswordView::fieldOnReturn(FormField* field) {
         forgetEmailField_->becomeFirstResponder();
     else if (field == forgetEmailField_)
         forgetEmailField_->resignFirstResponder();
-    else if (captchaView_ && field == captchaView_->responseField())
-        field->resignFirstResponder();
+    else
+        captchaAnswerReturned(field);
     checkFields();
+    if (field == forgetEmailField_) pressMainButton();
     return true;
 }
+
+QAbstractButton* TavrelForgetPasswordView::mainButton() const { return resetPasswordBtn_; }
 
 bool TavrelForgetPasswordView::fieldGotFoucssed(FormField* field) {
     if (field == forgetUserField_ || field == forgetEmailField_) resetPasswordBtn_->setEnabled(false);

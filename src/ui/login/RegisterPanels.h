@@ -79,6 +79,9 @@ protected:
     void dialogViewDidDismissWithButton(UIDialogView* view, QPushButton* button) override;
     // The captcha dialog closed with its confirm button.
     virtual void captchaConfirmed() = 0;
+    // Enter in the captcha answer: the keyboard goes and the dialog's confirm
+    // button is pressed when it is enabled. False for any other field.
+    bool captchaAnswerReturned(FormField* field);
 
     QPointer<TavrelCaptchaView> captchaView_;
     QPointer<UIDialogView> captchaDialog_;
@@ -94,6 +97,7 @@ public:
     void viewWillAppear() override;
     void hideKeyboard() override;
     bool checkFields() override;
+    QAbstractButton* mainButton() const override;
     // "Register": the terms of service first.
     void registerButtonPressed();
     void performRegistration();
@@ -146,6 +150,7 @@ public:
     void viewWillAppear() override;
     void hideKeyboard() override;
     bool checkFields() override;
+    QAbstractButton* mainButton() const override;
     void resetPasswordButtonPressed();
     // No picture: "Reset PWD" waits for a field change, and the dialog's
     // own "Reset PWD" for a new picture.

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "platform/audio/AudioManager.h"
+#include "ui/kit/Controls.h"
 #include "ui/kit/Kit.h"
 
 namespace tavrel {
@@ -271,7 +272,11 @@ void HeaderBodySingleItemView::setHeaderData(const QStringList& lines) {
     for (int k = 0; k < n; ++k) {
         QLabel* label = makeLabel(headerView_, Qt::AlignLeft, 14, Qt::white);
         const QRect frame = kit::toRect(headerLineFrame(headerView_->size(), k, n));
-        label->setText(QFontMetrics(label->font()).elidedText(lines[k], Qt::ElideRight, frame.width()));
+        // A line with room for more than one row of text (a joke's question
+        // alone in the box) wraps; whatever does not fit ends with "…".
+        const int rows = std::max(1, frame.height() / QFontMetrics(label->font()).lineSpacing());
+        label->setWordWrap(rows > 1);
+        label->setText(kit::elideLines(lines[k], label->font(), frame.width(), rows));
         label->setAccessibleName(lines[k]);
         label->setToolTip(lines[k]);
         label->setGeometry(frame);
@@ -352,6 +357,9 @@ void HeaderBodySingleItemView::loadBodyViewWithPage(int page) {
         pagesViews_.insert(key, view);
         view->stackUnder(curl_);
         view->show();
+        // A neighbour made after the page on screen must not cover it.
+        if (page != currentShowingPage_)
+            if (TavrelTextView* front = frontTextPage(); front && front != view) view->stackUnder(front);
     }
     view->setText(paginator_->getTextOfPage(page));
 }

@@ -102,13 +102,15 @@ void TavrelNavigationController::buildBars() {
         "QToolButton:disabled { color: rgba(255, 255, 255, 110); }"));
     auto* row = new QHBoxLayout(navBar_);
     row->setContentsMargins(6, 6, 6, 6);
-    backButton_ = new QPushButton(QStringLiteral("Back"), navBar_);
+    // Long titles (a story's headline, an album's name) end with "…" rather
+    // than being clipped at both sides.
+    backButton_ = new kit::FittingPushButton(QStringLiteral("Back"), navBar_);
     backButton_->setObjectName(QStringLiteral("backButton"));
     backButton_->setAccessibleName(QStringLiteral("Back"));
     connect(backButton_, &QPushButton::clicked, this, [this] { popViewController(true); });
     leftButton_ = new QToolButton(navBar_);
     leftButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    titleButton_ = new QPushButton(navBar_);
+    titleButton_ = new kit::FittingPushButton(navBar_);
     titleButton_->setObjectName(QStringLiteral("titleButton"));
     titleButton_->setAccessibleName(QStringLiteral("Home"));
     titleButton_->setCursor(Qt::PointingHandCursor);
@@ -419,12 +421,12 @@ QToolButton* TavrelNavigationController::toolbarButtonFor(QAction* action) const
 void TavrelNavigationController::refreshBars() {
     TavrelViewController* top = topViewController();
     if (!top) return;
-    titleButton_->setText(top->titleText());
+    titleButton_->setFullText(top->titleText());
     titleButton_->setEnabled(true);
     backButton_->setVisible(stack_.size() > 1 && !top->backButtonHidden());
     if (stack_.size() > 1) {
         const QString previousTitle = stack_.at(stack_.size() - 2)->titleText();
-        backButton_->setText(previousTitle.isEmpty() ? QStringLiteral("Back") : previousTitle);
+        backButton_->setFullText(previousTitle.isEmpty() ? QStringLiteral("Back") : previousTitle);
     }
     auto setItem = [](QToolButton* button, QAction* action) {
         // A button keeps every action it was given: the earlier ones would

@@ -8,6 +8,7 @@
 #include "brain/core/BrainSeams.h"
 #include "data/models/TavrelModel.h"
 #include "data/records/Skill.h"
+#include "ui/kit/Controls.h"
 #include "ui/sound/SoundBarHost.h"
 
 class QHBoxLayout;
@@ -89,8 +90,8 @@ public:
     QWidget* soundBarToolbar() override { return toolbar_; }
 
     // The navigation bar's widgets (tests and the screenshots tool use them).
-    QPushButton* backButton() const { return backButton_; }
-    QPushButton* titleButton() const { return titleButton_; }
+    kit::FittingPushButton* backButton() const { return backButton_; }
+    kit::FittingPushButton* titleButton() const { return titleButton_; }
     QWidget* toolbar() const { return toolbar_; }
     QList<QToolButton*> toolbarButtons() const;
     QToolButton* toolbarButtonFor(QAction* action) const;
@@ -149,8 +150,8 @@ private:
     TavrelItemPtr activeSource_;
 
     QWidget* navBar_ = nullptr;
-    QPushButton* backButton_ = nullptr;
-    QPushButton* titleButton_ = nullptr;
+    kit::FittingPushButton* backButton_ = nullptr;
+    kit::FittingPushButton* titleButton_ = nullptr;
     QToolButton* leftButton_ = nullptr;
     QToolButton* rightButton_ = nullptr;
     QStackedWidget* screens_ = nullptr;

@@ -7,8 +7,11 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTextEdit>
+#include <algorithm>
+#include <memory>
 
 #include "data/records/TavrelValidator.h"
+#include "ui/forms/ChoiceControls.h"
 #include "ui/kit/Kit.h"
 #include "ui/settings/FormFieldCell.h"
 
@@ -169,6 +172,8 @@ void TavrelSettingView::buildFormFieldContainer() {
             kit::setTag(field, kFieldTag);
             FormFieldCell::styleForRow(field);
             field->tavrelControl()->setValidators(attribute->validators());
+            if (auto* date = qobject_cast<TavrelDatePickerControl*>(field->tavrelControl()))
+                date->setDateLimits(attribute->minDate(), attribute->maxDate());
             field->setFieldID(attribute->attributeID());
             field->setDataSourceID(attribute->dataSourceID());
             field->setLabelText(attribute->label());
@@ -204,11 +209,19 @@ kit::TableViewCell* TavrelSettingView::cellForRow(kit::TableView* table, kit::In
 QWidget* TavrelSettingView::viewForHeader(kit::TableView*, int section) {
     auto* label = new QLabel(skeleton_ ? skeleton_->getTitleOfSection(section) : QString());
     label->setTextFormat(Qt::PlainText);
+    // A long section title takes a second line rather than being cut.
+    label->setWordWrap(true);
     label->setAttribute(Qt::WA_TranslucentBackground);
     label->setContentsMargins(20, 12, 10, 4);
     label->setFont(kit::font(15, true));
     label->setStyleSheet(QStringLiteral("color: #4c566c; background: transparent;"));
     return label;
+}
+
+int TavrelSettingView::heightForHeader(kit::TableView* table, int section) {
+    const std::unique_ptr<QWidget> probe(viewForHeader(table, section));
+    const int width = table->viewport()->width() > 0 ? table->viewport()->width() : table->width();
+    return std::max(44, probe->heightForWidth(width));
 }
 
 // ---------------------------------------------------------------- fields

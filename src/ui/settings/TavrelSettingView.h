@@ -125,7 +125,8 @@ public:
     int numberOfRows(kit::TableView*, int section) override;
     kit::TableViewCell* cellForRow(kit::TableView* table, kit::IndexPath path) override;
     QWidget* viewForHeader(kit::TableView*, int section) override;
-    int heightForHeader(kit::TableView*, int) override { return 44; }
+    // 44, or more when a long section title takes a second line.
+    int heightForHeader(kit::TableView* table, int section) override;
 
     // The keyboard (a text control taking focus stands for it on a desktop).
     void keyboardDidShow(int keyboardHeight = kKeyboardHeight);

@@ -225,10 +225,10 @@ TEST_F(BasicMachine, ItemSelection) {
     };
     const std::vector<Row> rows = {
         {"spoken item", "next", 3, true, true, BrainViewKind::Other, {"say:next"}, "view.respondToVoiceCommand(next,3)"},
-        {"missing text", QString(), 2, true, true, BrainViewKind::Other, {"say:accessing item 2"},
-         "view.respondToVoiceCommand(accessing item 2,2)"},
-        {"custom", "custom", 4, true, true, BrainViewKind::Other, {"say:accessing item 4"},
-         "view.respondToVoiceCommand(accessing item 4,4)"},
+        {"missing text", QString(), 2, true, true, BrainViewKind::Other, {"say:accessing item 3"},
+         "view.respondToVoiceCommand(accessing item 3,2)"},
+        {"custom", "custom", 4, true, true, BrainViewKind::Other, {"say:accessing item 5"},
+         "view.respondToVoiceCommand(accessing item 5,4)"},
         {"custom on a screen without an item model", "custom", 4, true, false, BrainViewKind::Other, {}, {}},
         {"custom on a header-body pager", "custom", 4, true, true, BrainViewKind::HeaderBodyPager, {}, {}},
         {"no active view", "next", 1, false, true, BrainViewKind::Other, {}, {}},

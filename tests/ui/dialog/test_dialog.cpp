@@ -118,8 +118,23 @@ TEST(DialogGeometry, PanelsMakeRoomAboveTheKeyboard) {
         {QRectF(0, 0, 320, 100), true, QRectF(0, 0, 320, 0)},  // never a negative height
     };
     for (const Case& c : cases) EXPECT_EQ(geo::panelFrame(c.screen, c.up), c.frame) << c.up << c.screen.height();
-    // The confirmation's box is recentred in what is left.
-    EXPECT_EQ(geo::dialogBoxFrame(QSizeF(320, 264), 50, true), QRectF(30, 7, 260, 250));
+    // The confirmation's box is recentred in what is left, but never pushed
+    // past the window's top; with the keyboard down it stays centred.
+    struct BoxCase {
+        double messageHeight;
+        bool up;
+        QRectF box;
+    } boxes[] = {
+        {50, true, QRectF(30, 7, 260, 250)},
+        {50, false, QRectF(30, 115, 260, 250)},
+        {200, true, QRectF(30, 0, 260, 400)},     // taller than what is left: at the top
+        {340, true, QRectF(30, 0, 260, 540)},     // taller than the window: its top stays in sight
+    };
+    for (const BoxCase& b : boxes) {
+        const QRectF centred = geo::dialogBoxFrame(screen.size(), b.messageHeight, true);
+        const QRectF placed = geo::boxAboveKeyboard(centred, screen.size(), b.up);
+        EXPECT_EQ(placed, b.box) << b.messageHeight << " " << b.up;
+    }
 }
 
 TEST_F(DialogTest, TheInputFieldLiftsTheDialogAboveTheKeyboardAndBack) {
@@ -131,20 +146,23 @@ TEST_F(DialogTest, TheInputFieldLiftsTheDialogAboveTheKeyboardAndBack) {
     ASSERT_TRUE(d && d->inputField()->isVisible());
     ASSERT_TRUE(d->inputField()->hasFocus());
     const QRect full = window.rect();
-    const QRect shrunk(0, 0, 320, 264);
     EXPECT_TRUE(d->keyboardUp());
-    EXPECT_EQ(d->panel()->geometry(), shrunk);
+    // The dim keeps covering the whole window; the box rises above the keyboard.
+    EXPECT_EQ(d->panel()->geometry(), full);
     const double h = d->panel()->questionLabel()->height();
-    EXPECT_EQ(d->panel()->box()->geometry(), geo::dialogBoxFrame(shrunk.size(), h, true).toRect());
-    EXPECT_LT(d->panel()->box()->geometry().bottom(), shrunk.bottom());
+    const QRect lifted =
+        geo::boxAboveKeyboard(geo::dialogBoxFrame(full.size(), h, true), full.size(), true).toRect();
+    EXPECT_EQ(d->panel()->box()->geometry(), lifted);
+    EXPECT_LT(lifted.bottom(), 264);
+    EXPECT_GE(lifted.top(), 0);
 
-    // Taking the keyboard again shrinks nothing further.
+    // Taking the keyboard again moves nothing further.
     d->panel()->setFocus();
     d->inputField()->setFocus();
     d->inputField()->setFocus();
-    EXPECT_EQ(d->panel()->geometry(), shrunk);
+    EXPECT_EQ(d->panel()->box()->geometry(), lifted);
 
-    // The focus leaving the field gives the whole window back, box centred.
+    // The focus leaving the field puts the box back in the middle.
     d->button1()->setFocus();
     EXPECT_FALSE(d->keyboardUp());
     EXPECT_EQ(d->panel()->geometry(), full);
@@ -153,7 +171,7 @@ TEST_F(DialogTest, TheInputFieldLiftsTheDialogAboveTheKeyboardAndBack) {
     // Hidden with the keyboard up: the next dialog covers the window and a
     // plain one no longer follows the focus.
     d->inputField()->setFocus();
-    ASSERT_EQ(d->panel()->geometry(), shrunk);
+    ASSERT_EQ(d->panel()->box()->geometry(), lifted);
     d->clickButtonAtIndex(1);
     d = present(QStringLiteral("Plain"), {QStringLiteral("OK")});
     EXPECT_EQ(d->panel()->geometry(), full);
@@ -188,7 +206,7 @@ TEST_F(DialogTest, ATouchOnThePanelAwayFromTheFieldPutsTheKeyboardDown) {
     for (const Touch& t : touches) {
         d->inputField()->setFocus();
         ASSERT_TRUE(d->keyboardUp()) << t.where;
-        ASSERT_NE(panel->geometry(), full) << t.where;
+        ASSERT_NE(box->geometry(), geo::dialogBoxFrame(full.size(), h, true).toRect()) << t.where;  // lifted
         QTest::mousePress(t.on, Qt::LeftButton, {}, t.at);
         QTest::mouseRelease(t.on, Qt::LeftButton, {}, t.at);
         EXPECT_FALSE(d->inputField()->hasFocus()) << t.where;
@@ -418,7 +436,7 @@ TEST_F(DialogTest, TheFormBoxActsOnTouchDown) {
     EXPECT_EQ(delegate.calls.size(), 2);
 }
 
-TEST_F(DialogTest, TheFormBoxShrinksAboveTheKeyboardOnceAndComesBack) {
+TEST_F(DialogTest, TheFormBoxRisesAboveTheKeyboardOnceAndComesBack) {
     kit::setAnimationScale(0);
     QApplication::setActiveWindow(&window);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
@@ -436,11 +454,11 @@ TEST_F(DialogTest, TheFormBoxShrinksAboveTheKeyboardOnceAndComesBack) {
 
     first->setFocus();
     EXPECT_TRUE(box.keyboardUp());
-    EXPECT_EQ(box.geometry(), QRect(0, 0, 320, 264));
+    EXPECT_EQ(box.geometry(), window.rect());  // the dim still covers the whole window
     EXPECT_EQ(box.windowView()->geometry(), QRect(45, 17, 230, 230));  // recentred in what is left
-    // Moving between fields keeps the one shrink.
+    // Moving between fields keeps the one lift.
     second->setFocus();
-    EXPECT_EQ(box.geometry(), QRect(0, 0, 320, 264));
+    EXPECT_EQ(box.windowView()->geometry(), QRect(45, 17, 230, 230));
 
     box.confirmButton()->setFocus();
     EXPECT_FALSE(box.keyboardUp());

@@ -1,0 +1,112 @@
+// A World story opened and read in the running application against the
+// sample server, driven by typed commands as if spoken: the item number the
+// assistant says is the one the user said, and the story opens on its first
+// text page, showing that page's text.
+#include <gtest/gtest.h>
+
+#include <QTest>
+
+#include "brain/core/TavrelBrain.h"
+#include "AppWalk.h"
+#include "support/AppWorldTest.h"
+#include "ui/app/AppDriver.h"
+#include "ui/app/TavrelAppDelegate.h"
+#include "ui/lists/ListRegistration.h"
+#include "ui/pagers/ItemPagers.h"
+#include "ui/screens/DashboardViewController.h"
+#include "ui/screens/TavrelNavigationController.h"
+#include "ui/shell/ShellVoice.h"
+#include "ui/shell/Transcript.h"
+
+using namespace tavrel;
+
+namespace {
+
+class StoryReading : public test::AppWorldTest {
+protected:
+    void beforeLaunch() override {
+        registerListLayouts();  // as main does
+        registerPagerLayouts();
+    }
+    TavrelNavigationController* nav() const { return driver->skillsNavigation(); }
+    TavrelViewController* top() const { return nav()->topViewController(); }
+    HeaderBodyView* pager() const { return top() ? dynamic_cast<HeaderBodyView*>(top()->mainView()) : nullptr; }
+    HeaderBodySingleItemView* story() const { return pager() ? pager()->currentPage() : nullptr; }
+    SkillPtr skill(const QString& name) const { return test::skillNamed(nav(), name); }
+    // The text page a person sees: the topmost text page in the body box.
+    static QString visibleText(HeaderBodySingleItemView* page) {
+        QString shown;
+        for (QObject* child : page->bodyView()->children())
+            if (auto* text = qobject_cast<TavrelTextView*>(child); text && text->isVisible()) shown = text->text();
+        return shown;
+    }
+    static bool splitDone(HeaderBodySingleItemView* page) {
+        const QString label = page->pageNumberLabelText();
+        return !page->paginator().getTextOfPage(0).isEmpty() && !label.isEmpty() && !label.endsWith(QLatin1Char('?'));
+    }
+    // Typed until the assistant takes it: while it reads it listens for fewer commands.
+    bool command(const QString& words) {
+        return driver->waitFor([&] {
+            TavrelBrain::setIsNavigationMode(false);
+            return ShellVoice::shared().submitTyped(words);
+        });
+    }
+    bool saidSince(qsizetype from, const QString& words) const {
+        return Transcript::shared().lines().mid(from).join(QLatin1Char('\n')).contains(words, Qt::CaseInsensitive);
+    }
+    void openWorldHeadlines() {
+        ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+        ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
+        ASSERT_TRUE(driver->waitFor([&] { return skill("News") != nullptr; }));
+        nav()->activateSkill(skill("News"));
+        ASSERT_TRUE(driver->waitFor([&] { return top()->model() && top()->model()->getTavrelItemsCount() > 0; }));
+        TavrelViewController* sources = top();
+        ASSERT_TRUE(command("World"));
+        ASSERT_TRUE(driver->waitFor([&] {
+            return top() != sources && top()->model() && top()->model()->getTavrelItemsCount() > 0;
+        }));
+    }
+};
+
+}  // namespace
+
+TEST_F(StoryReading, TheNumberSaidIsTheNumberHeardAndAStoryOpensOnItsFirstPage) {
+    openWorldHeadlines();
+    TavrelViewController* headlines = top();
+
+    // The first opening of each story: the number said comes back, and the
+    // page on screen is the story's first, labelled so.
+    struct Case {
+        const char* said;
+        int item;
+        const char* heard;
+        const char* opening;
+    } cases[] = {
+        {"select one", 0, "accessing item 1", "Harbour reopens after storm repairs."},
+        {"select two", 1, "accessing item 2", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        const qsizetype from = Transcript::shared().lines().size();
+        ASSERT_TRUE(command(c.said));
+        ASSERT_TRUE(driver->waitFor([&] { return story() && story()->itemIndex() == c.item; }));
+        EXPECT_TRUE(driver->waitFor([&] { return saidSince(from, c.heard); }))
+            << Transcript::shared().lines().mid(from).join("\n").toStdString();
+        // The reading of the story is held at its first sentence, so the
+        // page on screen is the one the story opened on.
+        synth->setAutoEvents(false);
+        // The whole story arrives from the server, then is split into pages.
+        ASSERT_TRUE(driver->waitFor([&] { return splitDone(story()); }));
+        const QString first = story()->paginator().getTextOfPage(0);
+        if (c.opening) {
+            EXPECT_TRUE(first.startsWith(c.opening)) << first.toStdString();
+        }
+        EXPECT_EQ(story()->currentShowingPage(), 0);
+        EXPECT_EQ(visibleText(story()), first);
+        EXPECT_TRUE(story()->pageNumberLabelText().startsWith("Page 1/"))
+            << story()->pageNumberLabelText().toStdString() << " | " << first.left(80).toStdString();
+        synth->setAutoEvents(true);
+        nav()->popViewControllerAnimated(false);
+        ASSERT_TRUE(driver->waitFor([&] { return top() == headlines; }));
+    }
+}
