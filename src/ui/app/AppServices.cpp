@@ -38,13 +38,20 @@ void BrainCoordinatorHooks::aBlockingUIAlertWillBeShownBy(const void*) { TavrelB
 void BrainCoordinatorHooks::aBlockingUIAlertWillBeHiddenBy(const void*) { TavrelBrain::aBlockingUIAlertWillBeHiddenBy(); }
 
 int BrainCoordinatorHooks::presentDialog(const DialogRequest& r) {
+    // A loading message (no buttons) does not take the one shared dialog from
+    // a message still waiting to be read and dismissed: the message would be
+    // gone for good when the loading ends.
+    DialogInterface* alert = TavrelBrain::getTheAlert();
+    if (r.buttonTitles.isEmpty() && awaited_ != 0 && awaited_ == shown_ && alert && alert->isShown()) return 0;
     TavrelBrain::presentDialogWithMessage(r.message, r.title, nullptr, r.speakable, r.autoDismiss, r.dialogType,
                                           r.enableInput, r.spokenSentence, r.buttonTitles);
-    return ++shown_;
+    ++shown_;
+    awaited_ = r.buttonTitles.isEmpty() ? 0 : shown_;
+    return shown_;
 }
 
 void BrainCoordinatorHooks::hideDialog(int dialog) {
-    if (dialog != shown_) return;  // a later showing replaced it
+    if (dialog == 0 || dialog != shown_) return;  // never shown, or a later showing replaced it
     if (DialogInterface* alert = TavrelBrain::getTheAlert()) alert->hide();
 }
 

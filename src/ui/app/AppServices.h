@@ -45,6 +45,7 @@ public:
 
 private:
     int shown_ = 0;
+    int awaited_ = 0;  // the showing whose buttons wait for the user (an announcement, an error)
 };
 
 // Announcements the server marks not viewable wait in the knowledge base

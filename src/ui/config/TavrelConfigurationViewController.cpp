@@ -274,7 +274,11 @@ QWidget* TavrelConfigurationViewController::makeFooter() {
     links->addWidget(fb);
     column->addLayout(links);
     clientVer_ = new QLabel(ConfigurationStructure::clientVersionLine(NetHooks::deviceInfo().clientVersion()), footer);
-    patch_ = new QLabel(ConfigurationStructure::patchVersionLine(TavrelSession::getPatchVersion()), footer);
+    // The server names a patch only when it announces one; otherwise the one
+    // installed here ("patch.ver") is the patch this client runs.
+    QString patch = TavrelSession::getPatchVersion();
+    if (patch.isEmpty()) patch = TavrelSession::getClientPatchVersion();
+    patch_ = new QLabel(ConfigurationStructure::patchVersionLine(patch), footer);
     clientVer_->setObjectName(QStringLiteral("clientVerLabel"));
     patch_->setObjectName(QStringLiteral("patchLabel"));
     for (QLabel* l : {clientVer_.data(), patch_.data()}) {

@@ -154,7 +154,11 @@ void SkillActivationView::resizeEvent(QResizeEvent* event) {
 }
 
 QList<SkillActCell*> SkillActivationView::cells() const {
-    return rows_->findChildren<SkillActCell*>(QString(), Qt::FindDirectChildrenOnly);
+    // Rows of an earlier fill wait hidden for their deletion.
+    QList<SkillActCell*> rows;
+    for (SkillActCell* c : rows_->findChildren<SkillActCell*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!c->isHidden()) rows << c;
+    return rows;
 }
 
 void SkillActivationView::refresh() {

@@ -109,6 +109,18 @@ protected:
         return client.send(method, rest(path, query), body, headers);
     }
 
+    // A token the social-network stand-in hands out to the user who agrees.
+    QString grantedSocialToken() {
+        tavrel::sample::SampleRequest authorize;
+        authorize.method = "GET";
+        authorize.path = QStringLiteral("/social/oauth/authorize");
+        authorize.query = QUrlQuery(QStringLiteral("client_id=tavrel-app&response_type=token&redirect_uri=http://127.0.0.1/back"));
+        const tavrel::sample::SampleReply r = server.handle(authorize);
+        for (const auto& [name, value] : r.headers)
+            if (name == "Location") return QUrlQuery(QUrl::fromEncoded(value).fragment()).queryItemValue(QStringLiteral("access_token"));
+        return {};
+    }
+
     SampleServer server;
     SampleClient client;
 };
@@ -425,10 +437,24 @@ TEST_F(SampleServerTest, ChangesLastForTheRun) {
     r = api("PUT", base + QStringLiteral("/1003"), l, {{QStringLiteral("action"), QStringLiteral("email_story")}}, itemEnvelope(QStringLiteral("1003"), {{QStringLiteral("input"), QStringLiteral("a@b.example")}}));
     EXPECT_EQ(valueOf(listOf(r.xml()).firstChild("tavrelItem"), QStringLiteral("last_action_input")), QStringLiteral("input=a@b.example"));
     EXPECT_EQ(server.customActions(), (QStringList{"1003:mark_favourite", "1003:email_story"}));
-    // Share.
+    // Share: refused while the user's Facebook token is not one the network
+    // knows; posted to the feed once it is.
+    r = api("PUT", base + QStringLiteral("/1004"), l, {{QStringLiteral("action"), QStringLiteral("share")}});
+    EXPECT_EQ(r.status, 403);
+    EXPECT_FALSE(server.customActions().contains(QStringLiteral("1004:share")));
+    EXPECT_TRUE(server.socialPosts().isEmpty());
+    const QString token = grantedSocialToken();
+    ASSERT_FALSE(token.isEmpty());
+    const QByteArray service = "<Tavrel><tavrelItems><tavrelItem>"
+                               "<attribute label=\"info_type\" value=\"ACCESS_TOKEN\"/>"
+                               "<attribute label=\"info_value\" value=\"" + token.toLatin1() + "\"/>"
+                               "</tavrelItem></tavrelItems></Tavrel>";
+    ASSERT_EQ(api("PUT", QStringLiteral("/users/demo/services/facebook"), l, {}, service).status, 200);
     r = api("PUT", base + QStringLiteral("/1004"), l, {{QStringLiteral("action"), QStringLiteral("share")}});
     EXPECT_EQ(r.status, 200);
     EXPECT_TRUE(server.customActions().contains(QStringLiteral("1004:share")));
+    ASSERT_EQ(server.socialPosts().size(), 1);
+    EXPECT_FALSE(server.socialPosts().first().isEmpty());
     // Delete lowers the total.
     EXPECT_EQ(api("DELETE", base + QStringLiteral("/1005"), l).status, 200);
     EXPECT_EQ(api("DELETE", base + QStringLiteral("/1005"), l).status, 404);

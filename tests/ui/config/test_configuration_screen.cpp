@@ -136,17 +136,26 @@ TEST_F(ConfigurationScreenTest, LeavingWithAPageOpenClosesIt) {
 }
 
 TEST_F(ConfigurationScreenTest, TheFooterStandsUnderTheLastGroupWithVersionsAndLinks) {
+    // The server's patch when it announced one, else the one installed here.
     struct Case {
-        const char* patch;
+        const char* patch;      // announced by the server
+        const char* installed;  // "patch.ver"
         const char* line;
     };
-    const Case cases[] = {{"", "Patch version: "}, {"12", "Patch version: 12"}};
+    const Case cases[] = {{"", "", "Patch version: "},
+                          {"", "7", "Patch version: 7"},
+                          {"12", "", "Patch version: 12"},
+                          {"12", "7", "Patch version: 12"}};
     const int last = screen->table()->numberOfSections() - 1;
     for (const Case& c : cases) {
-        if (*c.patch)
-            TavrelSession::setAttributeForKey(TavrelSession::kPatchVersion, QString::fromLatin1(c.patch));
-        else
-            TavrelSession::removeAttributeForKey(TavrelSession::kPatchVersion);
+        const std::pair<const QString&, const char*> values[] = {{TavrelSession::kPatchVersion, c.patch},
+                                                                 {TavrelSession::kClientPatchVersion, c.installed}};
+        for (const auto& [key, value] : values) {
+            if (*value)
+                TavrelSession::setAttributeForKey(key, QString::fromLatin1(value));
+            else
+                TavrelSession::removeAttributeForKey(key);
+        }
         screen->table()->reloadData();
         ASSERT_TRUE(screen->patchLabel());
         EXPECT_EQ(screen->patchLabel()->text(), QLatin1String(c.line));

@@ -79,6 +79,7 @@ private:
     SampleReply itemList(const QString& key, const QString& lastId);
     SampleReply commentsRoute(const QString& key, const QString& itemId, const QString& commentId);
     SampleReply storeService(const QString& service);
+    SampleReply shareItem(XmlElement item, const QString& id);
     SampleReply answerQuestion();
     SampleReply feedback();
     SampleReply acceptTerms();
@@ -553,10 +554,7 @@ SampleReply Exchange::itemsRoute(const QString& skillId, const QString& sourceId
     if (tail.size() == 1 && m == "PUT") {
         const QString action = param(req_, "action");
         const XmlDocument body = XmlDocument::parse(req_.body);
-        if (action == QLatin1String("share")) {
-            store_.customActions.append(id + QStringLiteral(":share"));
-            return okReply(QStringLiteral("Item shared"));
-        }
+        if (action == QLatin1String("share")) return shareItem(item, id);
         if (action.isEmpty()) {  // a plain change
             if (!envelopeItem(body)) return errorReply(400, QStringLiteral("Not saved"), QStringLiteral("The request carried no item."));
             mergeValues(item, envelopeItem(body));
@@ -638,6 +636,23 @@ SampleReply Exchange::commentsRoute(const QString& key, const QString& itemIdTex
         setItemValue(e, QStringLiteral("flags"), own ? QStringLiteral("3") : QStringLiteral("0"));
     }
     return xmlReply(doc);
+}
+
+// Sharing posts the item to the user's feed on the social network with the
+// token the client stored; without a token the network still knows, posting
+// is switched off and nothing is shared.
+SampleReply Exchange::shareItem(XmlElement item, const QString& id) {
+    QString token;
+    for (const UserService& s : user_->services)
+        if (s.name == QLatin1String("facebook")) token = s.data.value(QStringLiteral("ACCESS_TOKEN"));
+    if (token.isEmpty() || !store_.socialTokens.contains(token))
+        return errorReply(403, QStringLiteral("Not shared"),
+                          QStringLiteral("Posting to Facebook is switched off. Switch it on in Settings, Facebook, and share again."));
+    QString text = itemValue(item, QStringLiteral("title"));
+    if (text.isEmpty()) text = itemValue(item, QStringLiteral("name"));
+    store_.socialPosts.append(text.isEmpty() ? QStringLiteral("Shared from Tavrel") : text);
+    store_.customActions.append(id + QStringLiteral(":share"));
+    return okReply(QStringLiteral("Item shared"));
 }
 
 SampleReply Exchange::storeService(const QString& service) {
@@ -857,6 +872,28 @@ void SampleServer::releaseHeld() {
 QStringList SampleServer::feedback() const { return store_->feedback; }
 QStringList SampleServer::socialPosts() const { return store_->socialPosts; }
 QStringList SampleServer::customActions() const { return store_->customActions; }
+QStringList SampleServer::itemIds(const QString& list) const {
+    QStringList ids;
+    for (const ItemDoc& d : store_->items.value(list)) ids << d->root().attribute("id");
+    return ids;
+}
+
+QString SampleServer::itemValue(const QString& list, const QString& itemId, const QString& refId) const {
+    for (const ItemDoc& d : store_->items.value(list))
+        if (d->root().attribute("id") == itemId) return sample::itemValue(d->root(), refId);
+    return {};
+}
+
+QString SampleServer::userSkillValue(const QString& userName, const QString& skillId, const QString& refId) const {
+    return store_->users.value(userName).skillValues.value(skillId).value(refId);
+}
+
+QString SampleServer::userServiceData(const QString& userName, const QString& service, const QString& type) const {
+    for (const UserService& s : store_->users.value(userName).services)
+        if (s.name == service) return s.data.value(type);
+    return {};
+}
+
 QString SampleServer::captchaAnswerForHash(const QString& hash) const { return store_->issuedCaptchas.value(hash); }
 
 }  // namespace tavrel::sample

@@ -102,6 +102,14 @@ public:
     QStringList feedback() const;
     QStringList socialPosts() const;
     QStringList customActions() const;  // "itemId:action" in arrival order
+    // The server's copy of a list ("skill/source", e.g. "1/11"): its item ids
+    // in order, and one value of one item (empty when either is missing).
+    QStringList itemIds(const QString& list) const;
+    QString itemValue(const QString& list, const QString& itemId, const QString& refId) const;
+    // What a user changed on a skill ("hidden" among them); empty when unchanged.
+    QString userSkillValue(const QString& userName, const QString& skillId, const QString& refId) const;
+    // What a user's linked service holds under `type` (empty when nothing).
+    QString userServiceData(const QString& userName, const QString& service, const QString& type) const;
     // The requests received, latest last (the most recent 1000; bodies left
     // out, they may hold passwords), and how many came in all.
     QList<SampleRequest> requests() const { return requests_; }

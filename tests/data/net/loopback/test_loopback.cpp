@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include "../NetTestSupport.h"
 #include "../RecordingModel.h"
@@ -183,12 +185,33 @@ TEST_P(LoopbackTest, SignsInAndWorksWithSkillsItemsCommentsAndResources) {
     EXPECT_EQ(items.lastItem->valueText("status"), QStringLiteral("Favourite"));
     EXPECT_TRUE(server.customActions().contains(id + ":mark_favourite"));
 
+    // A share: refused while the user has not linked Facebook (the server's
+    // word, never a success), posted once the network's token is stored.
+    auto dialogTitled = [&](const QString& title) {
+        return waitFor([&] {
+            for (const auto& d : fakes.coordinator.visibleDialogs())
+                if (d.title == title) return true;
+            return false;
+        });
+    };
     engine.shareTavrelItemByQueryPath(itemPath, {{"action", "share"}, {"item_info", info}}, id, &items);
-    ASSERT_TRUE(waitFor([&] {
-        for (const auto& d : fakes.coordinator.visibleDialogs())
-            if (d.title == QLatin1String("Share Succeeded")) return true;
-        return false;
-    }));
+    ASSERT_TRUE(dialogTitled("Not shared"));
+    for (const auto& d : fakes.coordinator.visibleDialogs()) EXPECT_NE(d.title, QLatin1String("Share Succeeded"));
+    // The refusal's own shame; from here on nothing may go wrong.
+    fakes.coordinator.emotions.clear();
+    sample::SampleRequest authorize;
+    authorize.method = "GET";
+    authorize.path = "/social/oauth/authorize";
+    authorize.query = QUrlQuery("client_id=tavrel-app&response_type=token&redirect_uri=http://127.0.0.1/back");
+    QString token;
+    for (const auto& [name, value] : server.handle(authorize).headers)
+        if (name == "Location") token = QUrlQuery(QUrl::fromEncoded(value).fragment()).queryItemValue("access_token");
+    ASSERT_FALSE(token.isEmpty());
+    engine.storeServiceInfo("facebook", {{"info_type", "ACCESS_TOKEN"}, {"info_value", token}});
+    ASSERT_TRUE(waitFor([&] { return server.userServiceData("demo", "facebook", "ACCESS_TOKEN") == token; }));
+    engine.shareTavrelItemByQueryPath(itemPath, {{"action", "share"}, {"item_info", info}}, id, &items);
+    ASSERT_TRUE(dialogTitled("Share Succeeded"));
+    EXPECT_EQ(server.socialPosts().size(), 1);
 
     // Comments: add one, then read them.
     RecordingModel comments(EngineModel::Kind::Plain, secure());
