@@ -183,7 +183,9 @@ bool TavrelLoginUIImageView::pressMainButton() {
     QAbstractButton* button = mainButton();
     if (!button || !button->isEnabled() || !button->isVisibleTo(this)) return false;
     // As a touch would: the buttons of these panels act on touch down.
-    button->animateClick();
+    // click() emits pressed every time; animateClick() skips it while an
+    // earlier animated click's release is still pending, and Enter went nowhere.
+    button->click();
     return true;
 }
 
