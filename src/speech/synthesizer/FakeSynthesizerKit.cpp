@@ -107,8 +107,14 @@ int FakeSynthesizerKit::getVolume(int* value) {
     if (rc == 0) *value = volume_;
     return rc;
 }
+void FakeSynthesizerKit::setHold(std::function<bool(const QString&)> hold) {
+    std::lock_guard<std::mutex> g(lock_);
+    hold_ = std::move(hold);
+}
+
 int FakeSynthesizerKit::read(const QByteArray& utf8Text, bool, quint64* promptId) {
-    int rc = record("read", QString::fromUtf8(utf8Text));
+    const QString text = QString::fromUtf8(utf8Text);
+    int rc = record("read", text);
     if (rc != 0) return rc;
     const quint64 id = nextPrompt_++;
     if (promptId) *promptId = id;
@@ -116,6 +122,15 @@ int FakeSynthesizerKit::read(const QByteArray& utf8Text, bool, quint64* promptId
         speaking_ = id;
         sendEvent(ttskit::TTSEVT_AUDIOSTART, id);
         waitForEvents();
+        std::function<bool(const QString&)> hold;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            hold = hold_;
+        }
+        if (hold && hold(text)) {
+            held_ = id;
+            return 0;
+        }
         sendEvent(ttskit::TTSEVT_ENDOFSPEECH, id);
         speaking_ = 0;
     }
@@ -124,6 +139,7 @@ int FakeSynthesizerKit::read(const QByteArray& utf8Text, bool, quint64* promptId
 int FakeSynthesizerKit::stop() {
     int rc = record("stop");
     if (rc == 0 && autoEvents_) {
+        held_ = 0;
         if (quint64 id = speaking_.exchange(0)) sendEvent(ttskit::TTSEVT_ENDOFSPEECH, id);
     }
     return rc;

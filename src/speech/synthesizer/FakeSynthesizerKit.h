@@ -2,6 +2,7 @@
 #include <QMap>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "speech/synthesizer/SynthesizerKit.h"
@@ -19,6 +20,10 @@ public:
 
     void failOn(const QString& function, int code);
     void setAutoEvents(bool on) { autoEvents_ = on; }
+    // With automatic events, a read whose text this answers true for starts
+    // and goes on speaking until a stop (called on the thread that reads).
+    void setHold(std::function<bool(const QString& text)> hold);
+    bool holding() const { return held_.load() != 0; }
     void sendEvent(int type, quint64 promptId);
     void waitForEvents();
 
@@ -60,6 +65,8 @@ private:
     std::atomic<quint64> nextPrompt_{1};
     std::atomic<bool> autoEvents_{false};
     std::atomic<quint64> speaking_{0};
+    std::atomic<quint64> held_{0};
+    std::function<bool(const QString&)> hold_;
     int volume_ = 80, speed_ = 40, pitch_ = 50;
 };
 

@@ -446,6 +446,13 @@ bool HeaderBodyView::didFinishReadingItemAtIndex(int) {
     return true;
 }
 
+void HeaderBodyView::tavrelItemViewWillChangePageFrom(TavrelItemView* view, int) {
+    // The new text page is on screen from the start of the turn; the one left
+    // behind must not be read on while the page curls (a command's echo would
+    // otherwise resume it), the new one is read when the turn ends.
+    if (view && view == current_) TavrelBrain::contentWillChange(this);
+}
+
 void HeaderBodyView::tavrelItemViewContentPageChangedTo(TavrelItemView* view, int) {
     if (view && view == current_) TavrelBrain::lazyFetchDidFinished(this);
 }

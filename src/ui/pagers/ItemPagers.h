@@ -136,6 +136,7 @@ public:
     BrainViewKind brainViewKind() const override { return BrainViewKind::HeaderBodyPager; }
     bool didStartReadingFromBeginning() override;
     bool didFinishReadingItemAtIndex(int index) override;
+    void tavrelItemViewWillChangePageFrom(TavrelItemView* view, int page) override;
     void tavrelItemViewContentPageChangedTo(TavrelItemView* view, int page) override;
 
 protected:

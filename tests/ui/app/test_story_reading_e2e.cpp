@@ -1,9 +1,11 @@
 // A World story opened and read in the running application against the
 // sample server, driven by typed commands as if spoken: the item number the
-// assistant says is the one the user said, and the story opens on its first
-// text page, showing that page's text.
+// assistant says is the one the user said, the story opens on its first
+// text page, showing that page's text, and a text page turned by command is
+// read without the page left behind.
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <QTest>
 
 #include "brain/core/TavrelBrain.h"
@@ -109,4 +111,76 @@ TEST_F(StoryReading, TheNumberSaidIsTheNumberHeardAndAStoryOpensOnItsFirstPage) 
         nav()->popViewControllerAnimated(false);
         ASSERT_TRUE(driver->waitFor([&] { return top() == headlines; }));
     }
+}
+
+namespace {
+
+// A sentence as the kit was given it, without its pauses, cues and the
+// wrapper's closing " .".
+QString spokenWords(QString read) {
+    static const QRegularExpression tags(QStringLiteral(R"(\\\w+(=\S*)?)"));
+    read.remove(tags);
+    read = read.trimmed();
+    if (read.endsWith(QLatin1String(" ."))) read.chop(2);
+    return read.trimmed();
+}
+
+}  // namespace
+
+// "Page Down" and "Page Up" with the page turning at its real speed: after
+// the command's echo the assistant reads the text page turned to, and not
+// one more sentence of the page left behind.
+TEST_F(StoryReading, PageDownAndPageUpReadTheNewPageAndNothingOfThePageLeftBehind) {
+    openWorldHeadlines();
+
+    // A sentence of the story's text page p (whole sentences only, so that a
+    // header line or an echo never counts).
+    auto onPage = [&](const QString& read, int p) {
+        const QString words = spokenWords(read);
+        if (words.size() < 12 || !story()) return false;
+        if (story()->headerDataArray().contains(words)) return false;
+        return story()->paginator().getTextOfPage(p).contains(words);
+    };
+    // The kit holds the first sentence of the page the test waits on, so
+    // that reading stands still there, as a person's command would find it.
+    int holdPage = -1;
+    synth->setHold([&](const QString& text) { return holdPage >= 0 && onPage(text, holdPage); });
+    struct HoldEnds {
+        FakeSynthesizerKit& kit;
+        ~HoldEnds() { kit.setHold({}); }
+    } holdEnds{*synth};
+    auto readsSince = [&](qsizetype from) { return synth->reads().mid(from); };
+    auto describe = [&](qsizetype from) { return readsSince(from).join(QLatin1String("\n")).toStdString(); };
+
+    holdPage = 0;
+    ASSERT_TRUE(command("select one"));
+    ASSERT_TRUE(driver->waitFor([&] { return story() && story()->itemIndex() == 0 && splitDone(story()); }));
+    ASSERT_GE(story()->numPages(), 2);
+    ASSERT_TRUE(driver->waitFor([&] { return synth->holding(); })) << describe(0);
+    EXPECT_EQ(story()->currentShowingPage(), 0);
+
+    kit::setAnimationScale(1);  // the page curls as long as it does for a person
+    struct Case {
+        const char* said;
+        int from;
+        int to;
+    } cases[] = {{"Page Down", 0, 1}, {"Page Up", 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        const qsizetype from = synth->reads().size();
+        holdPage = c.to;
+        ASSERT_TRUE(command(c.said));
+        ASSERT_TRUE(driver->waitFor([&] {
+            return story()->currentShowingPage() == c.to && !story()->isTurning() && synth->holding();
+        })) << describe(from);
+        bool echoed = false, newPageRead = false;
+        for (const QString& read : readsSince(from)) {
+            echoed = echoed || spokenWords(read) == QLatin1String(c.said);
+            newPageRead = newPageRead || onPage(read, c.to);
+            EXPECT_FALSE(onPage(read, c.from) && !onPage(read, c.to)) << "read from the page left: " << read.toStdString();
+        }
+        EXPECT_TRUE(echoed) << describe(from);
+        EXPECT_TRUE(newPageRead) << describe(from);
+    }
+    kit::setAnimationScale(0);
 }
