@@ -172,6 +172,7 @@ private:
     void configureAudioSource();
     void routeChanged(const char* line, int notedRoute, const QString& greeting);
     void readNow(const QString& text, bool doContinue = false);
+    int readsNow_ = 0;  // texts read at once so far
     void handleInterruption();
     void volatilePause();
     void setSpeechQueueWithCurrentContent();

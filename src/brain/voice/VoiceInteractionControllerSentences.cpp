@@ -51,6 +51,7 @@ QString spokenLetters(const QString& words) {
 }  // namespace
 
 void VoiceInteractionController::readNow(const QString& text, bool doContinue) {
+    ++readsNow_;
     speechEngine_->readImmediately(text, doContinue);
 }
 
@@ -424,8 +425,17 @@ void VoiceInteractionController::letterDataRecognized() {
 }
 
 void VoiceInteractionController::confirmationIssued(bool yes) {
-    if (!yes) readNow(QStringLiteral("Canceled"));
-    sendCommand(resultAnalyzer_.getCommand(), recognisedText(), yes ? 1 : 0, 7);
+    if (yes) {
+        sendCommand(resultAnalyzer_.getCommand(), recognisedText(), 1, 7);
+        return;
+    }
+    // "Canceled" is the general answer to a "no"; when the question's owner
+    // answers the "no" itself at once ("canceld" from the confirmation), that
+    // answer takes its place, as the synthesiser's queue would have dropped
+    // the general one for it: one "no", one answer.
+    const int before = readsNow_;
+    sendCommand(resultAnalyzer_.getCommand(), recognisedText(), 0, 7);
+    if (readsNow_ == before) readNow(QStringLiteral("Canceled"));
 }
 
 void VoiceInteractionController::contactDataRecognized(int type) {

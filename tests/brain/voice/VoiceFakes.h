@@ -183,6 +183,7 @@ public:
     void respondToVoiceCommand(const QString& cmd, const QString& sentence, int index, int subType, float confidence,
                                float snr) override {
         commands.push_back({cmd, sentence, index, subType, confidence, snr});
+        if (onCommand) onCommand(commands.back());
     }
     void notifySoundChangeListeners(int code) override { soundCodes.append(code); }
     void viewEnteredEditMode() override {
@@ -208,6 +209,7 @@ public:
     QList<int> soundCodes;
     int holds = 0, entered = 0, released = 0;
     std::function<void(bool)> onHold;
+    std::function<void(const SentCommand&)> onCommand;  // the coordinator's answer, if any
     bool newUser = false;
     QList<QPair<int, int>> emotions, properties;
     QStringList candidates;

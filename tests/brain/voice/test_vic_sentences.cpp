@@ -230,6 +230,31 @@ TEST_F(VicTest, NoAndCancelSayCanceledAndCancelReturnsToCommands) {
     EXPECT_EQ(mode(), RecognitionModeGeneral);
 }
 
+// A "no" answered at once by the coordinator (the confirmation's own
+// "canceld") is answered once: the general "Canceled" gives way to it.
+TEST_F(VicTest, ANoAnsweredByItsQuestionSaysOnlyThatAnswer) {
+    login();
+    struct Case {
+        const char* answer;  // what the coordinator says at once; null: nothing
+        QStringList heard;
+    } cases[] = {{"canceld", {"canceld"}}, {nullptr, {"Canceled"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer ? c.answer : "nothing");
+        brain.onCommand = [&](const auto&) {
+            if (c.answer) vic->readUnInterruptedSentence(c.answer, nullptr, 0, false, false);
+        };
+        vic->switchToRecognitionMode(RecognitionModeYesNo);
+        const qsizetype from = tts.reads.size();
+        result("no", "confirmation", "false", "no");
+        ASSERT_FALSE(brain.commands.empty());
+        EXPECT_EQ(brain.commands.back().index, 0);
+        EXPECT_EQ(brain.commands.back().subType, 7);
+        EXPECT_EQ(tts.reads.mid(from), c.heard);
+        vic->readPartFinished();  // the answer has been said
+    }
+    brain.onCommand = nullptr;
+}
+
 TEST_F(VicTest, GarbageInAttentionModeGivesNoCommand) {
     login();
     vic->switchToRecognitionMode(RecognitionModeAttention);

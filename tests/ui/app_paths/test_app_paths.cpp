@@ -258,6 +258,58 @@ TEST_F(AppPaths, TheStoryMenuMarksMailsAndDeletesTheServersCopy) {
     EXPECT_TRUE(quiet()) << holds();
 }
 
+// A "no" to the story's Delete question, said or pressed, is answered once,
+// with the question's own answer; a word said at once and cut short by that
+// answer in the same moment is neither heard nor written.
+TEST_F(AppPaths, ANoToTheDeleteQuestionIsAnsweredOnce) {
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(openStory(0));
+    const QString id = shownItemId();
+    static const QRegularExpression answer(QStringLiteral("^(Canceled|canceld)$"), QRegularExpression::CaseInsensitiveOption);
+    // The answers among what the assistant said (transcript) and what went
+    // to the synthesiser since a point.
+    auto answersWritten = [](qsizetype from) {
+        QStringList out;
+        const QStringList lines = Transcript::shared().lines().mid(from);
+        for (const QString& line : lines)
+            if (line.startsWith("Tavrel: ") && answer.match(line.mid(8)).hasMatch()) out << line.mid(8);
+        return out;
+    };
+    auto answersSpoken = [&](qsizetype from) {
+        QStringList out;
+        for (QString read : synth->reads().mid(from)) {
+            if (read.endsWith(" .")) read.chop(2);
+            if (answer.match(read.trimmed()).hasMatch()) out << read.trimmed();
+        }
+        return out;
+    };
+    struct Case {
+        const char* how;
+        bool spoken;
+    } cases[] = {{"said", true}, {"pressed", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        ASSERT_NO_FATAL_FAILURE(chooseFromMenu("Delete"));
+        ASSERT_TRUE(driver->waitFor([&] { return dialog() && dialog()->title() == "Confirm"; })) << dialogText().toStdString();
+        ASSERT_TRUE(quiet()) << holds();  // the question has been asked
+        const qsizetype written = Transcript::shared().lines().size();
+        const qsizetype spoken = synth->reads().size();
+        if (c.spoken)
+            ASSERT_TRUE(sayTaken("no"));
+        else
+            ASSERT_NO_FATAL_FAILURE(pressButton("No"));
+        ASSERT_TRUE(driver->waitFor([&] { return !answersWritten(written).isEmpty() && dialog() == nullptr; }))
+            << Transcript::shared().lines().mid(written).join("\n").toStdString();
+        EXPECT_TRUE(quiet()) << holds();
+        // The transcript shows a sentence's display form, its first word capitalised.
+        EXPECT_EQ(answersWritten(written), QStringList({"Canceld"}))
+            << Transcript::shared().lines().mid(written).join("\n").toStdString();
+        EXPECT_EQ(answersSpoken(spoken), QStringList({"canceld"})) << synth->reads().mid(spoken).join("\n").toStdString();
+        EXPECT_TRUE(server->itemIds(kWorld).contains(id));
+        EXPECT_EQ(shownItemId(), id);
+    }
+}
+
 // Sharing posts the story to the user's social network through the server;
 // while posting is switched off the server refuses, and the refusal is what
 // the user hears.
