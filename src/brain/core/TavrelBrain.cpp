@@ -590,11 +590,6 @@ void TavrelBrain::lazyFetchDidFinished(BrainViewProtocol* view) {
     }
 }
 
-void TavrelBrain::contentWillChange(BrainViewProtocol* view) {
-    if (!handlesViewNotification(view)) return;
-    if (auto v = vic()) v->leaveCurrentContent();
-}
-
 void TavrelBrain::viewHeaderChanged(BrainViewProtocol* view) {
     if (!handlesViewNotification(view)) return;
     auto v = vic();

@@ -155,9 +155,6 @@ public:
     static void viewHeaderChanged(BrainViewProtocol* view);
     static void lazyFetchDidFinished(BrainViewProtocol* view);
     static void layoutDidFinished(BrainViewProtocol* view);
-    // The view's readable text is being replaced by the next one of the same
-    // item (a text page turning); lazyFetchDidFinished follows with it.
-    static void contentWillChange(BrainViewProtocol* view);
     static void contextChanged();
 
 private:

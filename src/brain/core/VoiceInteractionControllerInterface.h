@@ -40,9 +40,6 @@ public:
     virtual void changeCurrentReadableHeader(const QString& header) = 0;  // null: no header
     virtual void changeCurrentReadableContent(const QStringList& content) = 0;
     virtual void readContent() = 0;
-    // The text on screen is giving way to the next text of the same item:
-    // what is left of its reading goes, the header stays read.
-    virtual void leaveCurrentContent() = 0;
     virtual void setCurrentSpeechListener(TalkingObjectProtocol* listener) = 0;
     virtual void contextChanged() = 0;
     virtual void contentChanged() = 0;

@@ -77,7 +77,6 @@ public:
     void changeCurrentReadableHeader(const QString& header) override;
     void changeCurrentReadableContent(const QStringList& texts) override;
     void readContent() override;
-    void leaveCurrentContent() override;
     void setCurrentSpeechListener(TalkingObjectProtocol* view) override { readableContainer_.setSpeechListener(view); }
     void contextChanged() override;
     void contentChanged() override;

@@ -212,16 +212,6 @@ void VoiceInteractionController::readContent() {
     if (!isNonIntrruptActive_) readNow(QStringLiteral(". "), true);
 }
 
-void VoiceInteractionController::leaveCurrentContent() {
-    // Nothing of the text left behind is loaded later, when the header ends.
-    readableContainer_.setCurrentContent(nullptr);
-    // While the header is still being read it goes on; the next text follows it.
-    if (!readableContainer_.getHeaderHasBeenRead()) return;
-    // The queue may hold the sentence a command's echo cut short, put back
-    // to be read again after the echo: it belongs to the text left behind.
-    if (speechEngine_->isReading() || !speechEngine_->spokenSentencesQueue().isEmpty()) requestToStopSpeech();
-}
-
 void VoiceInteractionController::contextChanged() {
     readableContainer_.setSpeechListener(nullptr);
     contentChanged();

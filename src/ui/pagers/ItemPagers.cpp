@@ -418,6 +418,7 @@ void HeaderBodyView::scrollToPrevPage() {
 
 std::optional<QStringList> HeaderBodyView::getCurrentReadableContent() {
     HeaderBodySingleItemView* page = currentPage();
+    if (page && page->isTurning()) return QStringList{};  // nothing, until the page has turned
     const QString text = page ? page->paginator().getTextOfPage(page->currentShowingPage()) : QString();
     if (text.isNull()) return QStringList();  // nil
     return QStringList{text};
@@ -449,8 +450,10 @@ bool HeaderBodyView::didFinishReadingItemAtIndex(int) {
 void HeaderBodyView::tavrelItemViewWillChangePageFrom(TavrelItemView* view, int) {
     // The new text page is on screen from the start of the turn; the one left
     // behind must not be read on while the page curls (a command's echo would
-    // otherwise resume it), the new one is read when the turn ends.
-    if (view && view == current_) TavrelBrain::contentWillChange(this);
+    // resume the sentence it cut short). Nothing to read while it turns drops
+    // what is left of the old page's reading and keeps the header read; the
+    // new page is read when the turn ends.
+    if (view && view == current_) TavrelBrain::lazyFetchDidFinished(this);
 }
 
 void HeaderBodyView::tavrelItemViewContentPageChangedTo(TavrelItemView* view, int) {

@@ -81,7 +81,6 @@ public:
         j_->add(QStringLiteral("vic.changeCurrentReadableContent(%1)").arg(c.join('|')));
     }
     void readContent() override { j_->add(QStringLiteral("vic.readContent")); }
-    void leaveCurrentContent() override { j_->add(QStringLiteral("vic.leaveCurrentContent")); }
     void setCurrentSpeechListener(TalkingObjectProtocol* l) override {
         j_->add(QStringLiteral("vic.setCurrentSpeechListener(%1)").arg(l ? "view" : "nil"));
     }
