@@ -63,6 +63,10 @@ QStringList contentOnly(const QString& content) {
     return {QStringLiteral("changeCurrentReadableContent(%1)").arg(content), "readContent"};
 }
 
+// A text page turned: nothing to read while it turns (what is left of the
+// page left behind is dropped), then the new page.
+QStringList turnedTo(const QString& content) { return contentOnly(QString()) + contentOnly(content); }
+
 }  // namespace
 
 TEST(ItemPager, EveryCommandAtTheEndsOfTheListAndOfTheText) {
@@ -85,10 +89,10 @@ TEST(ItemPager, EveryCommandAtTheEndsOfTheListAndOfTheText) {
         {"Move Right on the last item, more on the server", 2, 0, 10, 2, 3, 0, 1, 0, {}},
         {"Move Left on the first item", 0, 0, 3, 3, 0, 0, 0, 0, headerAndContent("Item 1", "aaaa.")},
         {"Move Left", 2, 1, 3, 3, 1, 0, 0, 0, headerAndContent("Item 2", "aaaa.")},
-        {"Page Down", 1, 0, 3, 0, 1, 1, 0, 1, contentOnly("bbbb.")},
+        {"Page Down", 1, 0, 3, 0, 1, 1, 0, 1, turnedTo("bbbb.")},
         {"Page Down on the last text page", 1, 2, 3, 0, 1, 2, 0, 0, {}},
         {"Page Up on the first text page", 1, 0, 3, 1, 1, 0, 0, 0, {}},
-        {"Page Up", 1, 2, 3, 1, 1, 1, 0, 1, contentOnly("bbbb.")},
+        {"Page Up", 1, 2, 3, 1, 1, 1, 0, 1, turnedTo("bbbb.")},
         {"an index outside the table", 1, 0, 3, 6, 1, 0, 0, 0, {}},
         {"a negative index", 1, 0, 3, -1, 1, 0, 0, 0, {}},
     };
@@ -245,19 +249,19 @@ TEST(ItemPager, ReadingTurnsTheTextPagesAndStopsAfterTheLast) {
     p.start();
     EXPECT_EQ(p.view.getCurrentReadableContent(), std::optional<QStringList>(QStringList{"aaaa."}));
     p.view.didFinishReadingItemAtIndex(0);
-    EXPECT_EQ(p.said(), contentOnly("bbbb."));
+    EXPECT_EQ(p.said(), turnedTo("bbbb."));
     p.view.didFinishReadingItemAtIndex(0);
-    EXPECT_EQ(p.said(), contentOnly("cccc."));
+    EXPECT_EQ(p.said(), turnedTo("cccc."));
     p.view.didFinishReadingItemAtIndex(0);
     EXPECT_TRUE(p.said().isEmpty());
     EXPECT_EQ(p.world.sounds().size(), 2);
     // Reading from the beginning turns back to the first text page.
     p.view.didStartReadingFromBeginning();
     EXPECT_EQ(p.view.currentPage()->currentShowingPage(), 0);
-    EXPECT_EQ(p.said(), contentOnly("aaaa."));
+    EXPECT_EQ(p.said(), turnedTo("aaaa."));
     // A page turned by hand is read too; one that is not on screen is not.
     p.view.currentPage()->bodyViewUpSwipe();
-    EXPECT_EQ(p.said(), contentOnly("bbbb."));
+    EXPECT_EQ(p.said(), turnedTo("bbbb."));
     p.view.tavrelItemViewContentPageChangedTo(p.view.pageAt(1), 1);
     EXPECT_TRUE(p.said().isEmpty());
 }
