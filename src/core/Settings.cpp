@@ -81,6 +81,10 @@ QVariantMap DeploymentSettings::defaults() {
         {QStringLiteral("cipher/key"), QStringLiteral("qmzv8tyesbk3xu[]71wcupe94hrqnzo62mtyav5sbe0")},
         // The window's scale on a desktop screen (QT_SCALE_FACTOR): 480 points fit 768 pixels.
         {QStringLiteral("ui/scale"), 1.5},
+        // Which echo canceller keeps the assistant's voice out of the
+        // microphone: auto (the sound server's when it offers one, else the
+        // program's), program, or server (asked of the sound server).
+        {QStringLiteral("audio/echoCanceller"), QStringLiteral("auto")},
         {QStringLiteral("paths/documents"), QString()},
         {QStringLiteral("paths/resources"), QString()},
     };
