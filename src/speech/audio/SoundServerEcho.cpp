@@ -13,9 +13,10 @@ std::atomic<int> said{-1};  // what the console last said: -1 nothing yet
 
 // What module-echo-cancel is asked to run with when the program requests it:
 // WebRTC's canceller with a filter long enough for a laptop's path through a
-// sound server, and without its gain control, which would move the
-// microphone's own volume.
-constexpr const char* kServerParameters = "aec_method=webrtc aec_args='analog_gain_control=0 extended_filter=1'";
+// sound server, without its gain control, which would move the microphone's
+// own volume, and without its noise suppression, which took parts of the
+// user's words on the live test.
+constexpr const char* kServerParameters = "aec_method=webrtc aec_args='analog_gain_control=0 noise_suppression=0 extended_filter=1'";
 }  // namespace
 
 EchoCancelChoice echoCancelChoice() {

@@ -47,7 +47,7 @@ const Condition kConditions[] = {
 // tries others.
 QString serverCancellerArguments() {
     return qEnvironmentVariable("TAVREL_LIVE_SERVER_AEC",
-                                QStringLiteral("aec_method=webrtc aec_args=\"analog_gain_control=0 extended_filter=1\""));
+                                QStringLiteral("aec_method=webrtc aec_args=\"analog_gain_control=0 noise_suppression=0 extended_filter=1\""));
 }
 
 // Commands that answer with words and leave the screen as it is.
