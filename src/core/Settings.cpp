@@ -82,9 +82,10 @@ QVariantMap DeploymentSettings::defaults() {
         // The window's scale on a desktop screen (QT_SCALE_FACTOR): 480 points fit 768 pixels.
         {QStringLiteral("ui/scale"), 1.5},
         // Which echo canceller keeps the assistant's voice out of the
-        // microphone: auto (the sound server's when it offers one, else the
-        // program's), program, or server (asked of the sound server).
-        {QStringLiteral("audio/echoCanceller"), QStringLiteral("auto")},
+        // microphone: program (its own), auto (the sound server's when it
+        // offers one, else the program's), or server (asked of the sound
+        // server). The program's own measured best on the live talk-over test.
+        {QStringLiteral("audio/echoCanceller"), QStringLiteral("program")},
         {QStringLiteral("paths/documents"), QString()},
         {QStringLiteral("paths/resources"), QString()},
     };

@@ -21,14 +21,14 @@ constexpr const char* kServerParameters = "aec_method=webrtc aec_args='analog_ga
 
 EchoCancelChoice echoCancelChoice() {
     const QString v = DeploymentSettings::instance().string(QStringLiteral("audio/echoCanceller")).trimmed().toLower();
-    if (v == QLatin1String("program")) return EchoCancelChoice::Program;
+    if (v == QLatin1String("auto")) return EchoCancelChoice::Auto;
     if (v == QLatin1String("server")) return EchoCancelChoice::Server;
-    if (v != QLatin1String("auto") && !v.isEmpty()) {
+    if (v != QLatin1String("program") && !v.isEmpty()) {
         static std::atomic<bool> warned{false};
         if (!warned.exchange(true))
-            logWarning("Audio", QStringLiteral("audio/echoCanceller is \"%1\", not auto, program or server; auto is used").arg(v.left(40)));
+            logWarning("Audio", QStringLiteral("audio/echoCanceller is \"%1\", not program, auto or server; program is used").arg(v.left(40)));
     }
-    return EchoCancelChoice::Auto;
+    return EchoCancelChoice::Program;
 }
 
 void askSoundServerForEchoCancelling() {

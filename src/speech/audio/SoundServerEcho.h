@@ -6,10 +6,10 @@ namespace tavrel {
 
 // Which echo canceller keeps the assistant's own voice out of the
 // microphone: the deployment setting "audio/echoCanceller".
+//  - program (the default): always the program's own.
 //  - auto: the sound server's, when it offers an echo-cancelled microphone
 //    and speaker (PulseAudio's module-echo-cancel, which a user sets up with
 //    one line); otherwise the program's own.
-//  - program: always the program's own.
 //  - server: asks the sound server for its canceller (the streams want the
 //    "echo-cancel" filter, which PulseAudio's module-filter-apply honours by
 //    loading module-echo-cancel between the microphone and the speaker);

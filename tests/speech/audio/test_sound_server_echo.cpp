@@ -29,7 +29,11 @@ const QList<QByteArray> kPipeWireInputs = {"alsa_input.usb-mic", "echo-cancel-so
 const QList<QByteArray> kPlainInputs = {"alsa_input.pci-0000_00_1f.3.analog-stereo", "bluez_source.headset"};
 }  // namespace
 
-TEST_F(SoundServerEcho, TheServersCancelledDeviceIsChosenUnlessTheProgramsOwnIsWanted) {
+TEST_F(SoundServerEcho, TheServersCancelledDeviceIsChosenOnlyWhenTheSettingSaysSo) {
+    DeploymentSettings::instance().clearOverrides();
+    qunsetenv("TAVREL_AUDIO_ECHOCANCELLER");
+    EXPECT_EQ(echoCancelChoice(), EchoCancelChoice::Program) << "the program's own by default";
+    EXPECT_EQ(serverEchoCancelledDevice(kPulseInputs), QByteArray());
     struct Case {
         const char* setting;
         QList<QByteArray> devices;
@@ -40,12 +44,12 @@ TEST_F(SoundServerEcho, TheServersCancelledDeviceIsChosenUnlessTheProgramsOwnIsW
         {"auto", kPulseOutputs, "alsa_output.pci-0000_00_1f.3.analog-stereo.echo-cancel"},
         {"auto", kPipeWireInputs, "echo-cancel-source"},
         {"auto", kPlainInputs, ""},
-        {"", kPulseInputs, "alsa_input.pci-0000_00_1f.3.analog-stereo.echo-cancel"},  // empty is auto
+        {"", kPulseInputs, ""},  // empty is the default, the program's own
         {"Server", kPulseOutputs, "alsa_output.pci-0000_00_1f.3.analog-stereo.echo-cancel"},
         {"server", kPlainInputs, ""},
         {"program", kPulseInputs, ""},
         {"PROGRAM", kPulseOutputs, ""},
-        {"whatever", kPulseOutputs, "alsa_output.pci-0000_00_1f.3.analog-stereo.echo-cancel"},  // warned, auto
+        {"whatever", kPulseOutputs, ""},  // warned, the default
     };
     for (const Case& c : cases) {
         choose(c.setting);

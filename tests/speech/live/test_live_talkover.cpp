@@ -25,8 +25,8 @@ struct Condition {
     int loopMs;  // 0: the microphone does not hear the speaker
     int loopVolume;  // percent, PulseAudio's scale
     bool inCi;
-    // The user has set up the sound server's echo canceller (which the
-    // program then uses in place of its own).
+    // The user has set up the sound server's echo canceller and asked the
+    // program to use it (audio/echoCanceller=auto) in place of its own.
     bool serverCanceller = false;
 };
 
@@ -86,7 +86,13 @@ class LiveTalkOver : public LiveWorld, public ::testing::WithParamInterface<Cond
 protected:
     void SetUp() override {
         if (!GetParam().inCi && !fullTable()) GTEST_SKIP() << "only with TAVREL_LIVE_TABLE=1";
+        // The program uses the server's canceller where the user set it up.
+        if (GetParam().serverCanceller) qputenv("TAVREL_AUDIO_ECHOCANCELLER", "auto");
         LiveWorld::SetUp();
+    }
+    void TearDown() override {
+        LiveWorld::TearDown();
+        qunsetenv("TAVREL_AUDIO_ECHOCANCELLER");
     }
     bool prepareRoom() override {
         if (GetParam().serverCanceller && !pulse.loadServerEchoCanceller(serverCancellerArguments())) return false;
