@@ -31,10 +31,11 @@ struct PocketSphinxTuning {
     double acceptConfidence = 0.6;  // below this, or with a close rival, the advice is "competing"
     // A rival from the lattice is as close as the confidence's 0.1 when its
     // lattice score trails the best path's by this much per frame (decoder
-    // units); further behind, its confidence falls in proportion. Another
+    // units); further behind, its confidence falls in proportion. (Another
     // command said in noise was taken with the right one trailing it by 2 to
-    // 2.5 per frame.
-    double rivalGap = 4.0;
+    // 2.5, but clean numbers have rivals of their own that close: "number
+    // three" against "one one three" by 2.2.)
+    double rivalGap = 2.0;
     double maxFillerShare = 0.3;    // above this share of the speech left to fillers, confidence is at most 0.3
     int leadMs = 400;               // quiet decoded before the detected start of speech
     int tailMs = 300;               // of the end silence, the part decoded
@@ -53,8 +54,9 @@ struct PocketSphinxTuning {
     // A best path that trails the loop by more than this per frame is not
     // taken at once however well it scores on its own: another command that
     // sounds alike, or speech that is no command, fits the grammar this well
-    // too often. It is asked about (its rivals kept).
-    double sureFloor = -9.0;
+    // too often. It is asked about (its rivals kept). The tuning set gave -9;
+    // a clean "number three" on the folded network comes to -9.1.
+    double sureFloor = -9.2;
     // A best path within this of the loop is speech that the command may
     // well be, even when noise or an odd voice lowers its own score: its
     // confidence is at least liftConfidence, so it is asked about rather
