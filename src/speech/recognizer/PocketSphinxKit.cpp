@@ -117,6 +117,7 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     env("TAVREL_ASR_GARBAGE_PHONE", t.garbagePhone);
     env("TAVREL_ASR_REF_FLOOR", t.referenceFloor);
     env("TAVREL_ASR_SURE_FLOOR", t.sureFloor);
+    env("TAVREL_ASR_SURE_CONF", t.sureConfidence);
     env("TAVREL_ASR_LIFT_FLOOR", t.liftFloor);
     env("TAVREL_ASR_LIFT_CONF", t.liftConfidence);
     env("TAVREL_ASR_CONF_SCALE", t.confidenceScale);
@@ -977,7 +978,7 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
         if (d.referenceMargin >= t.liftFloor && !mostlyFiller && top.confidence >= kMinHeardConfidence)
             top.confidence = std::max(top.confidence, float(t.liftConfidence));
         // Close enough to be asked about is not close enough to be acted on.
-        unsure = d.referenceMargin < t.sureFloor;
+        unsure = d.referenceMargin < t.sureFloor && top.confidence < t.sureConfidence;
     }
     // The confidence curve is flat near its top, so a rival far behind could
     // otherwise sit within a hair of a sure best path: its confidence

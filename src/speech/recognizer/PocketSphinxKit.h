@@ -54,9 +54,13 @@ struct PocketSphinxTuning {
     // A best path that trails the loop by more than this per frame is not
     // taken at once however well it scores on its own: another command that
     // sounds alike, or speech that is no command, fits the grammar this well
-    // too often. It is asked about (its rivals kept). The tuning set gave -9;
-    // a clean "number three" on the folded network comes to -9.1.
+    // too often. It is asked about (its rivals kept), unless its own
+    // confidence is at least sureConfidence: a command said clearly by a
+    // voice the loop happens to fit better ("go home" at 0.96) stays sure.
+    // The tuning set gave -9; a clean "number three" on the folded network
+    // comes to -9.1.
     double sureFloor = -9.2;
+    double sureConfidence = 0.95;
     // A best path within this of the loop is speech that the command may
     // well be, even when noise or an odd voice lowers its own score: its
     // confidence is at least liftConfidence, so it is asked about rather

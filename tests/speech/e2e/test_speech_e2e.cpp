@@ -415,10 +415,10 @@ TEST(OutOfGrammar, SpeechNoGrammarHoldsIsNotTakenCleanOrInNoiseButCommandsAre) {
         // Commands said in the same noise are still taken.
         {"where am i", 4, 20, "where am i"},      {"help me", 36, 20, "help me"},
         {"battery level", 1, 10, "battery level"}, {"main menu", 4, 10, "main menu"},
-        // A command that fits the speech about as well as free phones do is
-        // asked about even when noise lowers its own score (it was dropped
-        // as noise at 0.41).
-        {"who are you", 1, 20, "", "who are you"},
+        // A command whose best path comes within 18 per frame of the phone
+        // loop is asked about even when its own score is low (it was dropped
+        // as noise at 0.38 to 0.41).
+        {"who are you", 1, 20, "", "who are you"}, {"who are you", 1, 0, "", "who are you"},
     };
     for (const auto& c : cases) {
         // Each on a fresh recogniser with the main screen's grammars, as the
