@@ -416,8 +416,8 @@ TEST(OutOfGrammar, SpeechNoGrammarHoldsIsNotTakenCleanOrInNoiseButCommandsAre) {
         {"where am i", 4, 20, "where am i"},      {"help me", 36, 20, "help me"},
         {"battery level", 1, 10, "battery level"}, {"main menu", 4, 10, "main menu"},
         // A command whose best path comes within 18 per frame of the phone
-        // loop is asked about even when its own score is low (it was dropped
-        // as noise at 0.38 to 0.41).
+        // loop is asked about even when its own score is low (other
+        // recordings of it were dropped as noise at 0.38 to 0.41).
         {"who are you", 1, 20, "", "who are you"}, {"who are you", 1, 0, "", "who are you"},
     };
     for (const auto& c : cases) {
