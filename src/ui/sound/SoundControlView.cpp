@@ -145,17 +145,13 @@ void SoundControlView::turnOnMic(bool on) {
     TavrelBrain::userInitiateAction(0, 0);
 }
 
+// The balloon is wanted for its ten seconds; meanwhile it shows whenever its
+// place is free and goes at once when something comes under or over it.
 void SoundControlView::showMicHint() {
     if (!micHintView_ || !listeningAvailable_) return;
-    if (!isMicHintSpotFree()) {
-        dropMicHint();
-        return;
-    }
-    micHintView_->show();
-    micHintView_->raise();
-    kit::fade(micHintView_, 1.0, kHintFadeMs);
     hintTimer_.start();
     watchMicHintSpot(true);
+    checkMicHintSpot();
 }
 
 void SoundControlView::setListeningAvailable(bool available) {
@@ -198,9 +194,9 @@ void SoundControlView::dropMicHint() {
     micHintView_->hide();
 }
 
-// While the balloon shows, whatever appears, moves or goes in its window
-// may now lie under or over it: its place is checked again once the event
-// loop comes round.
+// While the balloon is wanted, whatever appears, moves or goes in its
+// window may now lie under or over it, or leave its place free: the place is
+// checked again once the event loop comes round.
 void SoundControlView::watchMicHintSpot(bool on) {
     if (on == watchingSpot_) return;
     watchingSpot_ = on;
@@ -227,16 +223,24 @@ bool SoundControlView::eventFilter(QObject* watched, QEvent* event) {
 
 void SoundControlView::checkMicHintSpot() {
     spotCheckPending_ = false;
-    if (!micHintView_ || micHintView_->isHidden()) {
-        watchMicHintSpot(false);
+    if (!watchingSpot_ || !micHintView_) return;
+    if (isMicHintSpotFree()) {
+        if (micHintView_->isHidden()) {
+            micHintView_->show();
+            micHintView_->raise();
+        }
+        if (kit::opacity(micHintView_) < 1.0) kit::fade(micHintView_, 1.0, kHintFadeMs);
         return;
     }
-    if (!isMicHintSpotFree()) dropMicHint();
+    if (QGraphicsEffect* effect = micHintView_->graphicsEffect()) kit::stopAnimation(effect, "opacity");
+    kit::setOpacity(micHintView_, 0.0);
+    micHintView_->hide();
 }
 
 void SoundControlView::hideMicHint() {
     if (!micHintView_) return;
     hintTimer_.stop();
+    watchMicHintSpot(false);
     QPointer<SoundControlView> self(this);
     kit::fade(micHintView_, 0.0, kHintFadeMs, [self] {
         if (self) self->micHintDidHide();
@@ -244,10 +248,7 @@ void SoundControlView::hideMicHint() {
 }
 
 void SoundControlView::micHintDidHide() {
-    if (micHintView_ && kit::opacity(micHintView_) <= 0.0) {
-        micHintView_->hide();
-        watchMicHintSpot(false);
-    }
+    if (micHintView_ && !watchingSpot_ && kit::opacity(micHintView_) <= 0.0) micHintView_->hide();
 }
 
 bool SoundControlView::readingStarted() {
