@@ -31,6 +31,8 @@ constexpr double kEchoCorrelation = 0.6;
 // drift before the reference is moved again.
 constexpr int kAlignedMs = 30;
 constexpr int kAlignedMaxMs = 80;
+// How far the time line may move the reference before it is put right.
+constexpr int kRealignMs = 15;
 
 double energy(const int16_t* s, size_t n) {
     double e = 0;
@@ -94,9 +96,51 @@ EchoCanceller& EchoCanceller::shared() {
     return instance;
 }
 
+void StreamClock::add(int64_t timeUs, int64_t index, int rate) {
+    if (!window_.empty() && timeUs - last_ > 500000) window_.clear();
+    last_ = timeUs;
+    const double zero = double(timeUs) - double(index) * 1e6 / rate;
+    // The earliest of the last second, kept at the front.
+    while (!window_.empty() && window_.back().second >= zero) window_.pop_back();
+    window_.emplace_back(timeUs, zero);
+    while (window_.front().first < timeUs - 1000000) window_.pop_front();
+}
+
+double StreamClock::timeOfUs(int64_t index, int rate) const { return window_.front().second + double(index) * 1e6 / rate; }
+
 void EchoCanceller::playback(const int16_t* samples, size_t count, int sampleRate) {
     if (!count || sampleRate <= 0) return;
     std::lock_guard<std::mutex> g(lock_);
+    pushReference(samples, count, sampleRate);
+}
+
+void EchoCanceller::playback(const int16_t* samples, size_t count, int sampleRate, int64_t takenUs) {
+    if (!count || sampleRate <= 0) return;
+    std::lock_guard<std::mutex> g(lock_);
+    timed_ = true;
+    played_.add(takenUs, pushed_, kRate);
+    pushReference(samples, count, sampleRate);
+}
+
+void EchoCanceller::playbackSilence(size_t count, int sampleRate, int64_t takenUs) {
+    if (!count || sampleRate <= 0) return;
+    std::lock_guard<std::mutex> g(lock_);
+    timed_ = true;
+    played_.add(takenUs, pushed_, kRate);
+    pushSilence(count, sampleRate);
+}
+
+void EchoCanceller::playbackRestarted() {
+    std::lock_guard<std::mutex> g(lock_);
+    played_.clear();
+}
+
+void EchoCanceller::captureRestarted() {
+    std::lock_guard<std::mutex> g(lock_);
+    heard_.clear();
+}
+
+void EchoCanceller::pushReference(const int16_t* samples, size_t count, int sampleRate) {
     std::vector<int16_t> converted;
     if (sampleRate == kRate) {
         converted.assign(samples, samples + count);
@@ -122,6 +166,13 @@ void EchoCanceller::playback(const int16_t* samples, size_t count, int sampleRat
             src_float_to_short_array(out.data(), converted.data(), int(converted.size()));
         }
     }
+    pushed_ += int64_t(converted.size());
+    if (timed_) {
+        // Where it goes is settled by time when the microphone hands over.
+        reference_.insert(reference_.end(), converted.begin(), converted.end());
+        while (reference_.size() > kMaxReference) reference_.pop_front();
+        return;
+    }
     // A new stretch of playback (after a fifth of a second without any, or
     // at once when the device is kept fed with silence and so always holds
     // a full buffer) starts behind the device's buffer.
@@ -138,10 +189,21 @@ void EchoCanceller::playback(const int16_t* samples, size_t count, int sampleRat
 void EchoCanceller::playbackSilence(size_t count, int sampleRate) {
     if (!count || sampleRate <= 0) return;
     std::lock_guard<std::mutex> g(lock_);
+    pushSilence(count, sampleRate);
+}
+
+void EchoCanceller::pushSilence(size_t count, int sampleRate) {
     fedOutput_ = true;
     silenceRemainder_ += count * size_t(kRate);
     const size_t n = silenceRemainder_ / size_t(sampleRate);
     silenceRemainder_ %= size_t(sampleRate);
+    pushed_ += int64_t(n);
+    if (timed_) {
+        // Silence is played in step like the words: the time line has no gaps.
+        reference_.insert(reference_.end(), n, int16_t(0));
+        while (reference_.size() > kMaxReference) reference_.pop_front();
+        return;
+    }
     if (reference_.empty()) {
         // Nothing of the last words is still to be heard: the next stretch
         // starts afresh behind the device's buffer.
@@ -251,11 +313,47 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
 
 void EchoCanceller::process(int16_t* samples, size_t count) {
     std::lock_guard<std::mutex> g(lock_);
+    processFrames(samples, count);
+}
+
+void EchoCanceller::process(int16_t* samples, size_t count, int64_t arrivedUs) {
+    std::lock_guard<std::mutex> g(lock_);
+    captured_ += int64_t(count);
+    // The last of them was captured as they arrived.
+    heard_.add(arrivedUs, captured_, kRate);
+    if (timed_) alignByTime(captured_ - int64_t(count + micPending_.size()));
+    processFrames(samples, count);
+}
+
+void EchoCanceller::alignByTime(int64_t mic) {
+    if (!played_.known() || !heard_.known()) return;
+    // The next microphone sample to be cleaned, and the reference sample
+    // played as it was captured, less the room's path the path finder has
+    // found; the reference is moved (silence put before it, or samples
+    // dropped) to start there. Small differences are left alone: the
+    // clocks are read on busy threads, and the filter follows a few ms.
+    const int64_t head = pushed_ - int64_t(reference_.size());
+    const double micUs = heard_.timeOfUs(mic, kRate);
+    const double headUs = played_.timeOfUs(head, kRate) + double(latencySamples_) * 1e6 / kRate;
+    const double wantUs = micUs - double(correctionSamples_) * 1e6 / kRate;
+    const long shift = std::lround((wantUs - headUs) * kRate / 1e6);
+    if (std::abs(shift) <= kRate * kRealignMs / 1000) return;
+    if (shift > 0)
+        reference_.erase(reference_.begin(), reference_.begin() + long(std::min(reference_.size(), size_t(shift))));
+    else
+        reference_.insert(reference_.begin(), std::min(size_t(-shift), kMaxReference - std::min(kMaxReference, reference_.size())),
+                          int16_t(0));
+    static const bool trace = qEnvironmentVariableIsSet("TAVREL_AEC_TRACE");
+    if (trace) std::fprintf(stderr, "aec time: reference moved %ld ms\n", -shift * 1000 / kRate);
+}
+
+void EchoCanceller::processFrames(int16_t* samples, size_t count) {
     micPending_.insert(micPending_.end(), samples, samples + count);
     std::vector<int16_t> ref(kFrame), out(kFrame);
     size_t done = 0;
     while (micPending_.size() - done >= size_t(kFrame)) {
-        const bool haveRef = !reference_.empty();
+        bool haveRef = !reference_.empty();
+        bool played = false;
         for (int i = 0; i < kFrame; ++i) {
             if (!reference_.empty()) {
                 ref[size_t(i)] = reference_.front();
@@ -263,7 +361,12 @@ void EchoCanceller::process(int16_t* samples, size_t count) {
             } else {
                 ref[size_t(i)] = 0;
             }
+            played = played || ref[size_t(i)] != 0;
         }
+        // Timed, the reference never runs out (silence is kept in step):
+        // it counts as there for a second after the last thing played.
+        refQuietFrames_ = played ? 0 : refQuietFrames_ + 1;
+        if (timed_) haveRef = refQuietFrames_ < kRate / kFrame;
         quietFrames_ = haveRef ? 0 : quietFrames_ + 1;
         const int16_t* mic = micPending_.data() + done;
         if (tuning_.findPath) path_.add(mic, ref.data(), size_t(kFrame));
@@ -368,6 +471,11 @@ void EchoCanceller::reset() {
     echoHeard_ = -1;
     quietEstimates_ = loudEstimates_ = 0;
     lastLag_ = 1 << 30;
+    timed_ = false;
+    pushed_ = captured_ = 0;
+    played_.clear();
+    heard_.clear();
+    refQuietFrames_ = 1 << 20;
 }
 
 EchoTuning EchoCanceller::tuning() const {

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "speech/audio/EchoPath.h"
@@ -39,6 +40,25 @@ struct EchoTuning {
     bool findPath = true;
 };
 
+// Where a device's stream stands in time, from the moments its samples were
+// handed over (steady clock, microseconds): the time of its sample 0. A
+// handover can come late on a busy machine but never early, so the
+// earliest over the last second is the stream's own clock; after a pause of
+// half a second (a stream stopped or opened again) it is followed afresh.
+class StreamClock {
+public:
+    // `index` is the count of samples before the one that was at the device at `timeUs`.
+    void add(int64_t timeUs, int64_t index, int rate);
+    bool known() const { return !window_.empty(); }
+    // When the sample `index` is (or was) at the device.
+    double timeOfUs(int64_t index, int rate) const;
+    void clear() { window_.clear(); }
+
+private:
+    std::deque<std::pair<int64_t, double>> window_;  // (handed over, its sample 0's time), the earliest first
+    int64_t last_ = 0;
+};
+
 // Removes the assistant's own voice from the microphone signal so that the
 // user can interrupt it: what the speaker plays is the reference, resampled
 // to the microphone's 16 kHz. Runs on the audio threads; internally locked.
@@ -55,6 +75,17 @@ public:
 
     // The speaker's samples at their own rate, as they are played.
     void playback(const int16_t* samples, size_t count, int sampleRate);
+    // The same with the moment the device took them (steady clock, us). With
+    // times from both devices the reference is kept in step with the
+    // microphone by time, not by counting samples: a microphone that starts
+    // late, pauses or hands over in bursts, and a speaker that takes audio
+    // ahead of playing it, then do not move the echo against its reference.
+    void playback(const int16_t* samples, size_t count, int sampleRate, int64_t takenUs);
+    void playbackSilence(size_t count, int sampleRate, int64_t takenUs);
+    void process(int16_t* samples, size_t count, int64_t arrivedUs);
+    // A device's stream was opened again: its clock is followed afresh.
+    void playbackRestarted();
+    void captureRestarted();
     // Silence the speaker plays between stretches of speech (an output that
     // is kept fed): it keeps the reference in step with the room for a
     // while after the last words, so that the next sentence lines up.
@@ -83,6 +114,10 @@ private:
     void learnBackground(double frameEnergy);
     void cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* out);
     void followPath();
+    void pushReference(const int16_t* samples, size_t count, int sampleRate);
+    void pushSilence(size_t count, int sampleRate);
+    void processFrames(int16_t* samples, size_t count);
+    void alignByTime(int64_t mic);  // mic: the index of the next microphone sample to be cleaned
 
     mutable std::mutex lock_;
     EchoTuning tuning_;
@@ -113,6 +148,13 @@ private:
     std::deque<double> quietest_;
     double gateGain_ = 1.0;
     int hangover_ = 0;
+    // Timed: both devices say when they take and give their samples.
+    bool timed_ = false;
+    int64_t pushed_ = 0;       // 16 kHz reference samples handed over so far, silence included
+    int64_t captured_ = 0;     // microphone samples handed over so far
+    StreamClock played_;       // the reference's sample 0 reaching the device's buffer
+    StreamClock heard_;        // the microphone's sample 0 being captured
+    int refQuietFrames_ = 1 << 20;  // reference frames in a row with nothing played
 };
 
 }  // namespace tavrel

@@ -19,6 +19,12 @@ namespace tavrel {
 
 namespace {
 
+// The moment a device hands samples over or takes them, for the echo
+// canceller's time line.
+int64_t nowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // Runs a function on a thread's event loop and waits for it.
 template <typename F>
 void runOn(QObject* context, F&& f) {
@@ -37,6 +43,7 @@ public:
             return false;
         }
         callback_ = std::move(callback);
+        EchoCanceller::shared().captureRestarted();
         thread_ = std::make_unique<QThread>();
         thread_->setObjectName("audio input");
         thread_->start();
@@ -62,7 +69,7 @@ public:
                 std::vector<int16_t> samples(size_t(whole / 2));
                 memcpy(samples.data(), pending_.constData(), size_t(whole));
                 pending_.remove(0, whole);
-                EchoCanceller::shared().process(samples.data(), samples.size());
+                EchoCanceller::shared().process(samples.data(), samples.size(), nowUs());
                 if (callback_) callback_(samples.data(), samples.size());
             });
             ok = true;
@@ -125,9 +132,13 @@ public:
             if (n) lastSpeech_ = now;
         }
         std::fill(data + n, data + max, char(0));
-        // What is played now is what the microphone will hear back.
-        if (n) EchoCanceller::shared().playback(reinterpret_cast<const int16_t*>(data), size_t(n / 2), rate);
-        if (max > n) EchoCanceller::shared().playbackSilence(size_t((max - n) / 2), rate);
+        // What is played now is what the microphone will hear back; the
+        // silence after the words is taken at the same moment, in step
+        // behind them.
+        const int64_t taken = nowUs();
+        if (n) EchoCanceller::shared().playback(reinterpret_cast<const int16_t*>(data), size_t(n / 2), rate, taken);
+        if (max > n)
+            EchoCanceller::shared().playbackSilence(size_t((max - n) / 2), rate, taken + n / 2 * 1000000 / std::max(1, rate));
         changed_.notify_all();
         return max;
     }
@@ -269,6 +280,7 @@ private:
         // Unbuffered: the device pulls only what it is about to play, so the
         // echo reference and the device's latency stay exact.
         buffer_.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        EchoCanceller::shared().playbackRestarted();  // a new stream, a clock of its own
         sink_->start(&buffer_);
         working_ = sink_->error() == QAudio::NoError && sink_->state() != QAudio::StoppedState;
         if (!working_) {
