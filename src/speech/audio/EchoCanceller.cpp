@@ -42,10 +42,15 @@ double energy(const int16_t* s, size_t n) {
 double db(double power) { return 10.0 * std::log10(std::max(power, 1e-3)); }
 }  // namespace
 
-EchoCanceller::EchoCanceller(const EchoTuning& tuning) : tuning_(tuning), outPending_(size_t(kFrame), 0) { build(); }
+EchoCanceller::EchoCanceller(const EchoTuning& tuning)
+    : tuning_(tuning), outPending_(size_t(kFrame), 0), timeLine_(size_t(kRate) * 8, 0) {
+    build();
+}
 
 EchoCanceller::~EchoCanceller() {
     if (src_) src_delete(src_);
+    for (auto& [id, s] : speakers_)
+        if (s.src) src_delete(s.src);
     destroy();
 }
 
@@ -114,25 +119,29 @@ void EchoCanceller::playback(const int16_t* samples, size_t count, int sampleRat
     pushReference(samples, count, sampleRate);
 }
 
-void EchoCanceller::playback(const int16_t* samples, size_t count, int sampleRate, int64_t takenUs) {
+void EchoCanceller::playback(const int16_t* samples, size_t count, int sampleRate, int64_t takenUs, const void* id) {
     if (!count || sampleRate <= 0) return;
     std::lock_guard<std::mutex> g(lock_);
     timed_ = true;
-    played_.add(takenUs, pushed_, kRate);
-    pushReference(samples, count, sampleRate);
+    Speaker& s = speaker(id);
+    const std::vector<int16_t> converted = resample(s.src, s.srcRate, samples, count, sampleRate);
+    putOnTimeLine(s, takenUs, converted.data(), converted.size());
 }
 
-void EchoCanceller::playbackSilence(size_t count, int sampleRate, int64_t takenUs) {
+void EchoCanceller::playbackSilence(size_t count, int sampleRate, int64_t takenUs, const void* id) {
     if (!count || sampleRate <= 0) return;
     std::lock_guard<std::mutex> g(lock_);
     timed_ = true;
-    played_.add(takenUs, pushed_, kRate);
-    pushSilence(count, sampleRate);
+    Speaker& s = speaker(id);
+    s.silenceRemainder += count * size_t(kRate);
+    const size_t n = s.silenceRemainder / size_t(sampleRate);
+    s.silenceRemainder %= size_t(sampleRate);
+    putOnTimeLine(s, takenUs, nullptr, n);
 }
 
-void EchoCanceller::playbackRestarted() {
+void EchoCanceller::playbackRestarted(const void* id) {
     std::lock_guard<std::mutex> g(lock_);
-    played_.clear();
+    speaker(id).clock.clear();
 }
 
 void EchoCanceller::captureRestarted() {
@@ -140,39 +149,72 @@ void EchoCanceller::captureRestarted() {
     heard_.clear();
 }
 
-void EchoCanceller::pushReference(const int16_t* samples, size_t count, int sampleRate) {
+EchoCanceller::Speaker& EchoCanceller::speaker(const void* id) {
+    for (auto& [key, s] : speakers_)
+        if (key == id) return s;
+    speakers_.emplace_back(id, Speaker());
+    return speakers_.back().second;
+}
+
+void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* samples, size_t count) {
+    s.clock.add(takenUs, s.taken, kRate);
+    // Played after the device's buffer: where it goes on the time line.
+    // What a speaker plays is continuous: it is put right after what it
+    // played before unless its clock says otherwise by more than a little.
+    const int64_t want = std::llround(s.clock.timeOfUs(s.taken, kRate) * kRate / 1e6) + latencySamples_;
+    if (std::abs(want - s.writeAt) > kRate * kRealignMs / 1000) s.writeAt = want;
+    const int64_t at = s.writeAt;
+    s.writeAt += int64_t(count);
+    s.taken += int64_t(count);
+    const int64_t size = int64_t(timeLine_.size()), end = at + int64_t(count);
+    if (end > timeLineEnd_) {
+        // What comes into the ring anew starts silent.
+        for (int64_t t = std::max(timeLineEnd_, end - size); t < end; ++t) timeLine_[size_t(t % size)] = 0;
+        timeLineEnd_ = end;
+    }
+    if (!samples) return;
+    for (int64_t i = std::max<int64_t>(0, timeLineEnd_ - size - at); i < int64_t(count); ++i)
+        timeLine_[size_t((at + i) % size)] += samples[i];
+}
+
+void EchoCanceller::nextReferenceFrame(int16_t* ref) {
+    const int64_t size = int64_t(timeLine_.size());
+    for (int i = 0; i < kFrame; ++i) {
+        const int64_t t = readAt_ + i;
+        const bool there = t >= 0 && t < timeLineEnd_ && t >= timeLineEnd_ - size;
+        ref[i] = there ? int16_t(std::clamp<int32_t>(timeLine_[size_t(t % size)], -32768, 32767)) : int16_t(0);
+    }
+    readAt_ += kFrame;
+}
+
+std::vector<int16_t> EchoCanceller::resample(::SRC_STATE_tag*& src, int& srcRate, const int16_t* samples, size_t count, int sampleRate) {
     std::vector<int16_t> converted;
-    if (sampleRate == kRate) {
-        converted.assign(samples, samples + count);
-    } else {
-        // A streaming band-limited converter: the reference must match what
-        // the speaker really plays, or the filter cannot cancel it.
-        if (!src_ || srcRate_ != sampleRate) {
-            if (src_) src_delete(src_);
-            int err = 0;
-            src_ = src_new(SRC_SINC_FASTEST, 1, &err);
-            srcRate_ = sampleRate;
-        }
-        std::vector<float> in(count), out(count * kRate / size_t(sampleRate) + 64);
-        src_short_to_float_array(samples, in.data(), int(count));
-        SRC_DATA d{};
-        d.data_in = in.data();
-        d.input_frames = long(count);
-        d.data_out = out.data();
-        d.output_frames = long(out.size());
-        d.src_ratio = double(kRate) / sampleRate;
-        if (src_ && src_process(src_, &d) == 0) {
-            converted.resize(size_t(d.output_frames_gen));
-            src_float_to_short_array(out.data(), converted.data(), int(converted.size()));
-        }
+    if (sampleRate == kRate) return std::vector<int16_t>(samples, samples + count);
+    // A streaming band-limited converter: the reference must match what
+    // the speaker really plays, or the filter cannot cancel it.
+    if (!src || srcRate != sampleRate) {
+        if (src) src_delete(src);
+        int err = 0;
+        src = src_new(SRC_SINC_FASTEST, 1, &err);
+        srcRate = sampleRate;
     }
-    pushed_ += int64_t(converted.size());
-    if (timed_) {
-        // Where it goes is settled by time when the microphone hands over.
-        reference_.insert(reference_.end(), converted.begin(), converted.end());
-        while (reference_.size() > kMaxReference) reference_.pop_front();
-        return;
+    std::vector<float> in(count), out(count * kRate / size_t(sampleRate) + 64);
+    src_short_to_float_array(samples, in.data(), int(count));
+    SRC_DATA d{};
+    d.data_in = in.data();
+    d.input_frames = long(count);
+    d.data_out = out.data();
+    d.output_frames = long(out.size());
+    d.src_ratio = double(kRate) / sampleRate;
+    if (src && src_process(src, &d) == 0) {
+        converted.resize(size_t(d.output_frames_gen));
+        src_float_to_short_array(out.data(), converted.data(), int(converted.size()));
     }
+    return converted;
+}
+
+void EchoCanceller::pushReference(const int16_t* samples, size_t count, int sampleRate) {
+    const std::vector<int16_t> converted = resample(src_, srcRate_, samples, count, sampleRate);
     // A new stretch of playback (after a fifth of a second without any, or
     // at once when the device is kept fed with silence and so always holds
     // a full buffer) starts behind the device's buffer.
@@ -197,13 +239,6 @@ void EchoCanceller::pushSilence(size_t count, int sampleRate) {
     silenceRemainder_ += count * size_t(kRate);
     const size_t n = silenceRemainder_ / size_t(sampleRate);
     silenceRemainder_ %= size_t(sampleRate);
-    pushed_ += int64_t(n);
-    if (timed_) {
-        // Silence is played in step like the words: the time line has no gaps.
-        reference_.insert(reference_.end(), n, int16_t(0));
-        while (reference_.size() > kMaxReference) reference_.pop_front();
-        return;
-    }
     if (reference_.empty()) {
         // Nothing of the last words is still to be heard: the next stretch
         // starts afresh behind the device's buffer.
@@ -321,30 +356,20 @@ void EchoCanceller::process(int16_t* samples, size_t count, int64_t arrivedUs) {
     captured_ += int64_t(count);
     // The last of them was captured as they arrived.
     heard_.add(arrivedUs, captured_, kRate);
-    if (timed_) alignByTime(captured_ - int64_t(count + micPending_.size()));
+    if (timed_) {
+        // The next frame's reference: what was played as its first sample
+        // was captured, less the room's path the path finder has found.
+        // Small differences are left alone (the clocks are read on busy
+        // threads, and the filter follows a few ms); a larger one moves it.
+        const int64_t mic = captured_ - int64_t(count + micPending_.size());
+        const int64_t want = std::llround(heard_.timeOfUs(mic, kRate) * kRate / 1e6) - correctionSamples_;
+        if (std::abs(want - readAt_) > kRate * kRealignMs / 1000) {
+            static const bool trace = qEnvironmentVariableIsSet("TAVREL_AEC_TRACE");
+            if (trace) std::fprintf(stderr, "aec time: reference moved %lld ms\n", (long long)((readAt_ - want) * 1000 / kRate));
+            readAt_ = want;
+        }
+    }
     processFrames(samples, count);
-}
-
-void EchoCanceller::alignByTime(int64_t mic) {
-    if (!played_.known() || !heard_.known()) return;
-    // The next microphone sample to be cleaned, and the reference sample
-    // played as it was captured, less the room's path the path finder has
-    // found; the reference is moved (silence put before it, or samples
-    // dropped) to start there. Small differences are left alone: the
-    // clocks are read on busy threads, and the filter follows a few ms.
-    const int64_t head = pushed_ - int64_t(reference_.size());
-    const double micUs = heard_.timeOfUs(mic, kRate);
-    const double headUs = played_.timeOfUs(head, kRate) + double(latencySamples_) * 1e6 / kRate;
-    const double wantUs = micUs - double(correctionSamples_) * 1e6 / kRate;
-    const long shift = std::lround((wantUs - headUs) * kRate / 1e6);
-    if (std::abs(shift) <= kRate * kRealignMs / 1000) return;
-    if (shift > 0)
-        reference_.erase(reference_.begin(), reference_.begin() + long(std::min(reference_.size(), size_t(shift))));
-    else
-        reference_.insert(reference_.begin(), std::min(size_t(-shift), kMaxReference - std::min(kMaxReference, reference_.size())),
-                          int16_t(0));
-    static const bool trace = qEnvironmentVariableIsSet("TAVREL_AEC_TRACE");
-    if (trace) std::fprintf(stderr, "aec time: reference moved %ld ms\n", -shift * 1000 / kRate);
 }
 
 void EchoCanceller::processFrames(int16_t* samples, size_t count) {
@@ -353,19 +378,21 @@ void EchoCanceller::processFrames(int16_t* samples, size_t count) {
     size_t done = 0;
     while (micPending_.size() - done >= size_t(kFrame)) {
         bool haveRef = !reference_.empty();
-        bool played = false;
-        for (int i = 0; i < kFrame; ++i) {
-            if (!reference_.empty()) {
-                ref[size_t(i)] = reference_.front();
-                reference_.pop_front();
-            } else {
-                ref[size_t(i)] = 0;
+        if (timed_) {
+            nextReferenceFrame(ref.data());
+        } else {
+            for (int i = 0; i < kFrame; ++i) {
+                if (!reference_.empty()) {
+                    ref[size_t(i)] = reference_.front();
+                    reference_.pop_front();
+                } else {
+                    ref[size_t(i)] = 0;
+                }
             }
-            played = played || ref[size_t(i)] != 0;
         }
-        // Timed, the reference never runs out (silence is kept in step):
+        // Timed, the reference never runs out (silence is on the time line):
         // it counts as there for a second after the last thing played.
-        refQuietFrames_ = played ? 0 : refQuietFrames_ + 1;
+        refQuietFrames_ = std::any_of(ref.begin(), ref.end(), [](int16_t v) { return v != 0; }) ? 0 : refQuietFrames_ + 1;
         if (timed_) haveRef = refQuietFrames_ < kRate / kFrame;
         quietFrames_ = haveRef ? 0 : quietFrames_ + 1;
         const int16_t* mic = micPending_.data() + done;
@@ -427,7 +454,9 @@ void EchoCanceller::followPath() {
     const int before = correctionSamples_;
     correctionSamples_ = std::clamp(correctionSamples_ + shift, -latencySamples_, kRate);
     const int applied = correctionSamples_ - before;
-    if (applied > 0)
+    if (timed_)
+        readAt_ -= applied;
+    else if (applied > 0)
         reference_.insert(reference_.begin(), size_t(applied), int16_t(0));
     else
         reference_.erase(reference_.begin(), reference_.begin() + long(std::min(reference_.size(), size_t(-applied))));
@@ -472,9 +501,14 @@ void EchoCanceller::reset() {
     quietEstimates_ = loudEstimates_ = 0;
     lastLag_ = 1 << 30;
     timed_ = false;
-    pushed_ = captured_ = 0;
-    played_.clear();
+    for (auto& [id, s] : speakers_)
+        if (s.src) src_delete(s.src);
+    speakers_.clear();
+    std::fill(timeLine_.begin(), timeLine_.end(), 0);
+    timeLineEnd_ = 0;
+    captured_ = 0;
     heard_.clear();
+    readAt_ = 0;
     refQuietFrames_ = 1 << 20;
 }
 

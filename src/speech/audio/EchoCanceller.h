@@ -75,16 +75,19 @@ public:
 
     // The speaker's samples at their own rate, as they are played.
     void playback(const int16_t* samples, size_t count, int sampleRate);
-    // The same with the moment the device took them (steady clock, us). With
-    // times from both devices the reference is kept in step with the
-    // microphone by time, not by counting samples: a microphone that starts
-    // late, pauses or hands over in bursts, and a speaker that takes audio
-    // ahead of playing it, then do not move the echo against its reference.
-    void playback(const int16_t* samples, size_t count, int sampleRate, int64_t takenUs);
-    void playbackSilence(size_t count, int sampleRate, int64_t takenUs);
+    // The same with the moment the device took them (steady clock, us) and
+    // which speaker it is. With times from the devices the reference is a
+    // time line: what every speaker plays is put (and mixed) where it is
+    // played, and the microphone reads it where it was captured. A
+    // microphone that starts late or hands over in bursts, a speaker that
+    // takes audio ahead of playing it, and two speakers kept playing at
+    // once (the assistant's voice and the advertisements') then do not move
+    // the echo against its reference, as counting samples does.
+    void playback(const int16_t* samples, size_t count, int sampleRate, int64_t takenUs, const void* speaker);
+    void playbackSilence(size_t count, int sampleRate, int64_t takenUs, const void* speaker);
     void process(int16_t* samples, size_t count, int64_t arrivedUs);
-    // A device's stream was opened again: its clock is followed afresh.
-    void playbackRestarted();
+    // A device's stream was opened again (or is gone): its clock is followed afresh.
+    void playbackRestarted(const void* speaker);
     void captureRestarted();
     // Silence the speaker plays between stretches of speech (an output that
     // is kept fed): it keeps the reference in step with the room for a
@@ -117,7 +120,19 @@ private:
     void pushReference(const int16_t* samples, size_t count, int sampleRate);
     void pushSilence(size_t count, int sampleRate);
     void processFrames(int16_t* samples, size_t count);
-    void alignByTime(int64_t mic);  // mic: the index of the next microphone sample to be cleaned
+    void nextReferenceFrame(int16_t* ref);
+    // The time line: 16 kHz samples since the steady clock's start.
+    struct Speaker {
+        StreamClock clock;      // its sample 0 taken by the device
+        int64_t taken = 0;      // 16 kHz samples it has taken, silence included
+        int64_t writeAt = 0;    // where its next sample goes on the time line
+        ::SRC_STATE_tag* src = nullptr;
+        int srcRate = 0;
+        size_t silenceRemainder = 0;
+    };
+    Speaker& speaker(const void* id);
+    void putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* samples, size_t count);
+    static std::vector<int16_t> resample(::SRC_STATE_tag*& src, int& srcRate, const int16_t* samples, size_t count, int sampleRate);
 
     mutable std::mutex lock_;
     EchoTuning tuning_;
@@ -148,13 +163,15 @@ private:
     std::deque<double> quietest_;
     double gateGain_ = 1.0;
     int hangover_ = 0;
-    // Timed: both devices say when they take and give their samples.
+    // Timed: the devices say when they take and give their samples.
     bool timed_ = false;
-    int64_t pushed_ = 0;       // 16 kHz reference samples handed over so far, silence included
-    int64_t captured_ = 0;     // microphone samples handed over so far
-    StreamClock played_;       // the reference's sample 0 reaching the device's buffer
-    StreamClock heard_;        // the microphone's sample 0 being captured
-    int refQuietFrames_ = 1 << 20;  // reference frames in a row with nothing played
+    std::vector<std::pair<const void*, Speaker>> speakers_;
+    std::vector<int32_t> timeLine_;  // a ring: what is played at each 16 kHz sample, all speakers mixed
+    int64_t timeLineEnd_ = 0;        // one past the latest sample put on it
+    int64_t captured_ = 0;           // microphone samples handed over so far
+    StreamClock heard_;              // the microphone's sample 0 being captured
+    int64_t readAt_ = 0;             // where the next microphone frame's reference is on the time line
+    int refQuietFrames_ = 1 << 20;   // reference frames in a row with nothing played
 };
 
 }  // namespace tavrel

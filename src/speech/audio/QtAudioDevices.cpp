@@ -134,11 +134,12 @@ public:
         std::fill(data + n, data + max, char(0));
         // What is played now is what the microphone will hear back; the
         // silence after the words is taken at the same moment, in step
-        // behind them.
+        // behind them. Every speaker (the assistant's voice, the
+        // advertisements) is one of the canceller's, by its buffer.
         const int64_t taken = nowUs();
-        if (n) EchoCanceller::shared().playback(reinterpret_cast<const int16_t*>(data), size_t(n / 2), rate, taken);
+        if (n) EchoCanceller::shared().playback(reinterpret_cast<const int16_t*>(data), size_t(n / 2), rate, taken, this);
         if (max > n)
-            EchoCanceller::shared().playbackSilence(size_t((max - n) / 2), rate, taken + n / 2 * 1000000 / std::max(1, rate));
+            EchoCanceller::shared().playbackSilence(size_t((max - n) / 2), rate, taken + n / 2 * 1000000 / std::max(1, rate), this);
         changed_.notify_all();
         return max;
     }
@@ -280,7 +281,7 @@ private:
         // Unbuffered: the device pulls only what it is about to play, so the
         // echo reference and the device's latency stay exact.
         buffer_.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        EchoCanceller::shared().playbackRestarted();  // a new stream, a clock of its own
+        EchoCanceller::shared().playbackRestarted(&buffer_);  // a new stream, a clock of its own
         sink_->start(&buffer_);
         working_ = sink_->error() == QAudio::NoError && sink_->state() != QAudio::StoppedState;
         if (!working_) {

@@ -174,13 +174,15 @@ TEST(EchoCanceller, FindsWhereTheSpeakerComesBackOrThatItDoesNot) {
     }
 }
 
-// On a sound server the two devices do not hand samples over in step: the
+// On a sound server the devices do not hand samples over in step: the
 // speaker takes audio ahead of playing it, in blocks, the microphone hands
 // it over in bursts, late on a busy machine, and it may start long after the
-// speaker (the assistant speaking meanwhile). Told when each device took or
-// gave its samples, the canceller keeps the reference in step with the
-// microphone by time; counting samples, it pairs the microphone with
-// whatever the speaker took that long before.
+// speaker (the assistant speaking meanwhile); and a second speaker (the
+// advertisements') is kept playing silence beside the assistant's voice.
+// Told when each device took or gave its samples, the canceller puts what
+// each speaker plays on one time line and reads the microphone's moment
+// from it; counting samples, it pairs the microphone with whatever the
+// speakers took that many samples before.
 TEST(EchoCanceller, TheReferenceFollowsTheDevicesClocksNotTheirSampleCounts) {
     const struct {
         const char* rig;
@@ -191,14 +193,18 @@ TEST(EchoCanceller, TheReferenceFollowsTheDevicesClocksNotTheirSampleCounts) {
         int speakerJitterMs;
         int latencyMs;      // ... and plays it after its buffer
         int roomMs;         // then the room (or a loopback) to the microphone
+        bool secondSpeaker; // another speaker plays silence meanwhile
         bool countingLoses; // whether counting samples loses the echo
     } rigs[] = {
-        {"in step", 0, 20, 0, 20, 0, 100, 30, false},
-        {"microphone opened 1.5 s late", 1500, 20, 0, 20, 0, 100, 250, true},
-        {"bursts, late deliveries, a long loop", 1500, 200, 40, 20, 30, 70, 200, true},
+        {"in step", 0, 20, 0, 20, 0, 100, 30, false, false},
+        {"microphone opened 1.5 s late", 1500, 20, 0, 20, 0, 100, 250, false, true},
+        {"bursts, late deliveries, a long loop", 1500, 200, 40, 20, 30, 70, 200, false, true},
+        {"a second speaker playing silence", 0, 20, 10, 20, 10, 100, 150, true, true},
     };
     const int seconds = 10;
     const auto ref = bursts(size_t(16000 * seconds), 1);
+    const std::vector<int16_t> silence(16000, 0);
+    int assistant = 0, advertisements = 0;  // the speakers, by address
     for (const auto& r : rigs) {
         SCOPED_TRACE(r.rig);
         for (const bool timed : {true, false}) {
@@ -225,10 +231,17 @@ TEST(EchoCanceller, TheReferenceFollowsTheDevicesClocksNotTheirSampleCounts) {
                 if (ms % r.speakerBlockMs == 0 && taken + sBlock <= ref.size()) {
                     const int64_t at = ms * 1000 + (late(rng) * r.speakerJitterMs);
                     if (timed)
-                        aec.playback(ref.data() + taken, sBlock, 16000, at);
+                        aec.playback(ref.data() + taken, sBlock, 16000, at, &assistant);
                     else
                         aec.playback(ref.data() + taken, sBlock, 16000);
                     taken += sBlock;
+                    if (r.secondSpeaker) {
+                        const int64_t other = ms * 1000 + (late(rng) * r.speakerJitterMs);
+                        if (timed)
+                            aec.playbackSilence(sBlock, 16000, other, &advertisements);
+                        else
+                            aec.playbackSilence(sBlock, 16000);
+                    }
                 }
                 // The microphone hands over each block once it is captured.
                 if (size_t(ms) * 16 >= given + mBlock) {
