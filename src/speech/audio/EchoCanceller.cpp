@@ -31,8 +31,12 @@ constexpr double kEchoCorrelation = 0.6;
 // drift before the reference is moved again.
 constexpr int kAlignedMs = 30;
 constexpr int kAlignedMaxMs = 80;
-// How far the time line may move the reference before it is put right.
-constexpr int kRealignMs = 15;
+// How far a device's clock may stray from where its samples went (or were
+// read) before they are moved to match it. Under load the moments are read
+// tens of ms late now and then; each move costs the filter what it had
+// learned, so only a real change (a stream opened again, a stall) moves
+// them, and the path finder follows the rest.
+constexpr int kRealignMs = 60;
 
 double energy(const int16_t* s, size_t n) {
     double e = 0;
