@@ -119,6 +119,9 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     env("TAVREL_ASR_MAX_FILLER_SHARE", t.maxFillerShare);
     env("TAVREL_ASR_VAD_THRESHOLD", t.vadThreshold);
     env("TAVREL_ASR_RIVAL_GAP", t.rivalGap);
+    double allRivals = t.rivalsBehindLoop ? 1 : 0;
+    env("TAVREL_ASR_ALL_RIVALS", allRivals);
+    t.rivalsBehindLoop = allRivals != 0;
     double fold = t.foldNetwork ? 1 : 0;
     env("TAVREL_ASR_FOLD", fold);
     t.foldNetwork = fold != 0;
@@ -671,7 +674,7 @@ float PocketSphinxKit::snrOf(const std::vector<int16_t>& audio) const {
 }
 
 int PocketSphinxKit::decodeWith(ps_decoder_t* ps, const char* search, const std::vector<int16_t>& audio, QStringList* words,
-                                QList<QPair<QString, int>>* nbest, int* frames, std::vector<Segment>* segments) {
+                                int* frames, std::vector<Segment>* segments) {
     ps_set_search(ps, search);
     // Each utterance is decoded on its own: the front end's noise estimate
     // is learnt afresh from the quiet decoded before the speech, so a result
@@ -709,9 +712,13 @@ int PocketSphinxKit::decodeWith(ps_decoder_t* ps, const char* search, const std:
             sg.last -= base;
         }
     }
-    if (nbest) nbest->clear();
+    return hyp ? score : std::numeric_limits<int>::min();
+}
+
+double PocketSphinxKit::readRivals(ps_decoder_t* ps, QList<QPair<QString, int>>* nbest) {
+    nbest->clear();
     const double nbestCpu = threadCpuMs();
-    if (nbest && hyp && ps_get_n_frames(ps) <= kMaxNbestFrames) {
+    if (ps_get_n_frames(ps) <= kMaxNbestFrames) {
         int n = 0;
         for (ps_nbest_t* nb = ps_nbest(ps); nb && n < 50; nb = ps_nbest_next(nb), ++n) {
             int32 s = 0;
@@ -733,8 +740,9 @@ int PocketSphinxKit::decodeWith(ps_decoder_t* ps, const char* search, const std:
         }
     }
     static const bool debug = qEnvironmentVariableIsSet("TAVREL_ASR_DEBUG");
-    if (debug && nbest) std::fprintf(stderr, "asr:   rivals from the lattice: processor ms %.1f\n", threadCpuMs() - nbestCpu);
-    return hyp ? score : std::numeric_limits<int>::min();
+    const double ms = threadCpuMs() - nbestCpu;
+    if (debug) std::fprintf(stderr, "asr:   rivals from the lattice: processor ms %.1f\n", ms);
+    return ms;
 }
 
 std::pair<size_t, size_t> PocketSphinxKit::decodeWindow(size_t samples, size_t speechStart, size_t endSilence, size_t lead,
@@ -800,14 +808,13 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
             QElapsedTimer pass;
             pass.start();
             const double cpu = threadCpuMs();
-            loopRaw = decodeWith(refPs_, kLoop, audio, nullptr, nullptr, &loopFrames, &loopSegments);
+            loopRaw = decodeWith(refPs_, kLoop, audio, nullptr, &loopFrames, &loopSegments);
             loopCpuMs = threadCpuMs() - cpu;
             d.loopMs = double(pass.nsecsElapsed()) / 1e6;
         });
     QElapsedTimer pass;
     pass.start();
-    const int best = decodeWith(ps_, search_.constData(), audio, &words, &nbest, &frames, &bestSegments);
-    d.combinedMs = double(pass.nsecsElapsed()) / 1e6;
+    const int best = decodeWith(ps_, search_.constData(), audio, &words, &frames, &bestSegments);
     if (reference.joinable()) reference.join();
     // The loop may have looked at every n-th frame only: its score and its
     // frames are brought to the grammar search's frames.
@@ -818,6 +825,22 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
         ls.first *= step;
         ls.last = ls.last * step + step - 1;
     }
+    // Held against the free phone loop (below), a best path far behind it
+    // loses its rivals whatever they are. Building the lattice they are read
+    // from is most of the search's cost on a large grammar set, so it is
+    // skipped then; unless the best path itself is no hypothesis (fillers
+    // only), when a rival takes its place.
+    const bool behindLoop = loopFound && (double(best) - loop) / std::max(1, frames) < t.referenceFloor;
+    bool bestIsCommand = false;
+    if (network_ && !words.isEmpty()) {
+        GrammarNetwork::Interpretation in;
+        bestIsCommand = network_->interpret(words, &in) && !in.garbageOnly;
+    }
+    if (best != std::numeric_limits<int>::min() && (t.rivalsBehindLoop || !(behindLoop && bestIsCommand))) {
+        d.rivalsCpuMs = readRivals(ps_, &nbest);
+        d.rivalsRead = true;
+    }
+    d.combinedMs = double(pass.nsecsElapsed()) / 1e6;
     {
         // How the words fit, one by one, against the phone loop over the
         // same frames; and how much of the speech the best path leaves to

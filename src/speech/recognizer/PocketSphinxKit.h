@@ -51,6 +51,11 @@ struct PocketSphinxTuning {
     // Between the listening engine's question threshold (0.43) and
     // acceptConfidence: heard and asked about.
     double askConfidence = 0.5;
+    // Rivals are read from the lattice even for a best path that trails the
+    // loop beyond referenceFloor, whose rivals are then dropped anyway
+    // (TAVREL_ASR_ALL_RIVALS=1): the same results at a higher cost, to check
+    // that leaving them out changes nothing.
+    bool rivalsBehindLoop = false;
     // The decoder gets the network's word arcs only (TAVREL_ASR_FOLD=1): it
     // builds its search and searches at half the cost, but its best path
     // takes bare digits for short commands more often in noise.
@@ -134,8 +139,10 @@ public:
         double referenceMargin = 0;                    // best path against the phone loop, per frame
         double wordMargin = 0;                         // the words against the phone loop over their frames, per frame
         float ownConfidence = 0;                       // the best path's, before the reference's cap
+        bool rivalsRead = false;                       // the lattice was built and its rivals read
         double combinedMs = 0, loopMs = 0;
         double searchCpuMs = 0, loopCpuMs = 0, detectorCpuMs = 0;  // processor time of each part
+        double rivalsCpuMs = 0;                                     // of it, the search's for the rivals
     };
     Diagnostics lastDiagnostics() const;
     // Hands the decoder the network as a finite-state grammar search under
@@ -176,8 +183,12 @@ private:
         int acoustic = 0;
         bool filler = false;
     };
-    int decodeWith(ps_decoder_s* ps, const char* search, const std::vector<int16_t>& audio, QStringList* words,
-                   QList<QPair<QString, int>>* nbest, int* frames, std::vector<Segment>* segments = nullptr);
+    int decodeWith(ps_decoder_s* ps, const char* search, const std::vector<int16_t>& audio, QStringList* words, int* frames,
+                   std::vector<Segment>* segments = nullptr);
+    // Paths of the last utterance's lattice with other words, best first
+    // (text without fillers, lattice score).
+    // Returns the processor time it took (ms).
+    double readRivals(ps_decoder_s* ps, QList<QPair<QString, int>>* nbest);
     float snrOf(const std::vector<int16_t>& audio) const;
     void addNoiseFloor(int16_t* samples, size_t count);  // under lock_
 

@@ -417,3 +417,58 @@ TEST(OutOfGrammar, SpeechNoGrammarHoldsIsNotTakenCleanOrInNoiseButCommandsAre) {
             << (o.results.isEmpty() ? "nothing" : qPrintable(QStringLiteral("%1 (%2)").arg(o.results.first()->result).arg(double(o.results.first()->confidence))));
     }
 }
+
+TEST(OutOfGrammar, RivalsLeftUnreadBehindTheLoopChangeNoResult) {
+    // A best path far behind the phone loop loses its rivals anyway, so the
+    // lattice they come from is not built for it: the main screen's
+    // grammars, speech they hold and speech they do not, clean and in noise,
+    // each decoded with the rivals left unread and with them read, hand on
+    // the same results with the same confidences.
+    struct Case {
+        const char* said;
+        int voice;
+        double snrDb;  // white noise under the speech; 0: clean
+    } cases[] = {
+        {"order a pizza", 4, 0},      {"read me the news", 1, 0},  {"show me my photos", 4, 20},
+        {"who won the game", 1, 20},  {"what time is it", 4, 0},   {"previous screen", 1, 20},
+        {"go to the previous screen", 4, 0}, {"volume up", 36, 0},
+    };
+    const PocketSphinxTuning saved = PocketSphinxKit::tuning();
+    auto describe = [](const RecordingRecognizer::Outcome& o) {
+        QStringList out{o.competing ? QStringLiteral("competing") : QStringLiteral("sure")};
+        for (const auto& r : o.results) out << QStringLiteral("%1 %2").arg(r->result).arg(double(r->confidence), 0, 'f', 4);
+        return out.join(QStringLiteral(" | ")).toStdString();
+    };
+    int skipped = 0, read = 0;
+    for (const auto& c : cases) {
+        auto audio = speak(c.said, c.voice, 40);
+        if (c.snrDb > 0) addNoise(audio, c.snrDb, 5);
+        std::string outcome[2];
+        for (int allRivals = 0; allRivals < 2; ++allRivals) {
+            PocketSphinxTuning t = saved;
+            t.rivalsBehindLoop = allRivals == 1;
+            PocketSphinxKit::setTuning(t);
+            RecordingRecognizer rec;
+            ASSERT_TRUE(rec.ok()) << qPrintable(rec.error());
+            for (const char* g : {"call_tavrel", "system", "vic", "dynamic", "cancel", "garbage"})
+                ASSERT_TRUE(rec.addGrammarFile(test::sourcePath(QStringLiteral("resources/grammars/%1.gram").arg(g)))) << g;
+            ASSERT_TRUE(rec.activate());
+            const auto o = rec.recognize(audio);
+            EXPECT_TRUE(o.speech) << c.said;
+            outcome[allRivals] = describe(o);
+            const auto d = rec.kit().lastDiagnostics();
+            if (d.words.isEmpty()) continue;  // no path at all, nothing to read rivals for
+            if (allRivals == 1) EXPECT_TRUE(d.rivalsRead) << c.said;
+            else if (d.rivalsRead) ++read;
+            else {
+                ++skipped;
+                EXPECT_LT(d.referenceMargin, saved.referenceFloor) << c.said;
+            }
+        }
+        EXPECT_EQ(outcome[0], outcome[1]) << c.said << " by voice " << c.voice << " at " << c.snrDb << " dB";
+    }
+    PocketSphinxKit::setTuning(saved);
+    // Both ways are taken: some far behind the loop, some not.
+    EXPECT_GT(skipped, 0);
+    EXPECT_GT(read, 0);
+}
