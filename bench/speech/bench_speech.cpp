@@ -291,6 +291,7 @@ std::vector<Heard> decodeAll(const std::vector<const Utterance*>& set, bool reve
             if (csv && csvOut()) {
                 RecordingRecognizer::Outcome o;
                 o.speech = speech;
+                o.snr = r.signalToNoiseRatio;
                 if (got) o.results = ASREngine::resultsFromKit(r, &o.competing);
                 o.decodeMs = r.wallTimeMs;
                 o.cpuMs = r.cpuTimeMs;

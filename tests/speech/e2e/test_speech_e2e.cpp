@@ -385,6 +385,9 @@ TEST(OutOfGrammar, SpeechNoGrammarHoldsIsNotTakenCleanOrInNoiseButCommandsAre) {
         int voice;
         double snrDb;       // white noise under the speech; 0: clean
         const char* taken;  // the words taken at once; empty: nothing
+        // The words the listening engine asks about ("did you mean"), when
+        // it should ask.
+        const char* asked = nullptr;
     } cases[] = {
         // Before the phone loop was held against the best path, "show me my
         // photos" in noise was taken as "show me the help" (0.84) and "read
@@ -398,6 +401,24 @@ TEST(OutOfGrammar, SpeechNoGrammarHoldsIsNotTakenCleanOrInNoiseButCommandsAre) {
         {"what time is it", 4, 0, "what time is it"},
         {"previous screen", 1, 20, "previous screen"}, {"previous screen", 4, 20, "previous screen"},
         {"go to the previous screen", 4, 20, "go to the previous screen"},
+        // Before a best path had to come within 9 per frame of the phone loop
+        // to be taken at once, each of these was acted on: "tell me a joke
+        // about cats" as "do you like pandora" (0.81), "play some music" as
+        // "place a call" (0.91), "show me the pictures" as "show me the help"
+        // (0.74), "how old are you" as "hello tavrel" (0.76 to 0.83) and
+        // "read me the news" as "repeat that" (0.85).
+        {"tell me a joke about cats", 4, 0, ""},  {"play some music", 1, 20, ""},
+        {"show me the pictures", 36, 20, ""},     {"how old are you", 1, 20, ""},
+        {"how old are you", 4, 10, ""},           {"read me the news", 36, 0, ""},
+        // A command taken for another: "who are you" as "i love you" (0.84).
+        {"who are you", 36, 20, ""},
+        // Commands said in the same noise are still taken.
+        {"where am i", 4, 20, "where am i"},      {"help me", 36, 20, "help me"},
+        {"battery level", 1, 10, "battery level"}, {"main menu", 4, 10, "main menu"},
+        // A command whose best path comes within 18 per frame of the phone
+        // loop is asked about even when its own score is low (other
+        // recordings of it were dropped as noise at 0.38 to 0.41).
+        {"who are you", 1, 20, "", "who are you"}, {"who are you", 1, 0, "", "who are you"},
     };
     for (const auto& c : cases) {
         // Each on a fresh recogniser with the main screen's grammars, as the
@@ -412,9 +433,16 @@ TEST(OutOfGrammar, SpeechNoGrammarHoldsIsNotTakenCleanOrInNoiseButCommandsAre) {
         if (c.snrDb > 0) addNoise(audio, c.snrDb, 5);
         const auto o = rec.recognize(audio);
         EXPECT_TRUE(o.speech) << c.said;
+        const QString heard = o.results.isEmpty() ? QStringLiteral("nothing")
+                                                  : QStringLiteral("%1 (%2)").arg(o.results.first()->result).arg(double(o.results.first()->confidence));
         EXPECT_EQ(taken(o).toStdString(), std::string(c.taken))
-            << c.said << " by voice " << c.voice << " at " << c.snrDb << " dB, heard "
-            << (o.results.isEmpty() ? "nothing" : qPrintable(QStringLiteral("%1 (%2)").arg(o.results.first()->result).arg(double(o.results.first()->confidence))));
+            << c.said << " by voice " << c.voice << " at " << c.snrDb << " dB, heard " << qPrintable(heard);
+        if (c.asked) {
+            // Under 0.43 the listening engine drops an unsure result as noise.
+            ASSERT_FALSE(o.results.isEmpty()) << c.said;
+            EXPECT_TRUE(o.competing && o.results.first()->result == c.asked && o.results.first()->confidence >= 0.43f)
+                << c.said << " by voice " << c.voice << " at " << c.snrDb << " dB, heard " << qPrintable(heard);
+        }
     }
 }
 
