@@ -201,7 +201,17 @@ protected:
 };
 
 TEST_F(LiveEchoPath, TheCancellerFindsWhereTheSpeakerComesBack) {
-    ASSERT_TRUE(welcomed());
+    // The welcome, heard back, may come before it on the console (turned
+    // down): any exchange nobody asked for is the welcome.
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            for (const Exchange& e : app.exchanges())
+                if (e.heard.isEmpty() && e.answered != QStringLiteral("-")) return true;
+            return !app.running();
+        },
+        kStartMs));
+    ASSERT_TRUE(app.running());
+    waitQuiet();
     for (int i = 0; i < 2; ++i) {
         const qsizetype before = app.exchanges().size();
         ASSERT_TRUE(say(kReading));
