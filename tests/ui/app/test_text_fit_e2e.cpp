@@ -265,8 +265,8 @@ TEST_F(TextFit, TheAlertBoxWrapsLongWordsFitsItsButtonsAndStaysInsideTheWindow) 
         QStringList others;
     } cases[] = {
         {"a long address", "Tell the world you are using Tavrel",
-         "Write to support-team-for-every-question@tavrel-assistant.example if sharing fails.", "Don't share", {"ok"}},
-        {"a long word in the title and long buttons", "Confirmation-of-the-newsletter-subscription-preferences",
+         "Write to support.team.for.every.question@tavrelassistant.example if sharing fails.", "Don't share", {"ok"}},
+        {"a long word in the title and long buttons", "NewsletterSubscriptionPreferencesConfirmation",
          "Keep it?", "Cancel the subscription to every newsletter", {"Keep receiving the weekly newsletter"}},
         {"several lines", "Terms", manyLines.join("\n"), "Dismiss", {"Accept", "Read later"}},
     };
