@@ -217,7 +217,7 @@ TEST_F(TextFit, TitlesLabelsValuesAndMessagesAreNeverClipped) {
 
     // A message with a long address: it wraps inside the dialog's box.
     const QString message =
-        QStringLiteral("Oops. I found corrupted data, please contact support-team@tavrel-assistant.example");
+        QStringLiteral("Oops. I found corrupted data, please contact support.team.for.every.question@tavrelassistant.example");
     TavrelBrain::presentDialogWithMessage(message, QStringLiteral("Error"), nullptr, false, false, 0, false, message,
                                           {QStringLiteral("OK")});
     auto* dialog = dynamic_cast<Dialog*>(TavrelBrain::getTheAlert());
