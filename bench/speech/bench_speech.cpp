@@ -291,6 +291,7 @@ std::vector<Heard> decodeAll(const std::vector<const Utterance*>& set, bool reve
             if (csv && csvOut()) {
                 RecordingRecognizer::Outcome o;
                 o.speech = speech;
+                o.snr = r.signalToNoiseRatio;
                 if (got) o.results = ASREngine::resultsFromKit(r, &o.competing);
                 o.decodeMs = r.wallTimeMs;
                 o.cpuMs = r.cpuTimeMs;
@@ -427,6 +428,21 @@ QList<QPair<QString, QString>> mainScreenGrammars() {
     return out;
 }
 
+// A cost run's utterance in the CSV, beside the evaluation's lines (what
+// before the condition tells the grammar set), so that two builds' decisions
+// can be set side by side.
+void costCsv(const QString& set, const Utterance& u, const asrkit::Result& r, bool got, bool speech, PocketSphinxKit& kit) {
+    if (!csvOut()) return;
+    RecordingRecognizer::Outcome o;
+    o.speech = speech;
+    if (got) o.results = ASREngine::resultsFromKit(r, &o.competing);
+    o.decodeMs = r.wallTimeMs;
+    o.cpuMs = r.cpuTimeMs;
+    std::lock_guard<std::mutex> g(csvLock);
+    writeUtteranceCsv(csvOut(), u.phrase, u.expected, evaluationSet().voices[size_t(u.voice)].name, u.speed,
+                      set + figures().conditions[size_t(u.condition)].name(), o, kit.lastDiagnostics());
+}
+
 // Processor time per second of audio, ours (detector, grammar search,
 // reference, all threads) against bare PocketSphinx on the same recordings,
 // one at a time so that the process's time is the decoder's: the clean and
@@ -455,8 +471,10 @@ void BM_Cost(benchmark::State& state) {
             audio += double(u->audio.size()) / 16000.0;
             double t0 = processCpuSeconds();
             asrkit::Result r;
-            rec->kit().decodeRecording(u->audio, &r);
+            bool speech = false;
+            const bool got = rec->kit().decodeRecording(u->audio, &r, &speech);
             ours += processCpuSeconds() - t0;
+            costCsv(QStringLiteral("cost:"), *u, r, got, speech, rec->kit());
             t0 = processCpuSeconds();
             const QString value = plain.decode(u->audio);
             bare += processCpuSeconds() - t0;
@@ -481,8 +499,10 @@ void BM_Cost(benchmark::State& state) {
         for (const Utterance* u : set) {
             double t0 = processCpuSeconds();
             asrkit::Result r;
-            rec.kit().decodeRecording(u->audio, &r);
+            bool speech = false;
+            const bool got = rec.kit().decodeRecording(u->audio, &r, &speech);
             mainOurs += processCpuSeconds() - t0;
+            costCsv(QStringLiteral("main:"), *u, r, got, speech, rec.kit());
             t0 = processCpuSeconds();
             plain.decode(u->audio);
             mainBare += processCpuSeconds() - t0;

@@ -36,6 +36,8 @@ constexpr size_t kMaxSpeech = size_t(kRate) * 10;  // no command lasts longer
 // such a long stretch is no command anyway: only the best path is read.
 constexpr int kMaxNbestFrames = 600;
 constexpr unsigned kNoiseFloorSeed = 12345;
+// Below this a hypothesis is not handed on at all (the wrapper's own floor).
+constexpr float kMinHeardConfidence = 0.15f;
 // Background a fresh detector hears before a recording: its noise estimate
 // takes about this long to settle (after one second, a fresh recogniser
 // still lost one first command in nine that it heard later).
@@ -114,11 +116,18 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     env("TAVREL_ASR_GARBAGE_ENTRY", t.garbageEntry);
     env("TAVREL_ASR_GARBAGE_PHONE", t.garbagePhone);
     env("TAVREL_ASR_REF_FLOOR", t.referenceFloor);
+    env("TAVREL_ASR_SURE_FLOOR", t.sureFloor);
+    env("TAVREL_ASR_SURE_CONF", t.sureConfidence);
+    env("TAVREL_ASR_LIFT_FLOOR", t.liftFloor);
+    env("TAVREL_ASR_LIFT_CONF", t.liftConfidence);
     env("TAVREL_ASR_CONF_SCALE", t.confidenceScale);
     env("TAVREL_ASR_CONF_OFFSET", t.confidenceOffset);
     env("TAVREL_ASR_MAX_FILLER_SHARE", t.maxFillerShare);
     env("TAVREL_ASR_VAD_THRESHOLD", t.vadThreshold);
     env("TAVREL_ASR_RIVAL_GAP", t.rivalGap);
+    double allRivals = t.rivalsBehindLoop ? 1 : 0;
+    env("TAVREL_ASR_ALL_RIVALS", allRivals);
+    t.rivalsBehindLoop = allRivals != 0;
     double fold = t.foldNetwork ? 1 : 0;
     env("TAVREL_ASR_FOLD", fold);
     t.foldNetwork = fold != 0;
@@ -671,7 +680,7 @@ float PocketSphinxKit::snrOf(const std::vector<int16_t>& audio) const {
 }
 
 int PocketSphinxKit::decodeWith(ps_decoder_t* ps, const char* search, const std::vector<int16_t>& audio, QStringList* words,
-                                QList<QPair<QString, int>>* nbest, int* frames, std::vector<Segment>* segments) {
+                                int* frames, std::vector<Segment>* segments) {
     ps_set_search(ps, search);
     // Each utterance is decoded on its own: the front end's noise estimate
     // is learnt afresh from the quiet decoded before the speech, so a result
@@ -709,9 +718,13 @@ int PocketSphinxKit::decodeWith(ps_decoder_t* ps, const char* search, const std:
             sg.last -= base;
         }
     }
-    if (nbest) nbest->clear();
+    return hyp ? score : std::numeric_limits<int>::min();
+}
+
+double PocketSphinxKit::readRivals(ps_decoder_t* ps, QList<QPair<QString, int>>* nbest) {
+    nbest->clear();
     const double nbestCpu = threadCpuMs();
-    if (nbest && hyp && ps_get_n_frames(ps) <= kMaxNbestFrames) {
+    if (ps_get_n_frames(ps) <= kMaxNbestFrames) {
         int n = 0;
         for (ps_nbest_t* nb = ps_nbest(ps); nb && n < 50; nb = ps_nbest_next(nb), ++n) {
             int32 s = 0;
@@ -733,8 +746,9 @@ int PocketSphinxKit::decodeWith(ps_decoder_t* ps, const char* search, const std:
         }
     }
     static const bool debug = qEnvironmentVariableIsSet("TAVREL_ASR_DEBUG");
-    if (debug && nbest) std::fprintf(stderr, "asr:   rivals from the lattice: processor ms %.1f\n", threadCpuMs() - nbestCpu);
-    return hyp ? score : std::numeric_limits<int>::min();
+    const double ms = threadCpuMs() - nbestCpu;
+    if (debug) std::fprintf(stderr, "asr:   rivals from the lattice: processor ms %.1f\n", ms);
+    return ms;
 }
 
 std::pair<size_t, size_t> PocketSphinxKit::decodeWindow(size_t samples, size_t speechStart, size_t endSilence, size_t lead,
@@ -800,14 +814,13 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
             QElapsedTimer pass;
             pass.start();
             const double cpu = threadCpuMs();
-            loopRaw = decodeWith(refPs_, kLoop, audio, nullptr, nullptr, &loopFrames, &loopSegments);
+            loopRaw = decodeWith(refPs_, kLoop, audio, nullptr, &loopFrames, &loopSegments);
             loopCpuMs = threadCpuMs() - cpu;
             d.loopMs = double(pass.nsecsElapsed()) / 1e6;
         });
     QElapsedTimer pass;
     pass.start();
-    const int best = decodeWith(ps_, search_.constData(), audio, &words, &nbest, &frames, &bestSegments);
-    d.combinedMs = double(pass.nsecsElapsed()) / 1e6;
+    const int best = decodeWith(ps_, search_.constData(), audio, &words, &frames, &bestSegments);
     if (reference.joinable()) reference.join();
     // The loop may have looked at every n-th frame only: its score and its
     // frames are brought to the grammar search's frames.
@@ -818,6 +831,22 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
         ls.first *= step;
         ls.last = ls.last * step + step - 1;
     }
+    // Held against the free phone loop (below), a best path far behind it
+    // loses its rivals whatever they are. Building the lattice they are read
+    // from is most of the search's cost on a large grammar set, so it is
+    // skipped then; unless the best path itself is no hypothesis (fillers
+    // only), when a rival takes its place.
+    const bool behindLoop = loopFound && (double(best) - loop) / std::max(1, frames) < t.referenceFloor;
+    bool bestIsCommand = false;
+    if (network_ && !words.isEmpty()) {
+        GrammarNetwork::Interpretation in;
+        bestIsCommand = network_->interpret(words, &in) && !in.garbageOnly;
+    }
+    if (best != std::numeric_limits<int>::min() && (t.rivalsBehindLoop || !(behindLoop && bestIsCommand))) {
+        d.rivalsCpuMs = readRivals(ps_, &nbest);
+        d.rivalsRead = true;
+    }
+    d.combinedMs = double(pass.nsecsElapsed()) / 1e6;
     {
         // How the words fit, one by one, against the phone loop over the
         // same frames; and how much of the speech the best path leaves to
@@ -909,36 +938,54 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
     // When fillers take a large share of the speech, the command covers only
     // part of what was said ("the cat sat on the mat" heard as "next"):
     // heard, but not as a command.
-    if (d.speechRegionFrames > 0 && double(d.fillerFrames) / d.speechRegionFrames > t.maxFillerShare)
-        result->hypotheses[0].confidence = std::min(result->hypotheses[0].confidence, 0.3f);
+    const bool mostlyFiller = d.speechRegionFrames > 0 && double(d.fillerFrames) / d.speechRegionFrames > t.maxFillerShare;
+    if (mostlyFiller) result->hypotheses[0].confidence = std::min(result->hypotheses[0].confidence, 0.3f);
     d.ownConfidence = result->hypotheses[0].confidence;
-    // Held against the free phone loop: the closest command may still be a
-    // poor fit, far behind what the loop makes of the same speech. Then it
-    // is not sure whatever its own score, and its rivals (which the same
-    // speech fits no better) would only let it through as "one meaning".
-    if (loopFound) {
-        d.referenceMargin = (double(best) - loop) / std::max(1, frames);
-        if (d.referenceMargin < t.referenceFloor) {
-            Hypothesis& top = result->hypotheses[0];
-            top.confidence = std::min(top.confidence, float(t.askConfidence));
-            result->hypotheses = result->hypotheses.mid(0, 1);
-            meanings = meanings.mid(0, 1);
-        }
-    }
     // Rivals from the lattice never outrank the best path, and how close one
     // is comes from how far its lattice score trails the best path's there
     // (the Viterbi score of the best path is not on the lattice's scale).
-    // The confidence curve is flat near its top, so a rival far behind could
-    // otherwise sit within a hair of a sure best path.
     int bestOnLattice = best;
     for (const auto& e : nbest)
         if (e.first.split(' ', Qt::SkipEmptyParts) == words) {
             bestOnLattice = e.second;
             break;
         }
+    auto rivalGap = [&](const Hypothesis& h) { return std::max(0.0, double(bestOnLattice) - h.acousticScore) / std::max(1, frames); };
+    for (int i = 1; i < result->hypotheses.size() && i < meanings.size(); ++i) {
+        const Hypothesis& h = result->hypotheses[i];
+        if (meanings[i] != meanings[0] && d.rival.isEmpty()) {
+            d.rival = h.text;
+            d.rivalGap = rivalGap(h);
+            d.rivalOwnConfidence = h.confidence;
+        } else if (meanings[i] == meanings[0] && d.sameGap < 0) {
+            d.sameGap = rivalGap(h);
+            d.sameOwnConfidence = h.confidence;
+        }
+    }
+    // Held against the free phone loop: the closest command may still be a
+    // poor fit, far behind what the loop makes of the same speech. Then it
+    // is not sure whatever its own score, and its rivals (which the same
+    // speech fits no better) would only let it through as "one meaning".
+    bool unsure = false;
+    if (loopFound) {
+        d.referenceMargin = (double(best) - loop) / std::max(1, frames);
+        Hypothesis& top = result->hypotheses[0];
+        if (d.referenceMargin < t.referenceFloor) {
+            top.confidence = std::min(top.confidence, float(t.askConfidence));
+            result->hypotheses = result->hypotheses.mid(0, 1);
+            meanings = meanings.mid(0, 1);
+        }
+        if (d.referenceMargin >= t.liftFloor && !mostlyFiller && top.confidence >= kMinHeardConfidence)
+            top.confidence = std::max(top.confidence, float(t.liftConfidence));
+        // Close enough to be asked about is not close enough to be acted on.
+        unsure = d.referenceMargin < t.sureFloor && top.confidence < t.sureConfidence;
+    }
+    // The confidence curve is flat near its top, so a rival far behind could
+    // otherwise sit within a hair of a sure best path: its confidence
+    // follows its lattice gap.
     for (int i = 1; i < result->hypotheses.size(); ++i) {
         Hypothesis& h = result->hypotheses[i];
-        const double gap = std::max(0.0, double(bestOnLattice) - h.acousticScore) / std::max(1, frames);
+        const double gap = rivalGap(h);
         const double byGap = result->hypotheses[0].confidence - 0.1 * gap / std::max(1e-6, t.rivalGap);
         h.confidence = std::min({h.confidence, result->hypotheses[0].confidence, float(std::max(0.0, byGap))});
     }
@@ -948,7 +995,7 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
     }
     const Hypothesis& top = result->hypotheses.first();
     result->roNameAndRule = top.roNameAndRule;
-    result->rejectionAdvice = rejectionAdviceFor(result->hypotheses, meanings, t.acceptConfidence);
+    result->rejectionAdvice = unsure ? AdviceCompeting : rejectionAdviceFor(result->hypotheses, meanings, t.acceptConfidence);
     result->speechEndMs = int((audio.size() - missing) * 1000 / kRate);
     return true;
 }

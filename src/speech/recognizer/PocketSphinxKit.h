@@ -31,7 +31,10 @@ struct PocketSphinxTuning {
     double acceptConfidence = 0.6;  // below this, or with a close rival, the advice is "competing"
     // A rival from the lattice is as close as the confidence's 0.1 when its
     // lattice score trails the best path's by this much per frame (decoder
-    // units); further behind, its confidence falls in proportion.
+    // units); further behind, its confidence falls in proportion. (Another
+    // command said in noise was taken with the right one trailing it by 2 to
+    // 2.5, but clean numbers have rivals of their own that close: "number
+    // three" against "one one three" by 2.2.)
     double rivalGap = 2.0;
     double maxFillerShare = 0.3;    // above this share of the speech left to fillers, confidence is at most 0.3
     int leadMs = 400;               // quiet decoded before the detected start of speech
@@ -48,9 +51,31 @@ struct PocketSphinxTuning {
     // confidence is at most askConfidence and its rivals are dropped, so the
     // listening engine asks about it instead of acting on it.
     double referenceFloor = -12.0;
+    // A best path that trails the loop by more than this per frame is not
+    // taken at once however well it scores on its own: another command that
+    // sounds alike, or speech that is no command, fits the grammar this well
+    // too often. It is asked about (its rivals kept), unless its own
+    // confidence is at least sureConfidence: a command said clearly by a
+    // voice the loop happens to fit better ("go home" at 0.96) stays sure.
+    // The tuning set gave -9; a clean "number three" on the folded network
+    // comes to -9.1.
+    double sureFloor = -9.2;
+    double sureConfidence = 0.95;
+    // A best path within this of the loop is speech that the command may
+    // well be, even when noise or an odd voice lowers its own score: its
+    // confidence is at least liftConfidence, so it is asked about rather
+    // than dropped as noise. Speech no grammar holds, and noise, mostly
+    // trail further.
+    double liftFloor = -18.0;
+    double liftConfidence = 0.45;
     // Between the listening engine's question threshold (0.43) and
     // acceptConfidence: heard and asked about.
     double askConfidence = 0.5;
+    // Rivals are read from the lattice even for a best path that trails the
+    // loop beyond referenceFloor, whose rivals are then dropped anyway
+    // (TAVREL_ASR_ALL_RIVALS=1): the same results at a higher cost, to check
+    // that leaving them out changes nothing.
+    bool rivalsBehindLoop = false;
     // The decoder gets the network's word arcs only (TAVREL_ASR_FOLD=1): it
     // builds its search and searches at half the cost, but its best path
     // takes bare digits for short commands more often in noise.
@@ -134,8 +159,15 @@ public:
         double referenceMargin = 0;                    // best path against the phone loop, per frame
         double wordMargin = 0;                         // the words against the phone loop over their frames, per frame
         float ownConfidence = 0;                       // the best path's, before the reference's cap
+        QString rival;                                 // the closest rival of another meaning (empty: none)
+        double rivalGap = 0;                           // how far it trails the best path on the lattice, per frame
+        float rivalOwnConfidence = 0;                  // its confidence from its own lattice score
+        double sameGap = -1;                           // the closest rival of the same meaning: its gap (-1: none)
+        float sameOwnConfidence = 0;
+        bool rivalsRead = false;                       // the lattice was built and its rivals read
         double combinedMs = 0, loopMs = 0;
         double searchCpuMs = 0, loopCpuMs = 0, detectorCpuMs = 0;  // processor time of each part
+        double rivalsCpuMs = 0;                                     // of it, the search's for the rivals
     };
     Diagnostics lastDiagnostics() const;
     // Hands the decoder the network as a finite-state grammar search under
@@ -176,8 +208,12 @@ private:
         int acoustic = 0;
         bool filler = false;
     };
-    int decodeWith(ps_decoder_s* ps, const char* search, const std::vector<int16_t>& audio, QStringList* words,
-                   QList<QPair<QString, int>>* nbest, int* frames, std::vector<Segment>* segments = nullptr);
+    int decodeWith(ps_decoder_s* ps, const char* search, const std::vector<int16_t>& audio, QStringList* words, int* frames,
+                   std::vector<Segment>* segments = nullptr);
+    // Paths of the last utterance's lattice with other words, best first
+    // (text without fillers, lattice score).
+    // Returns the processor time it took (ms).
+    double readRivals(ps_decoder_s* ps, QList<QPair<QString, int>>* nbest);
     float snrOf(const std::vector<int16_t>& audio) const;
     void addNoiseFloor(int16_t* samples, size_t count);  // under lock_
 

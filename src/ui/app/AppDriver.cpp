@@ -1,6 +1,7 @@
 #include "ui/app/AppDriver.h"
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
@@ -14,6 +15,7 @@
 #include "brain/core/TavrelBrain.h"
 #include "data/session/TavrelSession.h"
 #include "ui/app/DashboardNavigation.h"
+#include "ui/alerts/TermOfUse.h"
 #include "ui/app/TavrelAppDelegate.h"
 #include "ui/forms/ChoiceControls.h"
 #include "ui/kit/Controls.h"
@@ -127,6 +129,19 @@ bool AppDriver::closeTutorial() {
     if (!tutorial->closeButton()->isVisible()) return fail(QStringLiteral("the tutorial has no Close button"));
     tutorial->closeButton()->click();
     return !isTutorialShown() || fail(QStringLiteral("the tutorial did not close"));
+}
+
+TermOfUse* AppDriver::shownTerms() {
+    TermOfUse* terms = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* t = dynamic_cast<TermOfUse*>(w); t && t->isVisible()) terms = t;
+    return terms;
+}
+
+TermOfUse* AppDriver::waitForTerms() const {
+    TermOfUse* terms = nullptr;
+    waitFor([&] { return (terms = shownTerms()) != nullptr; });
+    return terms;
 }
 
 bool AppDriver::grab(QWidget* widget, const QString& path) {

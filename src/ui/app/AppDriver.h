@@ -9,6 +9,7 @@ namespace tavrel {
 
 class TavrelAppDelegate;
 class TavrelNavigationController;
+class TermOfUse;
 
 // Drives the running application as a person would (typing into the
 // sign-in fields, pressing buttons, typing what they would say) and waits,
@@ -32,6 +33,10 @@ public:
     // it is down afterwards).
     bool isTutorialShown() const;
     bool closeTutorial();
+    // The terms of use a first sign-in brings up: the one on screen now, and
+    // waiting for it (null when it does not come).
+    static TermOfUse* shownTerms();
+    TermOfUse* waitForTerms() const;
     // Writes `widget`'s picture as PNG.
     static bool grab(QWidget* widget, const QString& path);
 

@@ -385,6 +385,9 @@ TEST(OutOfGrammar, SpeechNoGrammarHoldsIsNotTakenCleanOrInNoiseButCommandsAre) {
         int voice;
         double snrDb;       // white noise under the speech; 0: clean
         const char* taken;  // the words taken at once; empty: nothing
+        // The words the listening engine asks about ("did you mean"), when
+        // it should ask.
+        const char* asked = nullptr;
     } cases[] = {
         // Before the phone loop was held against the best path, "show me my
         // photos" in noise was taken as "show me the help" (0.84) and "read
@@ -398,6 +401,24 @@ TEST(OutOfGrammar, SpeechNoGrammarHoldsIsNotTakenCleanOrInNoiseButCommandsAre) {
         {"what time is it", 4, 0, "what time is it"},
         {"previous screen", 1, 20, "previous screen"}, {"previous screen", 4, 20, "previous screen"},
         {"go to the previous screen", 4, 20, "go to the previous screen"},
+        // Before a best path had to come within 9 per frame of the phone loop
+        // to be taken at once, each of these was acted on: "tell me a joke
+        // about cats" as "do you like pandora" (0.81), "play some music" as
+        // "place a call" (0.91), "show me the pictures" as "show me the help"
+        // (0.74), "how old are you" as "hello tavrel" (0.76 to 0.83) and
+        // "read me the news" as "repeat that" (0.85).
+        {"tell me a joke about cats", 4, 0, ""},  {"play some music", 1, 20, ""},
+        {"show me the pictures", 36, 20, ""},     {"how old are you", 1, 20, ""},
+        {"how old are you", 4, 10, ""},           {"read me the news", 36, 0, ""},
+        // A command taken for another: "who are you" as "i love you" (0.84).
+        {"who are you", 36, 20, ""},
+        // Commands said in the same noise are still taken.
+        {"where am i", 4, 20, "where am i"},      {"help me", 36, 20, "help me"},
+        {"battery level", 1, 10, "battery level"}, {"main menu", 4, 10, "main menu"},
+        // A command whose best path comes within 18 per frame of the phone
+        // loop is asked about even when its own score is low (other
+        // recordings of it were dropped as noise at 0.38 to 0.41).
+        {"who are you", 1, 20, "", "who are you"}, {"who are you", 1, 0, "", "who are you"},
     };
     for (const auto& c : cases) {
         // Each on a fresh recogniser with the main screen's grammars, as the
@@ -412,8 +433,70 @@ TEST(OutOfGrammar, SpeechNoGrammarHoldsIsNotTakenCleanOrInNoiseButCommandsAre) {
         if (c.snrDb > 0) addNoise(audio, c.snrDb, 5);
         const auto o = rec.recognize(audio);
         EXPECT_TRUE(o.speech) << c.said;
+        const QString heard = o.results.isEmpty() ? QStringLiteral("nothing")
+                                                  : QStringLiteral("%1 (%2)").arg(o.results.first()->result).arg(double(o.results.first()->confidence));
         EXPECT_EQ(taken(o).toStdString(), std::string(c.taken))
-            << c.said << " by voice " << c.voice << " at " << c.snrDb << " dB, heard "
-            << (o.results.isEmpty() ? "nothing" : qPrintable(QStringLiteral("%1 (%2)").arg(o.results.first()->result).arg(double(o.results.first()->confidence))));
+            << c.said << " by voice " << c.voice << " at " << c.snrDb << " dB, heard " << qPrintable(heard);
+        if (c.asked) {
+            // Under 0.43 the listening engine drops an unsure result as noise.
+            ASSERT_FALSE(o.results.isEmpty()) << c.said;
+            EXPECT_TRUE(o.competing && o.results.first()->result == c.asked && o.results.first()->confidence >= 0.43f)
+                << c.said << " by voice " << c.voice << " at " << c.snrDb << " dB, heard " << qPrintable(heard);
+        }
     }
+}
+
+TEST(OutOfGrammar, RivalsLeftUnreadBehindTheLoopChangeNoResult) {
+    // A best path far behind the phone loop loses its rivals anyway, so the
+    // lattice they come from is not built for it: the main screen's
+    // grammars, speech they hold and speech they do not, clean and in noise,
+    // each decoded with the rivals left unread and with them read, hand on
+    // the same results with the same confidences.
+    struct Case {
+        const char* said;
+        int voice;
+        double snrDb;  // white noise under the speech; 0: clean
+    } cases[] = {
+        {"order a pizza", 4, 0},      {"read me the news", 1, 0},  {"show me my photos", 4, 20},
+        {"who won the game", 1, 20},  {"what time is it", 4, 0},   {"previous screen", 1, 20},
+        {"go to the previous screen", 4, 0}, {"volume up", 36, 0},
+    };
+    const PocketSphinxTuning saved = PocketSphinxKit::tuning();
+    auto describe = [](const RecordingRecognizer::Outcome& o) {
+        QStringList out{o.competing ? QStringLiteral("competing") : QStringLiteral("sure")};
+        for (const auto& r : o.results) out << QStringLiteral("%1 %2").arg(r->result).arg(double(r->confidence), 0, 'f', 4);
+        return out.join(QStringLiteral(" | ")).toStdString();
+    };
+    int skipped = 0, read = 0;
+    for (const auto& c : cases) {
+        auto audio = speak(c.said, c.voice, 40);
+        if (c.snrDb > 0) addNoise(audio, c.snrDb, 5);
+        std::string outcome[2];
+        for (int allRivals = 0; allRivals < 2; ++allRivals) {
+            PocketSphinxTuning t = saved;
+            t.rivalsBehindLoop = allRivals == 1;
+            PocketSphinxKit::setTuning(t);
+            RecordingRecognizer rec;
+            ASSERT_TRUE(rec.ok()) << qPrintable(rec.error());
+            for (const char* g : {"call_tavrel", "system", "vic", "dynamic", "cancel", "garbage"})
+                ASSERT_TRUE(rec.addGrammarFile(test::sourcePath(QStringLiteral("resources/grammars/%1.gram").arg(g)))) << g;
+            ASSERT_TRUE(rec.activate());
+            const auto o = rec.recognize(audio);
+            EXPECT_TRUE(o.speech) << c.said;
+            outcome[allRivals] = describe(o);
+            const auto d = rec.kit().lastDiagnostics();
+            if (d.words.isEmpty()) continue;  // no path at all, nothing to read rivals for
+            if (allRivals == 1) EXPECT_TRUE(d.rivalsRead) << c.said;
+            else if (d.rivalsRead) ++read;
+            else {
+                ++skipped;
+                EXPECT_LT(d.referenceMargin, saved.referenceFloor) << c.said;
+            }
+        }
+        EXPECT_EQ(outcome[0], outcome[1]) << c.said << " by voice " << c.voice << " at " << c.snrDb << " dB";
+    }
+    PocketSphinxKit::setTuning(saved);
+    // Both ways are taken: some far behind the loop, some not.
+    EXPECT_GT(skipped, 0);
+    EXPECT_GT(read, 0);
 }

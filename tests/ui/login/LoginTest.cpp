@@ -353,12 +353,8 @@ TEST_F(LoginScreen, AUserWithNewTermsIsAskedBeforeSigningIn) {
     panel()->checkFields();
     ASSERT_TRUE(panel()->loginBtn()->isEnabled());
     panel()->loginBtn()->click();
-    TermOfUse* terms = nullptr;
-    ASSERT_TRUE(driver->waitFor([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* t = dynamic_cast<TermOfUse*>(w); t && t->isVisible()) terms = t;
-        return terms != nullptr;
-    }));
+    TermOfUse* terms = driver->waitForTerms();
+    ASSERT_TRUE(terms);
     terms->dismissWithClickedButtonIndex(1);
     ASSERT_TRUE(driver->waitFor([&] { return driver->isRootShown(); })) << dialogMessage().toStdString();
     ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();  // a first sign-in shows it

@@ -296,12 +296,8 @@ TEST_F(NavigationTyped, PanelsGoOverTheAssistantWhicheverWindowIsActive) {
     signIn->checkFields();
     ASSERT_TRUE(signIn->loginBtn()->isEnabled());
     QTest::mouseClick(signIn->loginBtn(), Qt::LeftButton);
-    TermOfUse* terms = nullptr;
-    ASSERT_TRUE(driver->waitFor([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* t = dynamic_cast<TermOfUse*>(w); t && t->isVisible()) terms = t;
-        return terms != nullptr;
-    }));
+    TermOfUse* terms = driver->waitForTerms();
+    ASSERT_TRUE(terms);
     QApplication::setActiveWindow(terms);
     ASSERT_TRUE(QTest::qWaitForWindowActive(terms));
     TavrelBrain::presentDialogWithMessage("Checking the terms", "Terms", nullptr, false, false, 0, false,

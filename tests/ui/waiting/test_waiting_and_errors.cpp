@@ -323,12 +323,8 @@ TEST_F(WaitingAndErrors, TheQuestionBoxKeepsNothingOfOneUserForTheNext) {
     ASSERT_TRUE(driver->logOut()) << driver->lastError().toStdString();
     typeSignIn("casey", "tavrel-casey");
     login()->loginView()->loginBtn()->click();
-    TermOfUse* terms = nullptr;
-    ASSERT_TRUE(driver->waitFor([&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* t = dynamic_cast<TermOfUse*>(w); t && t->isVisible()) terms = t;
-        return terms != nullptr;
-    }));
+    TermOfUse* terms = driver->waitForTerms();
+    ASSERT_TRUE(terms);
     terms->dismissWithClickedButtonIndex(1);
     ASSERT_TRUE(driver->waitFor([&] { return driver->isRootShown(); }));
     ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
