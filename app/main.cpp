@@ -7,6 +7,7 @@
 #include "ScreenCaptures.h"
 #include "SelfTest.h"
 #include "core/Settings.h"
+#include "speech/audio/SoundServerEcho.h"
 #include "ui/app/TavrelAppDelegate.h"
 #include "ui/kit/Kit.h"
 #include "ui/lists/ListRegistration.h"
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
     // The window's scale must be known before the application object exists.
     tavrel::DeploymentSettings::instance().load();
     tavrel::kit::applyScaleSetting();
+    // Before anything opens a sound device.
+    tavrel::askSoundServerForEchoCancelling();
     QApplication app(argc, argv);
     tavrel::registerListLayouts();
     tavrel::registerPagerLayouts();

@@ -20,6 +20,10 @@ TAVREL_SCREEN_CAPTURE(ScreenCapture{QStringLiteral("sound_bar"), 120, false, [](
         return nullptr;
     }
     nav->toolbarButtonFor(nav->soundBarItem())->click();
+    // The tour runs without sound devices; the picture shows the balloon as
+    // a machine with a microphone has it.
+    const bool listening = bar->isListeningAvailable();
+    bar->setListeningAvailable(true);
     bar->showMicHint();
     const bool up = c.driver.waitFor([bar] {
         return bar->pos() == QPoint(10, 385) && kit::opacity(bar) >= 1.0 && kit::opacity(bar->micHintView()) >= 1.0;
@@ -29,10 +33,11 @@ TAVREL_SCREEN_CAPTURE(ScreenCapture{QStringLiteral("sound_bar"), 120, false, [](
         return nullptr;
     }
     QPointer<SoundControlView> guard(bar);
-    QTimer::singleShot(0, [guard] {
+    QTimer::singleShot(0, [guard, listening] {
         if (!guard) return;
         guard->hideSoundCrtl();
         guard->hideMicHint();
+        guard->setListeningAvailable(listening);
     });
     return c.app.window();
 }});

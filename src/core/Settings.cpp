@@ -81,6 +81,11 @@ QVariantMap DeploymentSettings::defaults() {
         {QStringLiteral("cipher/key"), QStringLiteral("qmzv8tyesbk3xu[]71wcupe94hrqnzo62mtyav5sbe0")},
         // The window's scale on a desktop screen (QT_SCALE_FACTOR): 480 points fit 768 pixels.
         {QStringLiteral("ui/scale"), 1.5},
+        // Which echo canceller keeps the assistant's voice out of the
+        // microphone: program (its own), auto (the sound server's when it
+        // offers one, else the program's), or server (asked of the sound
+        // server). The program's own measured best on the live talk-over test.
+        {QStringLiteral("audio/echoCanceller"), QStringLiteral("program")},
         {QStringLiteral("paths/documents"), QString()},
         {QStringLiteral("paths/resources"), QString()},
     };

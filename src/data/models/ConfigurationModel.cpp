@@ -10,6 +10,7 @@
 #include "data/models/FaceBookAccount.h"
 #include "data/models/ModelHooks.h"
 #include "data/models/ModelSupport.h"
+#include "data/net/NetHooks.h"
 #include "data/net/TavrelEngine.h"
 #include "data/records/SkillRegistries.h"
 #include "data/session/TavrelCache.h"
@@ -170,6 +171,10 @@ void ConfigurationModel::updateSettingInfoForType(const QString& type, const Set
         changePassword(values);
     } else if (type == kClearCache) {
         TavrelCache::clearResourcesDataCache();
+        // The action runs at once from a row tap; without a word the user
+        // cannot tell that anything happened.
+        NetHooks::showMessage(QStringLiteral("The cache is cleared: pictures and help pages are fetched again."),
+                              QStringLiteral("Clear cache"));
     } else if (type == kVoiceSettings) {
         if (values.isEmpty()) return;
         if (SoundSettingsHooks* sound = ModelHooks::soundSettings()) sound->setSoundProperties(values);

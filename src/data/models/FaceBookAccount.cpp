@@ -296,18 +296,7 @@ void FaceBookAccount::enableAskQuestion() {
 }
 
 void FaceBookAccount::showDialog(const QString& message, const QString& title, bool autoDismissAlways) {
-    CoordinatorHooks* brain = NetHooks::coordinator();
-    if (!brain) return;
-    DialogRequest d;
-    d.message = message;
-    d.title = title;
-    d.speakable = true;
-    d.autoDismiss = autoDismissAlways || !brain->isNavigationMode();
-    d.dialogType = 0;
-    d.enableInput = false;
-    d.spokenSentence = message;
-    d.buttonTitles = {QStringLiteral("OK")};
-    brain->presentDialog(d);
+    NetHooks::showMessage(message, title, autoDismissAlways);
 }
 
 }  // namespace tavrel

@@ -37,6 +37,19 @@ Installed& installed() {
 }  // namespace
 
 CoordinatorHooks* NetHooks::coordinator() { return installed().coordinator; }
+
+void NetHooks::showMessage(const QString& message, const QString& title, bool autoDismissAlways) {
+    CoordinatorHooks* brain = coordinator();
+    if (!brain) return;
+    DialogRequest d;
+    d.message = message;
+    d.spokenSentence = message;
+    d.title = title;
+    d.speakable = true;
+    d.autoDismiss = autoDismissAlways || !brain->isNavigationMode();
+    d.buttonTitles = {QStringLiteral("OK")};
+    brain->presentDialog(d);
+}
 AlertHooks* NetHooks::alerts() { return installed().alerts; }
 AnnouncementHooks* NetHooks::announcements() { return installed().announcements; }
 AdPlaybackHooks* NetHooks::adPlayback() { return installed().adPlayback; }

@@ -94,6 +94,10 @@ public:
     static void setAnnouncements(AnnouncementHooks* hooks);
     static void setAdPlayback(AdPlaybackHooks* hooks);
     static void setDeviceInfo(DeviceInfoHooks* hooks);  // nullptr restores the system's
+
+    // A message spoken and shown in the shared dialog until "OK" (or, while
+    // the user is not working the screens, dismissed after it is read).
+    static void showMessage(const QString& message, const QString& title, bool autoDismissAlways = false);
 };
 
 // Emotion parameters the server client raises.

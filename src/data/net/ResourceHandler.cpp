@@ -1,6 +1,7 @@
 #include "data/net/ResourceHandler.h"
 
 #include <QStringDecoder>
+#include <optional>
 
 #include "core/Log.h"
 #include "data/net/SessionBridge.h"
@@ -30,8 +31,15 @@ void ResourceHandler::fetch(const QString& path, const QString& type, const Reso
     handler->component_ = component;
     if (useCache) {
         if (std::optional<QByteArray> cached = netsession::cachedResource(path)) {
-            handler->_setResourceDataIntoComponent(*cached);
-            return;
+            if (isReadable(*cached, type)) {
+                handler->_setResourceDataIntoComponent(*cached);
+                return;
+            }
+            // A damaged copy would stay broken through every refresh and
+            // restart: it goes, and the server's copy is fetched instead.
+            logWarning("Resources", QStringLiteral("the cached %1 %2 could not be read; fetching it again")
+                                        .arg(type, path));
+            netsession::dropCachedResource(path);
         }
     }
     // The running request keeps the handler (and so its component) alive.
@@ -40,16 +48,47 @@ void ResourceHandler::fetch(const QString& path, const QString& type, const Reso
                                QLatin1String(kRequestId), QString(), false, false, false);
 }
 
+namespace {
+
+// The bytes as UTF-8 text, or nothing when they are not valid UTF-8.
+std::optional<QString> utf8Text(const QByteArray& data) {
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(data);
+    if (decoder.hasError()) return std::nullopt;
+    return text;
+}
+
+// A text resource (a help page, the terms) is plain text: no binary control
+// characters, and not a web page that some relay answered in its place.
+bool isPlainText(const QString& text) {
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r' && u != u'\f') || u == 0x7f) return false;
+    }
+    const QString start = text.left(64).trimmed();
+    return !start.startsWith(QLatin1String("<!doctype html"), Qt::CaseInsensitive) &&
+           !start.startsWith(QLatin1String("<html"), Qt::CaseInsensitive);
+}
+
+}  // namespace
+
+bool ResourceHandler::isReadable(const QByteArray& data, const QString& type) {
+    if (type == QLatin1String("image")) return !QImage::fromData(data).isNull();
+    if (type == QLatin1String("text")) {
+        const std::optional<QString> text = utf8Text(data);
+        return text && !text->trimmed().isEmpty() && isPlainText(*text);
+    }
+    return true;
+}
+
 void ResourceHandler::_setResourceDataIntoComponent(const QByteArray& data) {
     if (resourceType_ == QLatin1String("image")) {
         if (component_.setImage) component_.setImage(QImage::fromData(data));
     } else if (resourceType_ == QLatin1String("text")) {
         if (!component_.setText) return;
-        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-        QString text = decoder(data);
-        // Text that is not valid UTF-8 reaches the component as no text.
-        if (decoder.hasError()) text = QString();
-        component_.setText(text);
+        // Text that cannot be read reaches the component as no text.
+        const std::optional<QString> text = utf8Text(data);
+        component_.setText(text && isPlainText(*text) ? *text : QString());
     }
 }
 
@@ -57,6 +96,12 @@ void ResourceHandler::finishedWithData(const QByteArray& data, const HttpHeaders
                                        const QString& requestId) {
     if (requestId != QLatin1String(kRequestId)) return;
     _setResourceDataIntoComponent(data);
+    // What cannot be read is not kept: the next showing asks again.
+    if (!isReadable(data, resourceType_)) {
+        logWarning("Resources", QStringLiteral("the server's %1 %2 could not be read; not caching it")
+                                    .arg(resourceType_, resourcePath_));
+        return;
+    }
     netsession::cacheResource(resourcePath_, data);
 }
 

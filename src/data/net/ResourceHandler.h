@@ -33,6 +33,10 @@ public:
     static void fetchResourceByPathWithoutCaching(const QString& path, const QString& type,
                                                   const ResourceComponent& component);
 
+    // Whether bytes are what a resource of the type should be: an image that
+    // decodes, or plain UTF-8 text. Other types are taken as they come.
+    static bool isReadable(const QByteArray& data, const QString& type);
+
     ResourceHandler();
     ~ResourceHandler() override;
 

@@ -21,6 +21,7 @@ void setClientPatchVersion(const QString& version) { TavrelSession::setClientPat
 bool doesCacheDirExist() { return TavrelCache::doesCacheDirExist(); }
 std::optional<QByteArray> cachedResource(const QString& path) { return TavrelCache::getCachedDataForResourcePath(path); }
 void cacheResource(const QString& path, const QByteArray& bytes) { TavrelCache::cacheResourceData(bytes, path); }
+void dropCachedResource(const QString& path) { TavrelCache::removeCachedDataForResourcePath(path); }
 
 void setUserForTesting(const QString& name, const QString& sessionId) {
     if (name.isEmpty()) {

@@ -21,6 +21,7 @@ bool doesCacheDirExist();
 // The resource cache.
 std::optional<QByteArray> cachedResource(const QString& path);
 void cacheResource(const QString& path, const QByteArray& bytes);
+void dropCachedResource(const QString& path);
 
 }  // namespace tavrel::netsession
 

@@ -244,18 +244,7 @@ void TavrelEngine::fail(const QString& text, const QVariant& userData, const QSt
     failedWithError(message, userData, requestId);
 }
 
-void TavrelEngine::showDialog(const QString& message, const QString& title) {
-    CoordinatorHooks* brain = NetHooks::coordinator();
-    if (!brain) return;
-    DialogRequest d;
-    d.message = message;
-    d.spokenSentence = message;
-    d.title = title;
-    d.speakable = true;
-    d.autoDismiss = !brain->isNavigationMode();
-    d.buttonTitles = {QStringLiteral("OK")};
-    brain->presentDialog(d);
-}
+void TavrelEngine::showDialog(const QString& message, const QString& title) { NetHooks::showMessage(message, title); }
 
 void TavrelEngine::finishedWithData(const QByteArray& data, const HttpHeaders& header, const QVariant& userData,
                                     const QString& requestId) {

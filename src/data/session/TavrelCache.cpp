@@ -166,6 +166,11 @@ std::optional<QByteArray> TavrelCache::getCachedDataForResourcePath(const QStrin
     return in.readAll();
 }
 
+void TavrelCache::removeCachedDataForResourcePath(const QString& resourcePath) {
+    const QString file = cachePathForResource(resourcePath);
+    if (!file.isEmpty() && QFileInfo(file).isFile()) QFile::remove(file);
+}
+
 void TavrelCache::clearResourcesDataCache() { QDir(cacheDirPath()).removeRecursively(); }
 
 bool TavrelCache::doesCacheDirExist() { return QFileInfo(cacheDirPath()).isDir(); }

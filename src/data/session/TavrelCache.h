@@ -66,6 +66,8 @@ public:
     static QString cachePathForResource(const QString& resourcePath);
     static void cacheResourceData(const QByteArray& data, const QString& resourcePath);
     static std::optional<QByteArray> getCachedDataForResourcePath(const QString& resourcePath);
+    // Removes one cached resource file (a damaged copy, to be fetched again).
+    static void removeCachedDataForResourcePath(const QString& resourcePath);
     static void clearResourcesDataCache();
     static bool doesCacheDirExist();
 

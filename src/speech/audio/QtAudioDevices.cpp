@@ -14,6 +14,7 @@
 
 #include "core/Log.h"
 #include "speech/audio/EchoCanceller.h"
+#include "speech/audio/SoundServerEcho.h"
 
 namespace tavrel {
 
@@ -25,13 +26,28 @@ void runOn(QObject* context, F&& f) {
     QMetaObject::invokeMethod(context, std::forward<F>(f), Qt::BlockingQueuedConnection);
 }
 
+// The sound server's echo-cancelled device among these, when the setting
+// wants it; else the default.
+QAudioDevice preferredDevice(const QList<QAudioDevice>& devices, const QAudioDevice& fallback) {
+    QList<QByteArray> ids;
+    for (const QAudioDevice& d : devices) ids << d.id();
+    const QByteArray cancelled = serverEchoCancelledDevice(ids);
+    for (const QAudioDevice& d : devices)
+        if (!cancelled.isEmpty() && d.id() == cancelled) return d;
+    return fallback;
+}
+
 class QtMicrophone : public AudioInputSource {
 public:
     ~QtMicrophone() override { stop(); }
 
     bool start(Callback callback) override {
         stop();
-        QAudioDevice device = QMediaDevices::defaultAudioInput();
+        QAudioDevice device = preferredDevice(QMediaDevices::audioInputs(), QMediaDevices::defaultAudioInput());
+        // The server's canceller, found or asked for, already took the
+        // assistant's voice out: ours would only take the user's words too.
+        setSoundServerCancelsEcho(device.id().contains("echo-cancel") || echoCancelChoice() == EchoCancelChoice::Server,
+                                  device.id());
         if (device.isNull()) {
             error_ = QStringLiteral("no audio input device");
             return false;
@@ -62,7 +78,7 @@ public:
                 std::vector<int16_t> samples(size_t(whole / 2));
                 memcpy(samples.data(), pending_.constData(), size_t(whole));
                 pending_.remove(0, whole);
-                EchoCanceller::shared().process(samples.data(), samples.size());
+                if (!soundServerCancelsEcho()) EchoCanceller::shared().process(samples.data(), samples.size());
                 if (callback_) callback_(samples.data(), samples.size());
             });
             ok = true;
@@ -259,7 +275,7 @@ private:
     void open(int sampleRate) {
         close();
         openRate_ = sampleRate;
-        QAudioDevice device = QMediaDevices::defaultAudioOutput();
+        QAudioDevice device = preferredDevice(QMediaDevices::audioOutputs(), QMediaDevices::defaultAudioOutput());
         for (const QAudioDevice& d : QMediaDevices::audioOutputs())
             if (!device_.isEmpty() && d.id() == device_) device = d;  // a chosen device that is gone: the default
         working_ = !device.isNull();

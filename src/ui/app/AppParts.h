@@ -41,6 +41,8 @@ public:
     virtual void refreshTopViewController() = 0;
     // The sound bar's hint at the microphone button.
     virtual void showMicHint() = 0;
+    // Without a microphone nothing invites the user to talk.
+    virtual void setListeningAvailable(bool available) { (void)available; }
     // Stops every request the screens are waiting for, telling nobody (the
     // user has signed out).
     virtual void cancelRequests() {}

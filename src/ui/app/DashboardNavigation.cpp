@@ -48,4 +48,8 @@ void DashboardNavigation::showMicHint() {
     if (nav_ && nav_->soundControl()) nav_->soundControl()->showMicHint();
 }
 
+void DashboardNavigation::setListeningAvailable(bool available) {
+    if (nav_ && nav_->soundControl()) nav_->soundControl()->setListeningAvailable(available);
+}
+
 }  // namespace tavrel

@@ -23,6 +23,7 @@ public:
     void cleanDashboard() override;
     void refreshTopViewController() override;
     void showMicHint() override;
+    void setListeningAvailable(bool available) override;
     void cancelRequests() override;
 
 private:

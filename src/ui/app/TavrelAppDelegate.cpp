@@ -207,6 +207,7 @@ void TavrelAppDelegate::applicationDidFinishLaunching() {
                                 ? options_.makeNavigationController()
                                 : std::make_unique<DashboardNavigation>(window_);
     TavrelBrain::setMainNavController(navigationController_->host());
+    navigationController_->setListeningAvailable(devices_.input);
     // 4. The window.
     window_->show();
     // 5. The sign-in panel.

@@ -26,6 +26,9 @@
 #include "core/Log.h"
 #include "core/NotificationCenter.h"
 #include "ui/screens/DashboardViewController.h"
+#include "ui/screens/IconGridViews.h"
+#include "ui/screens/TavrelItemView.h"
+#include "ui/kit/TableView.h"
 #include "ui/screens/TavrelView.h"
 #include "ui/screens/TavrelViewController.h"
 #include "ui/screens/TutorialViewController.h"
@@ -556,6 +559,44 @@ BrainViewProtocol* TavrelNavigationController::topView() {
     TavrelViewController* top = topViewController();
     if (!top || !top->currentView()) return nullptr;
     return dynamic_cast<BrainViewProtocol*>(top->currentView());
+}
+
+namespace {
+
+// `w`'s part that shows through its ancestors up to `root`, in root's coordinates.
+QRect shownRect(const QWidget* w, const QWidget* root) {
+    QRect r(w->mapTo(root, QPoint(0, 0)), w->size());
+    for (const QWidget* p = w->parentWidget(); p && p != root; p = p->parentWidget())
+        r &= QRect(p->mapTo(root, QPoint(0, 0)), p->size());
+    return r;
+}
+
+}  // namespace
+
+bool TavrelNavigationController::isAreaFree(const QRect& area) {
+    if (isTutorialOnScreen()) return false;
+    TavrelViewController* top = topViewController();
+    if (!top) return true;
+    if (!top->isShowingMainView()) return false;
+    if (top == dashboard_ && (dashboard_->isShowingConfiguration() ||
+                              (dashboard_->skillActView() && dashboard_->skillActView()->isVisible())))
+        return false;
+    TavrelBaseView* mainView = top->mainView();
+    QWidget* main = mainView ? mainView->widget() : nullptr;
+    if (!main || !main->isVisible()) return true;
+    if (auto* grid = dynamic_cast<SpacedGridView*>(mainView)) {
+        for (TavrelIconLabelView* tile : grid->tilesOnPage(grid->currentPage()))
+            if (tile->isVisible() && shownRect(tile, this).intersects(area)) return false;
+        return true;
+    }
+    const QList<kit::TableView*> tables = main->findChildren<kit::TableView*>();
+    if (tables.isEmpty()) return false;
+    for (kit::TableView* table : tables) {
+        if (!table->isVisible() || !table->widget()) continue;
+        for (QWidget* row : table->widget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            if (row->isVisible() && shownRect(row, this).intersects(area)) return false;
+    }
+    return true;
 }
 
 bool TavrelNavigationController::isTutorialOnScreen() { return tutorial_ && tutorial_->isShown(); }

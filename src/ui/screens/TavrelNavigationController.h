@@ -90,6 +90,10 @@ public:
     // SoundBarHost
     QWidget* soundBarParent() override { return this; }
     QWidget* soundBarToolbar() override { return toolbar_; }
+    // Free on a grid or a list where no tile, row, header or footer lies in
+    // the area; never on a story, a form, help or a settings page, which fill
+    // the screen.
+    bool isAreaFree(const QRect& area) override;
 
     // The navigation bar's widgets (tests and the screenshots tool use them).
     kit::FittingPushButton* backButton() const { return backButton_; }

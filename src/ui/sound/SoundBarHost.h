@@ -11,6 +11,13 @@ public:
     virtual QWidget* soundBarParent() = 0;
     // Null when the host has no toolbar.
     virtual QWidget* soundBarToolbar() = 0;
+    // Whether the screen shows nothing (no row, tile, text or control) in
+    // `area`, given in soundBarParent()'s coordinates: the hint balloon goes
+    // only where it covers nothing.
+    virtual bool isAreaFree(const QRect& area) {
+        (void)area;
+        return true;
+    }
 };
 
 }  // namespace tavrel

@@ -1,5 +1,8 @@
 #include "ui/sound/SoundControlView.h"
 
+#include <QApplication>
+#include <QEvent>
+#include <QGraphicsEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -87,6 +90,7 @@ void SoundControlView::build() {
 }
 
 SoundControlView::~SoundControlView() {
+    watchMicHintSpot(false);
     TavrelBrain::removeSoundChangeListener(this);
     if (micHintView_ && micHintView_->parentWidget() != this) delete micHintView_.data();
 }
@@ -141,17 +145,102 @@ void SoundControlView::turnOnMic(bool on) {
     TavrelBrain::userInitiateAction(0, 0);
 }
 
+// The balloon is wanted for its ten seconds; meanwhile it shows whenever its
+// place is free and goes at once when something comes under or over it.
 void SoundControlView::showMicHint() {
-    if (!micHintView_) return;
-    micHintView_->show();
-    micHintView_->raise();
-    kit::fade(micHintView_, 1.0, kHintFadeMs);
+    if (!micHintView_ || !listeningAvailable_) return;
     hintTimer_.start();
+    watchMicHintSpot(true);
+    checkMicHintSpot();
+}
+
+void SoundControlView::setListeningAvailable(bool available) {
+    listeningAvailable_ = available;
+    if (!available) dropMicHint();
+}
+
+bool SoundControlView::isMicHintSpotFree() const {
+    QWidget* hint = micHintView_;
+    if (!hint || !hint->parentWidget()) return false;
+    QWidget* onView = hint->parentWidget();
+    QWidget* window = hint->window();
+    const QRect spot(hint->mapTo(window, QPoint(0, 0)), hint->size());
+    // Nothing over it: a dialog, a panel, the lock screen or an alert stacked
+    // above the view it lives on.
+    QWidget* branch = onView;
+    while (branch != window && branch->parentWidget() != window) branch = branch->parentWidget();
+    bool above = false;
+    for (QObject* child : window->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w) continue;
+        if (w == branch) {
+            above = true;
+            continue;
+        }
+        if (above && !w->isWindow() && w->isVisible() && w->geometry().intersects(spot)) return false;
+    }
+    // Nothing under it.
+    if (host_) return host_->isAreaFree(hint->geometry());
+    return true;
+}
+
+void SoundControlView::dropMicHint() {
+    hintTimer_.stop();
+    watchMicHintSpot(false);
+    if (!micHintView_) return;
+    // A fade still running would bring it back.
+    if (QGraphicsEffect* effect = micHintView_->graphicsEffect()) kit::stopAnimation(effect, "opacity");
+    kit::setOpacity(micHintView_, 0.0);
+    micHintView_->hide();
+}
+
+// While the balloon is wanted, whatever appears, moves or goes in its
+// window may now lie under or over it, or leave its place free: the place is
+// checked again once the event loop comes round.
+void SoundControlView::watchMicHintSpot(bool on) {
+    if (on == watchingSpot_) return;
+    watchingSpot_ = on;
+    if (on) qApp->installEventFilter(this);
+    else qApp->removeEventFilter(this);
+}
+
+bool SoundControlView::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::ZOrderChange: break;
+        default: return false;
+    }
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || spotCheckPending_ || !micHintView_ || w == micHintView_ || w->window() != micHintView_->window())
+        return false;
+    spotCheckPending_ = true;
+    QTimer::singleShot(0, this, &SoundControlView::checkMicHintSpot);
+    return false;
+}
+
+void SoundControlView::checkMicHintSpot() {
+    spotCheckPending_ = false;
+    if (!watchingSpot_ || !micHintView_) return;
+    if (isMicHintSpotFree()) {
+        if (micHintView_->isHidden()) {
+            micHintView_->show();
+            micHintView_->raise();
+        }
+        if (kit::opacity(micHintView_) < 1.0) kit::fade(micHintView_, 1.0, kHintFadeMs);
+        return;
+    }
+    if (QGraphicsEffect* effect = micHintView_->graphicsEffect()) kit::stopAnimation(effect, "opacity");
+    kit::setOpacity(micHintView_, 0.0);
+    micHintView_->hide();
 }
 
 void SoundControlView::hideMicHint() {
     if (!micHintView_) return;
     hintTimer_.stop();
+    watchMicHintSpot(false);
     QPointer<SoundControlView> self(this);
     kit::fade(micHintView_, 0.0, kHintFadeMs, [self] {
         if (self) self->micHintDidHide();
@@ -159,7 +248,7 @@ void SoundControlView::hideMicHint() {
 }
 
 void SoundControlView::micHintDidHide() {
-    if (micHintView_ && kit::opacity(micHintView_) <= 0.0) micHintView_->hide();
+    if (micHintView_ && !watchingSpot_ && kit::opacity(micHintView_) <= 0.0) micHintView_->hide();
 }
 
 bool SoundControlView::readingStarted() {

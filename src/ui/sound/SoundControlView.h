@@ -49,9 +49,15 @@ public:
     void toggleMic(QObject* sender);
     void turnOnMic(bool on);
 
-    // The hint balloon over the microphone.
+    // The hint balloon over the microphone. It shows only where it covers
+    // nothing (no content of the screen under it, no dialog or panel over
+    // it), goes at once when something comes there, and never shows without
+    // a microphone.
     void showMicHint();
     void hideMicHint();
+    void setListeningAvailable(bool available);
+    bool isListeningAvailable() const { return listeningAvailable_; }
+    bool isMicHintSpotFree() const;
 
     // SoundChangeListener.
     bool readingStarted() override;
@@ -72,9 +78,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void micHintDidHide();
+    void dropMicHint();
+    void watchMicHintSpot(bool on);
+    void checkMicHintSpot();
     void build();
     void raiseToolbar();
     QPointer<kit::NavigationController> delegate_;
@@ -87,6 +97,9 @@ private:
     QPointer<kit::ImageView> micHintView_;
     bool micOn_ = true;
     bool soundCVVisible_ = false;
+    bool listeningAvailable_ = true;
+    bool watchingSpot_ = false;
+    bool spotCheckPending_ = false;
     QTimer hideSoundCrtlTimer_;
     QTimer hintTimer_;
 };

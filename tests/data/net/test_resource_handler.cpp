@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
 
 #include "NetTestSupport.h"
@@ -173,4 +174,64 @@ TEST_F(ResourceHandlerTest, TextForAComponentWithoutTheSetterIsStillCached) {
     EXPECT_TRUE(receiver.texts.isEmpty());
     EXPECT_EQ(TavrelCache::getCachedDataForResourcePath("/help/skill3.txt").value_or(QByteArray()),
               QByteArray("Say next."));
+}
+
+// A cached copy that cannot be read as its type is dropped with one warning
+// line and fetched again; what the server sends back good is cached in its
+// place, and a reply that cannot be read is not cached at all.
+TEST_F(ResourceHandlerTest, DamagedCachedCopiesAreFetchedAgainAndUnreadableRepliesAreNotCached) {
+    struct Case {
+        const char* name;
+        QString type;
+        QByteArray cached;  // what lies in the cache
+        QByteArray reply;   // what the server sends when asked
+        bool asks;          // the cached copy is not used
+        bool replyCached;   // the reply replaces the cached copy
+    };
+    const QByteArray png = pngBytes(5, 3);
+    const QByteArray html = "<!DOCTYPE html>\n<html><body>Bad gateway</body></html>";
+    const QList<Case> cases = {
+        {"good image", "image", png, png, false, false},
+        {"junk image, good reply", "image", "not a picture", png, true, true},
+        {"empty image, good reply", "image", "", png, true, true},
+        {"junk image, junk reply", "image", "not a picture", "still not one", true, false},
+        {"good text", "text", "Say next.", "Say next.", false, false},
+        {"text with invalid UTF-8, good reply", "text", "bad \xff\xfe", "Say next.", true, true},
+        {"binary text, good reply", "text", QByteArray("a\0b\x01", 4), "Say next.", true, true},
+        {"web page for text, good reply", "text", html, "Say next.", true, true},
+        {"empty text, web page reply", "text", "", html, true, false},
+        {"XML text is text", "text", "<help>Say next.</help>", "x", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QStringLiteral("/icons/case.bin");
+        TavrelCache::cacheResourceData(c.cached, path);
+        ASSERT_TRUE(QFileInfo(TavrelCache::cachePathForResource(path)).isFile());
+        fakes.http.fetches.clear();
+        test::LogCapture log;
+        Receiver r;
+        ResourceHandler::fetchResourceByPath(path, c.type, r.component());
+        ASSERT_EQ(fakes.http.fetches.size(), c.asks ? 1u : 0u);
+        EXPECT_EQ(log.lines().filter("could not be read").size(), c.asks ? 1 : 0) << log.lines().join(" | ").toStdString();
+        if (!c.asks) {
+            EXPECT_EQ(r.images.size() + r.texts.size(), 1);  // delivered from the cache at once
+            continue;
+        }
+        EXPECT_TRUE(r.images.isEmpty() && r.texts.isEmpty());  // nothing damaged reaches the screen
+        EXPECT_FALSE(TavrelCache::getCachedDataForResourcePath(path)) << "the damaged copy stays";
+        fakes.http.last().succeed(c.reply);
+        const std::optional<QByteArray> now = TavrelCache::getCachedDataForResourcePath(path);
+        if (c.replyCached) {
+            EXPECT_EQ(now.value_or(QByteArray("none")), c.reply);
+            if (c.type == "image") {
+                ASSERT_EQ(r.images.size(), 1);
+                EXPECT_EQ(r.images[0].size(), QSize(5, 3));
+            } else {
+                EXPECT_EQ(r.texts, (QList<QString>{"Say next."}));
+            }
+        } else {
+            EXPECT_FALSE(now) << "an unreadable reply was cached";
+            EXPECT_EQ(log.lines().filter("not caching").size(), 1);
+        }
+    }
 }

@@ -167,6 +167,18 @@ public:
                fail(QStringLiteral("the speaker could not be suspended or resumed"));
     }
 
+    // The sound server's own echo canceller between the microphone and the
+    // speaker, set up as a user does with one line: it offers the cancelled
+    // pair as "tavrel_mic.echo-cancel" and "tavrel_speaker.echo-cancel".
+    bool loadServerEchoCanceller(const QString& arguments) {
+        QString out;
+        return runTool(QStringLiteral("pactl"),
+                       {QStringLiteral("load-module"), QStringLiteral("module-echo-cancel"),
+                        QStringLiteral("source_master=%1").arg(kMic), QStringLiteral("sink_master=%1").arg(kSpeaker), arguments},
+                       env, &out) ||
+               fail(QStringLiteral("module-echo-cancel could not be loaded: %1").arg(out));
+    }
+
     QString error() const { return error_; }
     QProcessEnvironment env;  // for every client: the server's socket and no autospawn
 

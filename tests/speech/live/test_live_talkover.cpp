@@ -25,6 +25,9 @@ struct Condition {
     int loopMs;  // 0: the microphone does not hear the speaker
     int loopVolume;  // percent, PulseAudio's scale
     bool inCi;
+    // The user has set up the sound server's echo canceller and asked the
+    // program to use it (audio/echoCanceller=auto) in place of its own.
+    bool serverCanceller = false;
 };
 
 const Condition kConditions[] = {
@@ -33,7 +36,19 @@ const Condition kConditions[] = {
     {"laptop_60ms_100pct", 60, 100, false},
     {"laptop_200ms_50pct", 200, 50, false},
     {"laptop_200ms_100pct", 200, 100, false},
+    {"headset_server_canceller", 0, 0, false, true},
+    {"laptop_60ms_50pct_server_canceller", 60, 50, false, true},
+    {"laptop_60ms_100pct_server_canceller", 60, 100, false, true},
+    {"laptop_200ms_50pct_server_canceller", 200, 50, false, true},
+    {"laptop_200ms_100pct_server_canceller", 200, 100, false, true},
 };
+
+// The one line a user runs (the module's arguments); TAVREL_LIVE_SERVER_AEC
+// tries others.
+QString serverCancellerArguments() {
+    return qEnvironmentVariable("TAVREL_LIVE_SERVER_AEC",
+                                QStringLiteral("aec_method=webrtc aec_args=\"analog_gain_control=0 noise_suppression=0 extended_filter=1\""));
+}
 
 // Commands that answer with words and leave the screen as it is.
 const QStringList kCommands = {
@@ -71,9 +86,16 @@ class LiveTalkOver : public LiveWorld, public ::testing::WithParamInterface<Cond
 protected:
     void SetUp() override {
         if (!GetParam().inCi && !fullTable()) GTEST_SKIP() << "only with TAVREL_LIVE_TABLE=1";
+        // The program uses the server's canceller where the user set it up.
+        if (GetParam().serverCanceller) qputenv("TAVREL_AUDIO_ECHOCANCELLER", "auto");
         LiveWorld::SetUp();
     }
+    void TearDown() override {
+        LiveWorld::TearDown();
+        qunsetenv("TAVREL_AUDIO_ECHOCANCELLER");
+    }
     bool prepareRoom() override {
+        if (GetParam().serverCanceller && !pulse.loadServerEchoCanceller(serverCancellerArguments())) return false;
         return !GetParam().loopMs || pulse.loopSpeakerIntoMicrophone(GetParam().loopMs, GetParam().loopVolume);
     }
     static void TearDownTestSuite() {
@@ -157,6 +179,10 @@ TEST_P(LiveTalkOver, CommandsSaidOverTheAssistantAreAnsweredAndItsOwnVoiceIsNot)
     EXPECT_FALSE(app.saidLine(QStringLiteral("the speaker is not taking audio")))
         << "the speaker played the welcome, yet the console says it takes no audio";
     for (const QString& words : kCommands) overReading(words, &t);
+    // Set up by the user, the server's canceller is the one used.
+    if (c.serverCanceller) {
+        EXPECT_TRUE(app.saidLine(QStringLiteral("the sound server's echo canceller is used (%1.echo-cancel)").arg(kMic)));
+    }
     for (int i = 0; i < (fullTable() ? 12 : 3); ++i) readingAlone(&t);
     t.readingSeconds = monitor.voicedSince(0);
     std::printf("%s: %d of %d answered over the assistant; %d taken that nobody said, over %.0f s of its voice; %s\n", c.name,

@@ -101,9 +101,11 @@ TEST(AppWiring, EverySeamHoldsTheApplicationsOwnImplementation) {
         SoundControlView* bar = root->controller()->soundControl();
         ASSERT_TRUE(bar && bar->micHintView());
         EXPECT_TRUE(bar->micHintView()->isHidden());
+        // No microphone here: nothing invites the user to talk.
+        EXPECT_FALSE(bar->isListeningAvailable());
         root->showMicHint();
-        EXPECT_FALSE(bar->micHintView()->isHidden());
-        EXPECT_TRUE(bar->hintTimer()->isActive());
+        EXPECT_TRUE(bar->micHintView()->isHidden());
+        EXPECT_FALSE(bar->hintTimer()->isActive());
         // Its slider is the audio session's output volume, which the speaker plays at.
         bar->volumeView()->slider()->setValue(0.3);
         EXPECT_DOUBLE_EQ(AudioManager::outputVolume(), 0.3);
