@@ -31,6 +31,12 @@ constexpr double kEchoCorrelation = 0.6;
 // drift before the reference is moved again.
 constexpr int kAlignedMs = 30;
 constexpr int kAlignedMaxMs = 80;
+// How far a device's clock may stray from where its samples went (or were
+// read) before they are moved to match it. Under load the moments are read
+// tens of ms late now and then; each move costs the filter what it had
+// learned, so only a real change (a stream opened again, a stall) moves
+// them, and the path finder follows the rest.
+constexpr int kRealignMs = 60;
 
 double energy(const int16_t* s, size_t n) {
     double e = 0;
@@ -40,10 +46,15 @@ double energy(const int16_t* s, size_t n) {
 double db(double power) { return 10.0 * std::log10(std::max(power, 1e-3)); }
 }  // namespace
 
-EchoCanceller::EchoCanceller(const EchoTuning& tuning) : tuning_(tuning), outPending_(size_t(kFrame), 0) { build(); }
+EchoCanceller::EchoCanceller(const EchoTuning& tuning)
+    : tuning_(tuning), outPending_(size_t(kFrame), 0), timeLine_(size_t(kRate) * 8, 0) {
+    build();
+}
 
 EchoCanceller::~EchoCanceller() {
     if (src_) src_delete(src_);
+    for (auto& [id, s] : speakers_)
+        if (s.src) src_delete(s.src);
     destroy();
 }
 
@@ -94,34 +105,120 @@ EchoCanceller& EchoCanceller::shared() {
     return instance;
 }
 
+void StreamClock::add(int64_t timeUs, int64_t index, int rate) {
+    if (!window_.empty() && timeUs - last_ > 500000) window_.clear();
+    last_ = timeUs;
+    const double zero = double(timeUs) - double(index) * 1e6 / rate;
+    // The earliest of the last second, kept at the front.
+    while (!window_.empty() && window_.back().second >= zero) window_.pop_back();
+    window_.emplace_back(timeUs, zero);
+    while (window_.front().first < timeUs - 1000000) window_.pop_front();
+}
+
+double StreamClock::timeOfUs(int64_t index, int rate) const { return window_.front().second + double(index) * 1e6 / rate; }
+
 void EchoCanceller::playback(const int16_t* samples, size_t count, int sampleRate) {
     if (!count || sampleRate <= 0) return;
     std::lock_guard<std::mutex> g(lock_);
-    std::vector<int16_t> converted;
-    if (sampleRate == kRate) {
-        converted.assign(samples, samples + count);
-    } else {
-        // A streaming band-limited converter: the reference must match what
-        // the speaker really plays, or the filter cannot cancel it.
-        if (!src_ || srcRate_ != sampleRate) {
-            if (src_) src_delete(src_);
-            int err = 0;
-            src_ = src_new(SRC_SINC_FASTEST, 1, &err);
-            srcRate_ = sampleRate;
-        }
-        std::vector<float> in(count), out(count * kRate / size_t(sampleRate) + 64);
-        src_short_to_float_array(samples, in.data(), int(count));
-        SRC_DATA d{};
-        d.data_in = in.data();
-        d.input_frames = long(count);
-        d.data_out = out.data();
-        d.output_frames = long(out.size());
-        d.src_ratio = double(kRate) / sampleRate;
-        if (src_ && src_process(src_, &d) == 0) {
-            converted.resize(size_t(d.output_frames_gen));
-            src_float_to_short_array(out.data(), converted.data(), int(converted.size()));
-        }
+    pushReference(samples, count, sampleRate);
+}
+
+void EchoCanceller::playback(const int16_t* samples, size_t count, int sampleRate, int64_t takenUs, const void* id) {
+    if (!count || sampleRate <= 0) return;
+    std::lock_guard<std::mutex> g(lock_);
+    timed_ = true;
+    Speaker& s = speaker(id);
+    const std::vector<int16_t> converted = resample(s.src, s.srcRate, samples, count, sampleRate);
+    putOnTimeLine(s, takenUs, converted.data(), converted.size());
+}
+
+void EchoCanceller::playbackSilence(size_t count, int sampleRate, int64_t takenUs, const void* id) {
+    if (!count || sampleRate <= 0) return;
+    std::lock_guard<std::mutex> g(lock_);
+    timed_ = true;
+    Speaker& s = speaker(id);
+    s.silenceRemainder += count * size_t(kRate);
+    const size_t n = s.silenceRemainder / size_t(sampleRate);
+    s.silenceRemainder %= size_t(sampleRate);
+    putOnTimeLine(s, takenUs, nullptr, n);
+}
+
+void EchoCanceller::playbackRestarted(const void* id) {
+    std::lock_guard<std::mutex> g(lock_);
+    speaker(id).clock.clear();
+}
+
+void EchoCanceller::captureRestarted() {
+    std::lock_guard<std::mutex> g(lock_);
+    heard_.clear();
+}
+
+EchoCanceller::Speaker& EchoCanceller::speaker(const void* id) {
+    for (auto& [key, s] : speakers_)
+        if (key == id) return s;
+    speakers_.emplace_back(id, Speaker());
+    return speakers_.back().second;
+}
+
+void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* samples, size_t count) {
+    s.clock.add(takenUs, s.taken, kRate);
+    // Played after the device's buffer: where it goes on the time line.
+    // What a speaker plays is continuous: it is put right after what it
+    // played before unless its clock says otherwise by more than a little.
+    const int64_t want = std::llround(s.clock.timeOfUs(s.taken, kRate) * kRate / 1e6) + latencySamples_;
+    if (std::abs(want - s.writeAt) > kRate * kRealignMs / 1000) s.writeAt = want;
+    const int64_t at = s.writeAt;
+    s.writeAt += int64_t(count);
+    s.taken += int64_t(count);
+    const int64_t size = int64_t(timeLine_.size()), end = at + int64_t(count);
+    if (end > timeLineEnd_) {
+        // What comes into the ring anew starts silent.
+        for (int64_t t = std::max(timeLineEnd_, end - size); t < end; ++t) timeLine_[size_t(t % size)] = 0;
+        timeLineEnd_ = end;
     }
+    if (!samples) return;
+    for (int64_t i = std::max<int64_t>(0, timeLineEnd_ - size - at); i < int64_t(count); ++i)
+        timeLine_[size_t((at + i) % size)] += samples[i];
+}
+
+void EchoCanceller::nextReferenceFrame(int16_t* ref) {
+    const int64_t size = int64_t(timeLine_.size());
+    for (int i = 0; i < kFrame; ++i) {
+        const int64_t t = readAt_ + i;
+        const bool there = t >= 0 && t < timeLineEnd_ && t >= timeLineEnd_ - size;
+        ref[i] = there ? int16_t(std::clamp<int32_t>(timeLine_[size_t(t % size)], -32768, 32767)) : int16_t(0);
+    }
+    readAt_ += kFrame;
+}
+
+std::vector<int16_t> EchoCanceller::resample(::SRC_STATE_tag*& src, int& srcRate, const int16_t* samples, size_t count, int sampleRate) {
+    std::vector<int16_t> converted;
+    if (sampleRate == kRate) return std::vector<int16_t>(samples, samples + count);
+    // A streaming band-limited converter: the reference must match what
+    // the speaker really plays, or the filter cannot cancel it.
+    if (!src || srcRate != sampleRate) {
+        if (src) src_delete(src);
+        int err = 0;
+        src = src_new(SRC_SINC_FASTEST, 1, &err);
+        srcRate = sampleRate;
+    }
+    std::vector<float> in(count), out(count * kRate / size_t(sampleRate) + 64);
+    src_short_to_float_array(samples, in.data(), int(count));
+    SRC_DATA d{};
+    d.data_in = in.data();
+    d.input_frames = long(count);
+    d.data_out = out.data();
+    d.output_frames = long(out.size());
+    d.src_ratio = double(kRate) / sampleRate;
+    if (src && src_process(src, &d) == 0) {
+        converted.resize(size_t(d.output_frames_gen));
+        src_float_to_short_array(out.data(), converted.data(), int(converted.size()));
+    }
+    return converted;
+}
+
+void EchoCanceller::pushReference(const int16_t* samples, size_t count, int sampleRate) {
+    const std::vector<int16_t> converted = resample(src_, srcRate_, samples, count, sampleRate);
     // A new stretch of playback (after a fifth of a second without any, or
     // at once when the device is kept fed with silence and so always holds
     // a full buffer) starts behind the device's buffer.
@@ -138,6 +235,10 @@ void EchoCanceller::playback(const int16_t* samples, size_t count, int sampleRat
 void EchoCanceller::playbackSilence(size_t count, int sampleRate) {
     if (!count || sampleRate <= 0) return;
     std::lock_guard<std::mutex> g(lock_);
+    pushSilence(count, sampleRate);
+}
+
+void EchoCanceller::pushSilence(size_t count, int sampleRate) {
     fedOutput_ = true;
     silenceRemainder_ += count * size_t(kRate);
     const size_t n = silenceRemainder_ / size_t(sampleRate);
@@ -251,19 +352,52 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
 
 void EchoCanceller::process(int16_t* samples, size_t count) {
     std::lock_guard<std::mutex> g(lock_);
+    processFrames(samples, count);
+}
+
+void EchoCanceller::process(int16_t* samples, size_t count, int64_t arrivedUs) {
+    std::lock_guard<std::mutex> g(lock_);
+    captured_ += int64_t(count);
+    // The last of them was captured as they arrived.
+    heard_.add(arrivedUs, captured_, kRate);
+    if (timed_) {
+        // The next frame's reference: what was played as its first sample
+        // was captured, less the room's path the path finder has found.
+        // Small differences are left alone (the clocks are read on busy
+        // threads, and the filter follows a few ms); a larger one moves it.
+        const int64_t mic = captured_ - int64_t(count + micPending_.size());
+        const int64_t want = std::llround(heard_.timeOfUs(mic, kRate) * kRate / 1e6) - correctionSamples_;
+        if (std::abs(want - readAt_) > kRate * kRealignMs / 1000) {
+            static const bool trace = qEnvironmentVariableIsSet("TAVREL_AEC_TRACE");
+            if (trace) std::fprintf(stderr, "aec time: reference moved %lld ms\n", (long long)((readAt_ - want) * 1000 / kRate));
+            readAt_ = want;
+        }
+    }
+    processFrames(samples, count);
+}
+
+void EchoCanceller::processFrames(int16_t* samples, size_t count) {
     micPending_.insert(micPending_.end(), samples, samples + count);
     std::vector<int16_t> ref(kFrame), out(kFrame);
     size_t done = 0;
     while (micPending_.size() - done >= size_t(kFrame)) {
-        const bool haveRef = !reference_.empty();
-        for (int i = 0; i < kFrame; ++i) {
-            if (!reference_.empty()) {
-                ref[size_t(i)] = reference_.front();
-                reference_.pop_front();
-            } else {
-                ref[size_t(i)] = 0;
+        bool haveRef = !reference_.empty();
+        if (timed_) {
+            nextReferenceFrame(ref.data());
+        } else {
+            for (int i = 0; i < kFrame; ++i) {
+                if (!reference_.empty()) {
+                    ref[size_t(i)] = reference_.front();
+                    reference_.pop_front();
+                } else {
+                    ref[size_t(i)] = 0;
+                }
             }
         }
+        // Timed, the reference never runs out (silence is on the time line):
+        // it counts as there for a second after the last thing played.
+        refQuietFrames_ = std::any_of(ref.begin(), ref.end(), [](int16_t v) { return v != 0; }) ? 0 : refQuietFrames_ + 1;
+        if (timed_) haveRef = refQuietFrames_ < kRate / kFrame;
         quietFrames_ = haveRef ? 0 : quietFrames_ + 1;
         const int16_t* mic = micPending_.data() + done;
         if (tuning_.findPath) path_.add(mic, ref.data(), size_t(kFrame));
@@ -324,7 +458,9 @@ void EchoCanceller::followPath() {
     const int before = correctionSamples_;
     correctionSamples_ = std::clamp(correctionSamples_ + shift, -latencySamples_, kRate);
     const int applied = correctionSamples_ - before;
-    if (applied > 0)
+    if (timed_)
+        readAt_ -= applied;
+    else if (applied > 0)
         reference_.insert(reference_.begin(), size_t(applied), int16_t(0));
     else
         reference_.erase(reference_.begin(), reference_.begin() + long(std::min(reference_.size(), size_t(-applied))));
@@ -368,6 +504,16 @@ void EchoCanceller::reset() {
     echoHeard_ = -1;
     quietEstimates_ = loudEstimates_ = 0;
     lastLag_ = 1 << 30;
+    timed_ = false;
+    for (auto& [id, s] : speakers_)
+        if (s.src) src_delete(s.src);
+    speakers_.clear();
+    std::fill(timeLine_.begin(), timeLine_.end(), 0);
+    timeLineEnd_ = 0;
+    captured_ = 0;
+    heard_.clear();
+    readAt_ = 0;
+    refQuietFrames_ = 1 << 20;
 }
 
 EchoTuning EchoCanceller::tuning() const {

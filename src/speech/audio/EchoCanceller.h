@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "speech/audio/EchoPath.h"
@@ -39,6 +40,25 @@ struct EchoTuning {
     bool findPath = true;
 };
 
+// Where a device's stream stands in time, from the moments its samples were
+// handed over (steady clock, microseconds): the time of its sample 0. A
+// handover can come late on a busy machine but never early, so the
+// earliest over the last second is the stream's own clock; after a pause of
+// half a second (a stream stopped or opened again) it is followed afresh.
+class StreamClock {
+public:
+    // `index` is the count of samples before the one that was at the device at `timeUs`.
+    void add(int64_t timeUs, int64_t index, int rate);
+    bool known() const { return !window_.empty(); }
+    // When the sample `index` is (or was) at the device.
+    double timeOfUs(int64_t index, int rate) const;
+    void clear() { window_.clear(); }
+
+private:
+    std::deque<std::pair<int64_t, double>> window_;  // (handed over, its sample 0's time), the earliest first
+    int64_t last_ = 0;
+};
+
 // Removes the assistant's own voice from the microphone signal so that the
 // user can interrupt it: what the speaker plays is the reference, resampled
 // to the microphone's 16 kHz. Runs on the audio threads; internally locked.
@@ -55,6 +75,20 @@ public:
 
     // The speaker's samples at their own rate, as they are played.
     void playback(const int16_t* samples, size_t count, int sampleRate);
+    // The same with the moment the device took them (steady clock, us) and
+    // which speaker it is. With times from the devices the reference is a
+    // time line: what every speaker plays is put (and mixed) where it is
+    // played, and the microphone reads it where it was captured. A
+    // microphone that starts late or hands over in bursts, a speaker that
+    // takes audio ahead of playing it, and two speakers kept playing at
+    // once (the assistant's voice and the advertisements') then do not move
+    // the echo against its reference, as counting samples does.
+    void playback(const int16_t* samples, size_t count, int sampleRate, int64_t takenUs, const void* speaker);
+    void playbackSilence(size_t count, int sampleRate, int64_t takenUs, const void* speaker);
+    void process(int16_t* samples, size_t count, int64_t arrivedUs);
+    // A device's stream was opened again (or is gone): its clock is followed afresh.
+    void playbackRestarted(const void* speaker);
+    void captureRestarted();
     // Silence the speaker plays between stretches of speech (an output that
     // is kept fed): it keeps the reference in step with the room for a
     // while after the last words, so that the next sentence lines up.
@@ -83,6 +117,22 @@ private:
     void learnBackground(double frameEnergy);
     void cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* out);
     void followPath();
+    void pushReference(const int16_t* samples, size_t count, int sampleRate);
+    void pushSilence(size_t count, int sampleRate);
+    void processFrames(int16_t* samples, size_t count);
+    void nextReferenceFrame(int16_t* ref);
+    // The time line: 16 kHz samples since the steady clock's start.
+    struct Speaker {
+        StreamClock clock;      // its sample 0 taken by the device
+        int64_t taken = 0;      // 16 kHz samples it has taken, silence included
+        int64_t writeAt = 0;    // where its next sample goes on the time line
+        ::SRC_STATE_tag* src = nullptr;
+        int srcRate = 0;
+        size_t silenceRemainder = 0;
+    };
+    Speaker& speaker(const void* id);
+    void putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* samples, size_t count);
+    static std::vector<int16_t> resample(::SRC_STATE_tag*& src, int& srcRate, const int16_t* samples, size_t count, int sampleRate);
 
     mutable std::mutex lock_;
     EchoTuning tuning_;
@@ -113,6 +163,15 @@ private:
     std::deque<double> quietest_;
     double gateGain_ = 1.0;
     int hangover_ = 0;
+    // Timed: the devices say when they take and give their samples.
+    bool timed_ = false;
+    std::vector<std::pair<const void*, Speaker>> speakers_;
+    std::vector<int32_t> timeLine_;  // a ring: what is played at each 16 kHz sample, all speakers mixed
+    int64_t timeLineEnd_ = 0;        // one past the latest sample put on it
+    int64_t captured_ = 0;           // microphone samples handed over so far
+    StreamClock heard_;              // the microphone's sample 0 being captured
+    int64_t readAt_ = 0;             // where the next microphone frame's reference is on the time line
+    int refQuietFrames_ = 1 << 20;   // reference frames in a row with nothing played
 };
 
 }  // namespace tavrel

@@ -20,6 +20,12 @@ namespace tavrel {
 
 namespace {
 
+// The moment a device hands samples over or takes them, for the echo
+// canceller's time line.
+int64_t nowUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 // Runs a function on a thread's event loop and waits for it.
 template <typename F>
 void runOn(QObject* context, F&& f) {
@@ -53,6 +59,7 @@ public:
             return false;
         }
         callback_ = std::move(callback);
+        EchoCanceller::shared().captureRestarted();
         thread_ = std::make_unique<QThread>();
         thread_->setObjectName("audio input");
         thread_->start();
@@ -78,7 +85,7 @@ public:
                 std::vector<int16_t> samples(size_t(whole / 2));
                 memcpy(samples.data(), pending_.constData(), size_t(whole));
                 pending_.remove(0, whole);
-                if (!soundServerCancelsEcho()) EchoCanceller::shared().process(samples.data(), samples.size());
+                if (!soundServerCancelsEcho()) EchoCanceller::shared().process(samples.data(), samples.size(), nowUs());
                 if (callback_) callback_(samples.data(), samples.size());
             });
             ok = true;
@@ -141,9 +148,14 @@ public:
             if (n) lastSpeech_ = now;
         }
         std::fill(data + n, data + max, char(0));
-        // What is played now is what the microphone will hear back.
-        if (n) EchoCanceller::shared().playback(reinterpret_cast<const int16_t*>(data), size_t(n / 2), rate);
-        if (max > n) EchoCanceller::shared().playbackSilence(size_t((max - n) / 2), rate);
+        // What is played now is what the microphone will hear back; the
+        // silence after the words is taken at the same moment, in step
+        // behind them. Every speaker (the assistant's voice, the
+        // advertisements) is one of the canceller's, by its buffer.
+        const int64_t taken = nowUs();
+        if (n) EchoCanceller::shared().playback(reinterpret_cast<const int16_t*>(data), size_t(n / 2), rate, taken, this);
+        if (max > n)
+            EchoCanceller::shared().playbackSilence(size_t((max - n) / 2), rate, taken + n / 2 * 1000000 / std::max(1, rate), this);
         changed_.notify_all();
         return max;
     }
@@ -295,6 +307,7 @@ private:
         // Unbuffered: the device pulls only what it is about to play, so the
         // echo reference and the device's latency stay exact.
         buffer_.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        EchoCanceller::shared().playbackRestarted(&buffer_);  // a new stream, a clock of its own
         sink_->start(&buffer_);
         working_ = sink_->error() == QAudio::NoError && sink_->state() != QAudio::StoppedState;
         if (!working_) {

@@ -1,9 +1,12 @@
 #include "ui/alerts/TavrelAlert.h"
 
 #include <QGuiApplication>
+#include <QStyleOptionButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "brain/core/TavrelBrain.h"
 #include "brain/language/SentenceGenerator.h"
@@ -13,6 +16,7 @@
 #include "ui/dialog/DialogGeometry.h"
 #include "ui/dialog/DialogLook.h"
 #include "ui/dialog/OptionsView.h"
+#include "ui/kit/Controls.h"
 
 namespace tavrel {
 
@@ -29,13 +33,26 @@ std::function<void()>& dashboard() {
 }
 
 constexpr int kAlertWidth = 284;
+constexpr int kInnerWidth = kAlertWidth - 32;
+// The least room kept between the box and the window's edges.
+constexpr int kWindowMargin = 8;
+// A title longer than this many lines ends with "…" (it is the message that scrolls).
+constexpr int kTitleLines = 3;
+
+// The room a button's style leaves its title at `width`.
+int titleRoom(const QPushButton* button, int width) {
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.rect = QRect(0, 0, width, button->height() > 0 ? button->height() : 36);
+    return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
+}
 
 }  // namespace
 
 TavrelAlert::TavrelAlert(const QString& title, const QString& message, const QString& cancelButtonTitle,
                          const QStringList& otherButtonTitles)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint), box_(new PanelBox(PanelBox::Look::Framed, this)),
-      title_(new QLabel(box_)), message_(new QLabel(box_)) {
+      title_(new QLabel(box_)), messageArea_(new QScrollArea(box_)), message_(new QLabel) {
     setObjectName(QStringLiteral("alert"));
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowModality(Qt::ApplicationModal);
@@ -54,21 +71,33 @@ TavrelAlert::TavrelAlert(const QString& title, const QString& message, const QSt
     QFont messageFont = dialoggeometry::inputFont();
     messageFont.setPixelSize(15);
     message_->setFont(messageFont);
-    title_->setText(title);
+    messageArea_->setObjectName(QStringLiteral("alertMessageArea"));
+    messageArea_->setFrameShape(QFrame::NoFrame);
+    messageArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    messageArea_->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    messageArea_->viewport()->setAutoFillBackground(false);
+    messageArea_->setWidget(message_);
+    messageArea_->setWidgetResizable(false);
+    // A long word or address wraps inside the box instead of running past both its edges.
+    titleText_ = title;
+    title_->setText(kit::elideLines(kit::breakableText(title, titleFont, kInnerWidth), titleFont, kInnerWidth, kTitleLines));
+    title_->setToolTip(title);
 
-    QString shown = message;
+    messageText_ = message;
     originalMessage_ = SentenceGenerator::getFormattedSentence(message);
-    if (!originalMessage_.isNull()) shown = SentenceGenerator::getPlainText(originalMessage_);
-    message_->setText(shown);
+    if (!originalMessage_.isNull()) messageText_ = SentenceGenerator::getPlainText(originalMessage_);
+    message_->setText(messageText_);
+    message_->setAccessibleName(messageText_);
 
     hasCancel_ = !cancelButtonTitle.isNull();
-    QStringList titles;
+    QStringList& titles = buttonTitles_;
     if (hasCancel_) titles << cancelButtonTitle;
     titles << otherButtonTitles;
     for (int i = 0; i < titles.size(); ++i) {
         QPushButton* b = i == 0 && hasCancel_ ? makeCancelButton(box_) : makeDialogButton(box_, i);
         b->setText(titles.at(i));
         b->setAccessibleName(titles.at(i));
+        b->setToolTip(titles.at(i));
         b->show();
         connect(b, &QPushButton::clicked, this, [this, i] { dismissWithClickedButtonIndex(i, true); });
         buttons_ << b;
@@ -115,8 +144,8 @@ void TavrelAlert::setHostWindow(QWidget* window) { host() = window; }
 QWidget* TavrelAlert::hostWindow() { return host().data(); }
 void TavrelAlert::setShowDashboard(std::function<void()> showDashboard) { dashboard() = std::move(showDashboard); }
 
-QString TavrelAlert::title() const { return title_->text(); }
-QString TavrelAlert::message() const { return message_->text(); }
+QString TavrelAlert::title() const { return titleText_; }
+QString TavrelAlert::message() const { return messageText_; }
 
 void TavrelAlert::setTag(int tag) {
     tag_ = tag;
@@ -128,12 +157,26 @@ void TavrelAlert::setAccessory(QWidget* accessory, int height) {
     accessoryHeight_ = height;
     accessory->setParent(box_);
     accessory->show();
-    message_->hide();
+    messageArea_->hide();
     relayout();
 }
 
 void TavrelAlert::relayout() {
-    const int inner = kAlertWidth - 32;
+    const int inner = kInnerWidth;
+    // Two buttons sit side by side when both titles fit half the width,
+    // otherwise each has a row; a title too long even then ends with "…".
+    const int bh = 36;
+    const int half = (inner - 10) / 2;
+    bool sideBySide = buttons_.size() == 2;
+    for (int i = 0; i < buttons_.size() && sideBySide; ++i)
+        sideBySide = buttons_[i]->fontMetrics().horizontalAdvance(buttonTitles_.value(i)) <= titleRoom(buttons_[i], half);
+    for (int i = 0; i < buttons_.size(); ++i) {
+        QPushButton* b = buttons_[i];
+        const int room = titleRoom(b, sideBySide ? half : inner);
+        b->setText(b->fontMetrics().elidedText(buttonTitles_.value(i), Qt::ElideRight, std::max(0, room)));
+    }
+    const int buttonsHeight = buttons_.isEmpty() ? 0 : sideBySide ? bh + 14 : int(buttons_.size()) * (bh + 8) + 6;
+
     int y = 14;
     const int titleH = title_->text().isEmpty() ? 0 : title_->heightForWidth(inner);
     title_->setGeometry(16, y, inner, titleH);
@@ -142,24 +185,39 @@ void TavrelAlert::relayout() {
         accessory_->setGeometry(16, y, inner, accessoryHeight_);
         y += accessoryHeight_ + 12;
     } else if (!message_->text().isEmpty()) {
-        const int h = message_->heightForWidth(inner);
-        message_->setGeometry(16, y, inner, h);
+        // The whole message, or as much as the window leaves room for, scrolled.
+        const QWidget* window = host().data();
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const int tallest = window   ? window->height() - 2 * kWindowMargin
+                            : screen ? screen->availableGeometry().height() - 2 * kWindowMargin
+                                     : 0;
+        message_->setText(kit::breakableText(messageText_, message_->font(), inner));
+        const int full = message_->heightForWidth(inner);
+        int h = full;
+        if (tallest > 0 && y + full + 14 + buttonsHeight > tallest)
+            h = std::max(message_->fontMetrics().lineSpacing() * 2, tallest - y - 14 - buttonsHeight);
+        const bool scrolls = h < full;
+        const int width = scrolls ? inner - messageArea_->verticalScrollBar()->sizeHint().width() : inner;
+        if (scrolls) message_->setText(kit::breakableText(messageText_, message_->font(), width));
+        message_->resize(width, scrolls ? message_->heightForWidth(width) : full);
+        messageArea_->setVerticalScrollBarPolicy(scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        messageArea_->setGeometry(16, y, inner, h);
+        messageArea_->show();
         y += h + 14;
-    }
-    // Two buttons side by side, otherwise one under the other.
-    const int bh = 36;
-    if (buttons_.size() == 2) {
-        const int w = (inner - 10) / 2;
-        buttons_[0]->setGeometry(16, y, w, bh);
-        buttons_[1]->setGeometry(16 + w + 10, y, w, bh);
-        y += bh + 14;
     } else {
-        for (QPushButton* b : buttons_) {
-            b->setGeometry(16, y, inner, bh);
-            y += bh + 8;
-        }
-        y += 6;
+        messageArea_->hide();
     }
+    if (sideBySide) {
+        buttons_[0]->setGeometry(16, y, half, bh);
+        buttons_[1]->setGeometry(16 + half + 10, y, half, bh);
+    } else {
+        int by = y;
+        for (QPushButton* b : buttons_) {
+            b->setGeometry(16, by, inner, bh);
+            by += bh + 8;
+        }
+    }
+    y += buttonsHeight;
     box_->setGeometry(0, 0, kAlertWidth, y);
     resize(kAlertWidth, y);
 }

@@ -6,6 +6,7 @@
 
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace tavrel {
 
@@ -74,8 +75,15 @@ private:
     bool gone_ = false;
     int tag_ = 0;
     QString originalMessage_;
+    // What the alert says, whole; the labels may show it with break points
+    // and the buttons shortened.
+    QString titleText_;
+    QString messageText_;
+    QStringList buttonTitles_;
     QWidget* box_;
     QLabel* title_;
+    // The message scrolls when the box would not fit the window with it.
+    QScrollArea* messageArea_;
     QLabel* message_;
     QPointer<QWidget> accessory_;
     int accessoryHeight_ = 0;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <algorithm>
 #include <climits>
 
 #include "data/net/ResourceHandler.h"
@@ -19,6 +20,13 @@ using namespace pagers;
 namespace {
 
 const char* kHeaderTagProperty = "pagerHeaderTag";
+// A row's text runs between the cell's 10-point margins.
+constexpr int kCellMargins = 20;
+
+int rowTextWidth(const kit::TableView* table) {
+    const int width = table->viewport()->width() > 0 ? table->viewport()->width() : table->width();
+    return std::max(1, width - kCellMargins);
+}
 
 class DetailIcon : public QWidget {
 public:
@@ -144,10 +152,14 @@ void HeaderBodySingleItemDetailView::reloadHeaderData() {
         p.setColor(QPalette::WindowText, Qt::white);
         label->setPalette(p);
         label->setAttribute(Qt::WA_TranslucentBackground);
-        label->setText(QFontMetrics(label->font()).elidedText(title, Qt::ElideRight, kit::toRect(frame).width()));
+        // The same margin on the right as on the left: the line ends inside
+        // the box's rounded edge, with "…" when it is longer.
+        QRect line = kit::toRect(frame);
+        line.setRight(std::min(line.right(), headerView_->width() - 1 - line.left()));
+        label->setText(QFontMetrics(label->font()).elidedText(title, Qt::ElideRight, line.width()));
         label->setAccessibleName(title);
         label->setToolTip(title);
-        label->setGeometry(kit::toRect(frame));
+        label->setGeometry(line);
         label->show();
         ++placed;
     }
@@ -196,8 +208,13 @@ void HeaderBodySingleItemDetailView::higlightCurrentSelectedCell() {
 void HeaderBodySingleItemDetailView::viewWillAppear() { bodyView_->reloadData(); higlightCurrentSelectedCell(); }
 
 int HeaderBodySingleItemDetailView::rowHeightForText(const QString& text, int width) {
-    const QFontMetrics fm(paginationFont(QStringLiteral("Helvetica"), kRowFontSize));
-    return fm.boundingRect(QRect(0, 0, std::max(1, width), INT_MAX / 2), Qt::TextWordWrap, text).height() + 20;
+    const QFont font = paginationFont(QStringLiteral("Helvetica"), kRowFontSize);
+    const QFontMetrics fm(font);
+    // As the row shows it: a word too long for a line is broken, not cut.
+    return fm.boundingRect(QRect(0, 0, std::max(1, width), INT_MAX / 2), Qt::TextWordWrap,
+                           kit::breakableText(text, font, std::max(1, width)))
+               .height() +
+           20;
 }
 
 int HeaderBodySingleItemDetailView::numberOfRows(kit::TableView*, int) {
@@ -211,7 +228,8 @@ kit::TableViewCell* HeaderBodySingleItemDetailView::cellForRow(kit::TableView* t
     cell->textLabel()->setTextFormat(Qt::PlainText);
     cell->textLabel()->setWordWrap(true);
     cell->textLabel()->setFont(paginationFont(QStringLiteral("Helvetica"), kRowFontSize));
-    cell->textLabel()->setText(text.isNull() ? QStringLiteral("") : text);
+    // Wrapped at the width the cell gives its text, long words and addresses too.
+    cell->textLabel()->setText(kit::breakableText(text, cell->textLabel()->font(), rowTextWidth(table)));
     cell->setAccessibleName(text);
     cell->setBackgroundColor(HeaderBodySingleItemView::kBodyColor);
     cell->setSelected(path.row == selectedRowIndex_ && !text.isEmpty());
@@ -220,7 +238,7 @@ kit::TableViewCell* HeaderBodySingleItemDetailView::cellForRow(kit::TableView* t
 
 int HeaderBodySingleItemDetailView::heightForRow(kit::TableView* table, kit::IndexPath path) {
     const QString text = dataSource_ ? dataSource_->headerBodyViewDataBodyAtIndex(this, path.row) : QStringLiteral("hi");
-    return rowHeightForText(text, table->width());
+    return rowHeightForText(text, rowTextWidth(table));
 }
 
 void HeaderBodySingleItemDetailView::didSelectRow(kit::TableView* table, kit::IndexPath path) {

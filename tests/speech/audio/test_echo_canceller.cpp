@@ -173,3 +173,101 @@ TEST(EchoCanceller, FindsWhereTheSpeakerComesBackOrThatItDoesNot) {
         EXPECT_GT(rmsDbfs(out.data() + userAt + lag, 16000 * 2 - lag), rmsDbfs(user) - 6.0 - 6.0);
     }
 }
+
+// On a sound server the devices do not hand samples over in step: the
+// speaker takes audio ahead of playing it, in blocks, the microphone hands
+// it over in bursts, late on a busy machine, and it may start long after the
+// speaker (the assistant speaking meanwhile); and a second speaker (the
+// advertisements') is kept playing silence beside the assistant's voice.
+// Told when each device took or gave its samples, the canceller puts what
+// each speaker plays on one time line and reads the microphone's moment
+// from it; counting samples, it pairs the microphone with whatever the
+// speakers took that many samples before.
+TEST(EchoCanceller, TheReferenceFollowsTheDevicesClocksNotTheirSampleCounts) {
+    const struct {
+        const char* rig;
+        int micStartMs;     // the microphone opens this long after the speaker
+        int micBlockMs;     // it hands over this much at a time ...
+        int micJitterMs;    // ... up to this much late
+        int speakerBlockMs; // the speaker takes this much at a time ...
+        int speakerJitterMs;
+        int latencyMs;      // ... and plays it after its buffer
+        int roomMs;         // then the room (or a loopback) to the microphone
+        bool secondSpeaker; // another speaker plays silence meanwhile
+        bool countingLoses; // whether counting samples loses the echo
+    } rigs[] = {
+        {"in step", 0, 20, 0, 20, 0, 100, 30, false, false},
+        {"microphone opened 1.5 s late", 1500, 20, 0, 20, 0, 100, 250, false, true},
+        {"bursts, late deliveries, a long loop", 1500, 200, 40, 20, 30, 70, 200, false, true},
+        {"a second speaker playing silence", 0, 20, 10, 20, 10, 100, 150, true, true},
+    };
+    const int seconds = 10;
+    const auto ref = bursts(size_t(16000 * seconds), 1);
+    const std::vector<int16_t> silence(16000, 0);
+    int assistant = 0, advertisements = 0;  // the speakers, by address
+    for (const auto& r : rigs) {
+        SCOPED_TRACE(r.rig);
+        for (const bool timed : {true, false}) {
+            SCOPED_TRACE(timed ? "timed" : "counting");
+            EchoTuning plain;
+            plain.gate = false;
+            plain.suppressResidual = false;
+            EchoCanceller aec(plain);
+            aec.setPlaybackLatency(r.latencyMs);
+            std::mt19937 rng(7);
+            std::uniform_int_distribution<int> late(0, 1000);
+            // Each sample played reaches the microphone latency + room later.
+            const int64_t delay = int64_t(r.latencyMs + r.roomMs) * 16;
+            std::vector<int16_t> mic(ref.size()), out;
+            std::normal_distribution<double> noise(0.0, 30.0);
+            for (size_t i = 0; i < mic.size(); ++i) {
+                const int64_t played = int64_t(i) - delay;
+                mic[i] = int16_t(std::clamp((played >= 0 ? 0.5 * ref[size_t(played)] : 0.0) + noise(rng), -32768.0, 32767.0));
+            }
+            size_t taken = 0, given = size_t(r.micStartMs) * 16;
+            const size_t sBlock = size_t(r.speakerBlockMs) * 16, mBlock = size_t(r.micBlockMs) * 16;
+            for (int64_t ms = 0; ms <= seconds * 1000; ++ms) {
+                // The speaker takes its next block as soon as its buffer has room for it.
+                if (ms % r.speakerBlockMs == 0 && taken + sBlock <= ref.size()) {
+                    const int64_t at = ms * 1000 + (late(rng) * r.speakerJitterMs);
+                    if (timed)
+                        aec.playback(ref.data() + taken, sBlock, 16000, at, &assistant);
+                    else
+                        aec.playback(ref.data() + taken, sBlock, 16000);
+                    taken += sBlock;
+                    if (r.secondSpeaker) {
+                        const int64_t other = ms * 1000 + (late(rng) * r.speakerJitterMs);
+                        if (timed)
+                            aec.playbackSilence(sBlock, 16000, other, &advertisements);
+                        else
+                            aec.playbackSilence(sBlock, 16000);
+                    }
+                }
+                // The microphone hands over each block once it is captured.
+                if (size_t(ms) * 16 >= given + mBlock) {
+                    std::vector<int16_t> block(mic.begin() + long(given), mic.begin() + long(given + mBlock));
+                    const int64_t at = ms * 1000 + (late(rng) * r.micJitterMs);
+                    if (timed)
+                        aec.process(block.data(), block.size(), at);
+                    else
+                        aec.process(block.data(), block.size());
+                    out.insert(out.end(), block.begin(), block.end());
+                    given += mBlock;
+                }
+            }
+            // The last three seconds: long after the path was found.
+            const size_t count = 16000 * 3, from = out.size() - count;
+            const double echoIn = rmsDbfs(mic.data() + size_t(r.micStartMs) * 16 + from, count);
+            const double echoOut = rmsDbfs(out.data() + from, count);
+            // The filter alone (no gate, no residual suppression) shows
+            // whether the reference lines up with the echo at all.
+            if (timed || !r.countingLoses)
+                EXPECT_LT(echoOut, echoIn - 12.0);
+            else
+                EXPECT_GT(echoOut, echoIn - 3.0) << "counting samples was expected to lose this echo";
+            if (timed) {
+                EXPECT_NEAR(aec.pathCorrectionMs(), r.roomMs - 30, 40) << "the echo is put 30 ms into the filter";
+            }
+        }
+    }
+}

@@ -460,6 +460,9 @@ TEST(OutOfGrammar, RivalsLeftUnreadBehindTheLoopChangeNoResult) {
         {"order a pizza", 4, 0},      {"read me the news", 1, 0},  {"show me my photos", 4, 20},
         {"who won the game", 1, 20},  {"what time is it", 4, 0},   {"previous screen", 1, 20},
         {"go to the previous screen", 4, 0}, {"volume up", 36, 0},
+        // In 10 dB noise, alone, "call tavrel" hands on "hello tavrel" and
+        // "help" beside each other.
+        {"call tavrel", 4, 10},       {"battery", 4, 10},          {"back", 4, 10},
     };
     const PocketSphinxTuning saved = PocketSphinxKit::tuning();
     auto describe = [](const RecordingRecognizer::Outcome& o) {

@@ -207,3 +207,55 @@ TEST_P(LiveTalkOver, CommandsSaidOverTheAssistantAreAnsweredAndItsOwnVoiceIsNot)
 
 INSTANTIATE_TEST_SUITE_P(Rooms, LiveTalkOver, ::testing::ValuesIn(kConditions),
                          [](const ::testing::TestParamInfo<Condition>& info) { return std::string(info.param.name); });
+
+// The speaker looped into the microphone, as on a laptop: while the
+// assistant reads, the canceller finds where its voice comes back (the
+// loudness of the microphone following the reference's at one lag), and
+// keeps finding it, reading after reading. It prints what it finds with
+// TAVREL_AEC_TRACE=path.
+class LiveEchoPath : public LiveWorld {
+protected:
+    void SetUp() override {
+        qputenv("TAVREL_AEC_TRACE", "path");
+        LiveWorld::SetUp();
+    }
+    void TearDown() override {
+        LiveWorld::TearDown();
+        qunsetenv("TAVREL_AEC_TRACE");
+    }
+    bool prepareRoom() override { return pulse.loopSpeakerIntoMicrophone(60, 50); }
+};
+
+TEST_F(LiveEchoPath, TheCancellerFindsWhereTheSpeakerComesBack) {
+    // The welcome, heard back, may come before it on the console (turned
+    // down): any exchange nobody asked for is the welcome.
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            for (const Exchange& e : app.exchanges())
+                if (e.heard.isEmpty() && e.answered != QStringLiteral("-")) return true;
+            return !app.running();
+        },
+        kStartMs));
+    ASSERT_TRUE(app.running());
+    waitQuiet();
+    for (int i = 0; i < 2; ++i) {
+        const qsizetype before = app.exchanges().size();
+        ASSERT_TRUE(say(kReading));
+        ASSERT_TRUE(test::waitFor([&] { return !app.answerTo(kReading, before).isEmpty(); }, kAnswerMs));
+        waitQuiet();
+    }
+    static const QRegularExpression re(QStringLiteral("aec path: .* correlation (-?[0-9.]+)"));
+    int estimates = 0, found = 0;
+    for (const QString& line : app.console().split(QLatin1Char('\n'))) {
+        const auto m = re.match(line);
+        if (!m.hasMatch()) continue;
+        ++estimates;
+        found += m.captured(1).toDouble() >= 0.8;
+    }
+    // Every half second of the welcome and two readings. The assistant's
+    // pauses, the first estimates of a reading and the loop's own drift
+    // miss it now and then (about half of them on a loaded machine); a
+    // reference out of step with the echo finds it in none.
+    ASSERT_GE(estimates, 10) << qPrintable(app.console());
+    EXPECT_GE(found * 3, estimates) << found << " of " << estimates << " estimates found the echo\n" << qPrintable(app.console());
+}

@@ -1,10 +1,13 @@
 // Text that must be read whole, in the running application against the
 // sample server: bar titles, section titles, field labels, field values, a
-// joke's question and a dialog's message either fit their frames, wrap, or
-// end with "…"; nothing is clipped at its edges. A dialog with a text field
-// dims the whole window and keeps its box inside it.
+// joke's question, a dialog's message, the alert box's title, message and
+// buttons, and an album page's header and tracks either fit their frames,
+// wrap, or end with "…"; nothing is clipped at its edges. A dialog with a
+// text field dims the whole window and keeps its box inside it; an alert
+// taller than the window scrolls its message.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,8 +18,10 @@
 
 #include "brain/core/TavrelBrain.h"
 #include "AppWalk.h"
+#include "data/models/ModelHooks.h"
 #include "support/AppWorldTest.h"
 #include "ui/app/AppDriver.h"
+#include "ui/alerts/TavrelAlert.h"
 #include "ui/app/TavrelAppDelegate.h"
 #include "ui/config/TavrelConfigurationViewController.h"
 #include "ui/dialog/Dialog.h"
@@ -24,6 +29,8 @@
 #include "ui/forms/TavrelControl.h"
 #include "ui/lists/CommentView.h"
 #include "ui/lists/ListRegistration.h"
+#include "ui/kit/TableView.h"
+#include "ui/pagers/HeaderBodySingleItemDetailView.h"
 #include "ui/pagers/ItemPagers.h"
 #include "ui/screens/DashboardViewController.h"
 #include "ui/screens/TavrelNavigationController.h"
@@ -34,6 +41,10 @@ using namespace tavrel;
 namespace {
 
 const QChar kEllipsis(0x2026);
+const QString kLongAlbum = QStringLiteral("Ada Blue: The Complete Harbour Sessions, Recorded Live Over Seven Nights");
+const QString kLongTrack = QStringLiteral(
+    "Song 1 of Ada Blue, the long version with the string quartet, the choir and the harbour's own brass band");
+const QString kLongWordTrack = QStringLiteral("Requests.and.dedications.to.ada.blue.fanclub@harbourrecords.example");
 
 // Whether a label's text, laid out as the label lays it out (at words when
 // it wraps), fits its contents rectangle.
@@ -86,6 +97,11 @@ protected:
         editWorldFile(dir, "skills/4-jokes.xml",
                       {{"<attribute refID=\"hidden\"><value>true</value></attribute>",
                         "<attribute refID=\"hidden\"><value>false</value></attribute>"}});
+        // An album whose title, label and tracks are long.
+        editWorldFile(dir, "lists/2-music.xml",
+                      {{"<value>Ada Blue: Volume 1</value>", QStringLiteral("<value>%1</value>").arg(kLongAlbum).toUtf8()},
+                       {"<value>Song 1 of Ada Blue</value>", QStringLiteral("<value>%1</value>").arg(kLongTrack).toUtf8()},
+                       {"<value>Song 2 of Ada Blue</value>", QStringLiteral("<value>%1</value>").arg(kLongWordTrack).toUtf8()}});
         return dir;
     }
     void beforeLaunch() override {
@@ -201,7 +217,7 @@ TEST_F(TextFit, TitlesLabelsValuesAndMessagesAreNeverClipped) {
 
     // A message with a long address: it wraps inside the dialog's box.
     const QString message =
-        QStringLiteral("Oops. I found corrupted data, please contact support-team@tavrel-assistant.example");
+        QStringLiteral("Oops. I found corrupted data, please contact support.team.for.every.question@tavrelassistant.example");
     TavrelBrain::presentDialogWithMessage(message, QStringLiteral("Error"), nullptr, false, false, 0, false, message,
                                           {QStringLiteral("OK")});
     auto* dialog = dynamic_cast<Dialog*>(TavrelBrain::getTheAlert());
@@ -232,4 +248,131 @@ TEST_F(TextFit, TheCommentDialogDimsTheWholeWindowAndStaysInsideIt) {
     EXPECT_GE(box.top(), 0);
     EXPECT_LE(box.bottom(), window->rect().bottom());
     dialog->clickButtonAtIndex(2);
+}
+
+TEST_F(TextFit, TheAlertBoxWrapsLongWordsFitsItsButtonsAndStaysInsideTheWindow) {
+    ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+    ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
+    QWidget* window = TavrelAlert::hostWindow();
+    ASSERT_TRUE(window);
+    const QRect windowArea(window->mapToGlobal(QPoint(0, 0)), window->size());
+    QStringList manyLines;
+    for (int i = 1; i <= 40; ++i) manyLines << QStringLiteral("Line %1 of a long notice about the new terms.").arg(i);
+
+    struct Case {
+        const char* name;
+        QString title, message, cancel;
+        QStringList others;
+    } cases[] = {
+        {"a long address", "Tell the world you are using Tavrel",
+         "Write to support.team.for.every.question@tavrelassistant.example if sharing fails.", "Don't share", {"ok"}},
+        {"a long word in the title and long buttons", "NewsletterSubscriptionPreferencesConfirmation",
+         "Keep it?", "Cancel the subscription to every newsletter", {"Keep receiving the weekly newsletter"}},
+        {"several lines", "Terms", manyLines.join("\n"), "Dismiss", {"Accept", "Read later"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModelAlertRequest request;
+        request.title = c.title;
+        request.message = c.message;
+        request.cancelButtonTitle = c.cancel;
+        request.otherButtonTitles = c.others;
+        ModelHooks::alerts()->showAlert(request);
+        TavrelAlert* alert = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* a = qobject_cast<TavrelAlert*>(w); a && a->isVisible()) alert = a;
+        ASSERT_TRUE(alert);
+        // What the alert says is kept whole, whatever it shows.
+        EXPECT_EQ(alert->title(), c.title);
+        EXPECT_EQ(alert->message(), c.message);
+        // Inside the window, title and message fit their frames; what does not
+        // fit the box's height scrolls, never runs past it.
+        EXPECT_TRUE(windowArea.contains(alert->geometry())) << alert->height() << " high in " << window->height();
+        QString why;
+        QRect messageShown;
+        for (const char* name : {"alertTitle", "alertMessage"}) {
+            auto* label = alert->findChild<QLabel*>(name);
+            ASSERT_TRUE(label) << name;
+            EXPECT_TRUE(fitsLabel(label, &why)) << name << ": " << why.toStdString();
+            const QRect frame(label->mapTo(alert, QPoint(0, 0)), label->size());
+            EXPECT_GE(frame.left(), 0) << name;
+            EXPECT_LE(frame.right(), alert->width() - 1) << name;
+            if (QByteArray(name) == "alertMessage")
+                messageShown = label->visibleRegion().boundingRect().translated(frame.topLeft());
+        }
+        // Each button's title fits it, whole or ending with "…"; buttons lie
+        // inside the box, apart from each other and from the message.
+        const QStringList titles = QStringList{c.cancel} + c.others;
+        ASSERT_EQ(alert->numberOfButtons(), titles.size());
+        for (int i = 0; i < alert->numberOfButtons(); ++i) {
+            SCOPED_TRACE(titles[i].toStdString());
+            QPushButton* b = alert->buttonAt(i);
+            EXPECT_TRUE(fitsButton(b, &why)) << why.toStdString();
+            EXPECT_TRUE(b->text() == titles[i] ||
+                        (b->text().endsWith(kEllipsis) && titles[i].startsWith(b->text().chopped(1))))
+                << b->text().toStdString();
+            EXPECT_TRUE(alert->rect().contains(b->geometry()));
+            EXPECT_FALSE(b->geometry().intersects(messageShown));
+            for (int j = 0; j < i; ++j) EXPECT_FALSE(b->geometry().intersects(alert->buttonAt(j)->geometry())) << j;
+        }
+        alert->dismissWithClickedButtonIndex(0);
+        QApplication::processEvents();
+    }
+}
+
+TEST_F(TextFit, AnAlbumsLongTitleLabelAndTracksFitItsPage) {
+    ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+    ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
+    ASSERT_TRUE(driver->waitFor([&] { return skill("Music") != nullptr; }));
+
+    // Music, Ada Blue, her first album.
+    nav()->activateSkill(skill("Music"));
+    TavrelViewController* artists = nav()->topViewController();
+    ASSERT_TRUE(driver->waitFor([&] { return artists->model() && artists->model()->getTavrelItemsCount() > 0; }));
+    int ada = -1;
+    for (int i = 0; i < artists->model()->getTavrelItemsCount(); ++i)
+        if (artists->model()->getItemAtIndex(i)->valueText("name") == "Ada Blue") ada = i;
+    ASSERT_GE(ada, 0);
+    artists->selectItemAtIndex(ada);
+    TavrelViewController* albums = nullptr;
+    ASSERT_TRUE(driver->waitFor([&] {
+        albums = nav()->topViewController();
+        return albums != artists && albums->model() && albums->model()->getTavrelItemsCount() > 0;
+    }));
+    albums->selectItemAtIndex(0);
+    auto pager = [&] { return dynamic_cast<HeaderBodyItemsView*>(nav()->topViewController()->mainView()); };
+    HeaderBodySingleItemDetailView* page = nullptr;
+    ASSERT_TRUE(driver->waitFor([&] {
+        page = pager() ? pager()->currentPage() : nullptr;
+        return page && page->bodyView()->numberOfRows(0) == 3 && page->headerLabels().size() == 3;
+    }));
+    QApplication::processEvents();
+    QString why;
+
+    // The header: each line fits its frame (whole or ending with "…") inside the box.
+    for (QLabel* line : page->headerLabels()) {
+        SCOPED_TRACE(line->accessibleName().toStdString());
+        EXPECT_TRUE(fitsLabel(line, &why)) << why.toStdString();
+        EXPECT_TRUE(line->text() == line->accessibleName() ||
+                    (line->text().endsWith(kEllipsis) && line->accessibleName().startsWith(line->text().chopped(1))))
+            << line->text().toStdString();
+        EXPECT_TRUE(page->headerView()->rect().contains(line->geometry()))
+            << line->geometry().right() << " past " << page->headerView()->width();
+    }
+    // The tracks: each row's text wraps whole inside its row, long words and addresses too.
+    const QStringList tracks = {kLongTrack, kLongWordTrack, QStringLiteral("Song 3 of Ada Blue")};
+    for (int row = 0; row < 3; ++row) {
+        SCOPED_TRACE(tracks[row].toStdString());
+        page->bodyView()->scrollToRow({0, row});
+        QApplication::processEvents();
+        kit::TableViewCell* cell = page->bodyView()->cellForRow({0, row});
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->accessibleName(), tracks[row]);
+        QString shown = cell->textLabel()->text();
+        shown.remove(QChar(0x200B));
+        EXPECT_EQ(shown, tracks[row]);
+        EXPECT_TRUE(fitsLabel(cell->textLabel(), &why)) << why.toStdString();
+    }
+    expectBarFits(nav()->topViewController()->titleText());
+    nav()->popToRootViewControllerAnimated(false);
 }
