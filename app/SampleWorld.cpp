@@ -34,6 +34,9 @@ bool SampleWorld::start(QString* error) {
     settings.setOverride(QStringLiteral("server/httpsPort"), server_->httpsPort());
     settings.setOverride(QStringLiteral("tls/caFile"),
                          sample::SampleServer::defaultTlsDir() + QStringLiteral("/ca.pem"));
+    // No advertising service runs beside the in-process server: advertising
+    // is switched off rather than asking one that is not there.
+    settings.setOverride(QStringLiteral("ads/apiKey"), QString());
     return true;
 }
 

@@ -16,6 +16,10 @@ LogSink& sink() {
     static LogSink s;
     return s;
 }
+ConsoleSink& consoleSink() {
+    static ConsoleSink s;
+    return s;
+}
 
 struct Category {
     QByteArray name;  // QLoggingCategory keeps only the pointer
@@ -65,6 +69,7 @@ QLoggingCategory& logCategory(const char* component) {
 void logLine(LogLevel level, const char* component, const QString& line) {
     const bool show = enabled(logCategory(component), level);
     QMutexLocker lock(&sinkMutex());
+    if (consoleSink()) consoleSink()(line, show);
     if (sink()) {
         sink()(line);
         return;
@@ -86,6 +91,11 @@ void logDebug(const char* component, const QString& message) {
 
 void logWarning(const char* component, const QString& message) {
     logLine(LogLevel::Warning, component, QString::fromUtf8(component) + QStringLiteral(": ") + message);
+}
+
+void setConsoleSink(ConsoleSink s) {
+    QMutexLocker lock(&sinkMutex());
+    consoleSink() = std::move(s);
 }
 
 void setLogSink(LogSink s) {

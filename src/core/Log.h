@@ -35,5 +35,9 @@ QLoggingCategory& logCategory(const char* component);
 // Pass an empty function to restore writing to stderr.
 using LogSink = std::function<void(const QString&)>;
 void setLogSink(LogSink sink);
+// Tests of what a run prints: every line with whether the console shows it
+// under the rules in force; the line still goes where it would have gone.
+using ConsoleSink = std::function<void(const QString& line, bool shown)>;
+void setConsoleSink(ConsoleSink sink);
 
 }  // namespace tavrel

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
 
 #include "core/Log.h"
 
@@ -35,6 +36,55 @@ bool LogCapture::contains(const QString& text) const {
     for (const QString& l : *lines_)
         if (l.contains(text)) return true;
     return false;
+}
+
+struct ConsoleCapture::State {
+    QMutex mutex;
+    QStringList lines;
+    QtMessageHandler previous = nullptr;
+    void add(const QString& line) {
+        QMutexLocker lock(&mutex);
+        lines.append(line);
+    }
+};
+
+namespace {
+std::weak_ptr<ConsoleCapture::State>& liveConsole() {
+    static std::weak_ptr<ConsoleCapture::State> state;
+    return state;
+}
+QtMessageHandler previousHandler = nullptr;
+
+void captureQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    // Qt calls the handler only for what the rules let through.
+    if (auto state = liveConsole().lock()) {
+        const QString category = QString::fromLatin1(context.category ? context.category : "default");
+        state->add(category == QLatin1String("default") ? message : category + QStringLiteral(": ") + message);
+    }
+    if (previousHandler) previousHandler(type, context, message);
+}
+}  // namespace
+
+ConsoleCapture::ConsoleCapture() : state_(std::make_shared<State>()) {
+    std::weak_ptr<State> weak = state_;
+    setConsoleSink([weak](const QString& line, bool shown) {
+        if (!shown) return;
+        if (auto state = weak.lock()) state->add(line);
+    });
+    liveConsole() = state_;
+    previousHandler = qInstallMessageHandler(captureQtMessage);
+}
+
+ConsoleCapture::~ConsoleCapture() {
+    setConsoleSink({});
+    qInstallMessageHandler(previousHandler);
+    previousHandler = nullptr;
+    liveConsole().reset();
+}
+
+QStringList ConsoleCapture::lines() const {
+    QMutexLocker lock(&state_->mutex);
+    return state_->lines;
 }
 
 bool waitFor(const std::function<bool()>& done, int ms) {

@@ -37,6 +37,21 @@ private:
     std::shared_ptr<QStringList> lines_;
 };
 
+// What the console shows while it lives, as an ordinary run prints it: our
+// lines whose category is on, and every message Qt writes (Qt's own
+// warnings included). Lines of every thread, in order.
+class ConsoleCapture {
+public:
+    ConsoleCapture();
+    ~ConsoleCapture();
+    QStringList lines() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
+
 // Runs the event loop until `done` answers true or `ms` milliseconds pass;
 // returns what `done` answers last.
 bool waitFor(const std::function<bool()>& done, int ms = 30000);

@@ -51,6 +51,8 @@ void Communicator1::sendRequest(CommunicatorDelegate* delegate, const QString& p
     request.mayStoreInCache = false;
     // The query carries the API key and the user's profile.
     request.mayLogQuery = false;
+    // A service that is not reached is said once, by the advertising side.
+    request.logsFailure = false;
 
     std::shared_ptr<HttpFetch> fetch = HttpClient::shared()->createFetch(request);
     fetch->userData.insert(QLatin1String(kRequestIdKey), requestID);

@@ -6,6 +6,7 @@
 #include <QUrl>
 #include <cmath>
 
+#include "ads/net/ServiceReach.h"
 #include "core/Log.h"
 #include "core/MainThread.h"
 #include "data/util/Util.h"
@@ -313,6 +314,7 @@ private:
         }
         if (ended_) return;
         if (blocksRead_ == 0) return fail();
+        serviceAnswered();
         end();
         if (auto* d = c_.delegate_.load()) d->httpConnectorFinishedSuccessfully();
     }
@@ -321,7 +323,13 @@ private:
         if (ended_) return;
         if (e == QAbstractSocket::RemoteHostClosedError) return onEnd();
         if (e == QAbstractSocket::HostNotFoundError && blocksRead_ == 0) c_.statusCode_.store(kCodeHostNotFound);
-        log("ADS", QStringLiteral("err: %1 (%2)").arg(socket_.errorString(), loggableUrl(c_.urlPath_)));
+        if (blocksRead_ == 0) {
+            // Not reached at all: said once for the service, not per request.
+            logDebug("ADS", QStringLiteral("err: %1 (%2)").arg(socket_.errorString(), loggableUrl(c_.urlPath_)));
+            serviceUnreachable(QString::fromUtf8(authority_) + QStringLiteral(": ") + socket_.errorString());
+        } else {
+            log("ADS", QStringLiteral("err: %1 (%2)").arg(socket_.errorString(), loggableUrl(c_.urlPath_)));
+        }
         fail();
     }
 

@@ -82,7 +82,8 @@ void NetworkManager::httpConnectorFinishedSuccessfully() {
 }
 
 void NetworkManager::httpConnectorFailed(int code) {
-    log("ADS", QStringLiteral("IP-location lookup failed (%1); the location stays").arg(code));
+    // The connector has said why, once for the service.
+    logDebug("ADS", QStringLiteral("IP-location lookup failed (%1); the location stays").arg(code));
     runOnMainThread([this] { emit lookupEnded(false); }, this);
 }
 

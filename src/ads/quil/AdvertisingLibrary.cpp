@@ -6,6 +6,12 @@
 
 namespace tavrel {
 
+namespace {
+// An empty key switches advertising off: the service is then asked nothing
+// at all, not even where the user is.
+bool switchedOn() { return !QuilHandler::environment().apiKey().isEmpty(); }
+}  // namespace
+
 AdvertisingLibrary::AdvertisingLibrary() {
     ModelHooks::setAdvertising(this);
     NetHooks::setAdPlayback(this);
@@ -28,12 +34,14 @@ void AdvertisingLibrary::Interruptions::audioSourceInterruptionStarted() {
 
 void AdvertisingLibrary::userSignedIn() {
     handler_ = QuilHandler::create();
-    QRBService::initializeWithDelegate(handler_);
+    if (switchedOn()) QRBService::initializeWithDelegate(handler_);
 }
 
 void AdvertisingLibrary::getAd(const QString& fetchingListDelay) { QuilHandler::getAd(fetchingListDelay); }
 
-void AdvertisingLibrary::infoChanged() { QRBService::infoChanged(); }
+void AdvertisingLibrary::infoChanged() {
+    if (switchedOn()) QRBService::infoChanged();
+}
 
 bool AdvertisingLibrary::isAdPlaying() const { return QuilHandler::isAdPlaying(); }
 

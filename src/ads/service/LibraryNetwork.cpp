@@ -1,5 +1,8 @@
 #include "ads/service/LibraryNetwork.h"
 
+#include "ads/net/ServiceReach.h"
+#include "core/Settings.h"
+
 namespace tavrel {
 
 LibraryNetwork::LibraryNetwork(std::unique_ptr<ads::NetworkManager> manager)
@@ -46,10 +49,16 @@ QString LibraryNetwork::currentLocation() const { return manager_ ? manager_->cu
 
 void LibraryNetwork::finishedWithData(const QByteArray& data, const HttpHeaders&, const QVariant&,
                                       const QString& requestId) {
+    ads::serviceAnswered();
     if (mappingFetcher_) mappingFetcher_->mappingFinished(data, requestId);
 }
 
 void LibraryNetwork::failedWithError(const HttpError& error, const QVariant&, const QString& requestId) {
+    // Not reached at all: said once for the service. An answer with an error
+    // status is the service's, and the fetcher's to report.
+    if (error.transport != TransportFailure::None)
+        ads::serviceUnreachable(DeploymentSettings::instance().string(QStringLiteral("ads/mappingHost")) +
+                                QStringLiteral(": ") + error.description);
     if (mappingFetcher_) mappingFetcher_->mappingFailed(error.code, requestId);
 }
 

@@ -180,7 +180,7 @@ void QRBFetcher::mappingFinished(const QByteArray& body, const QString& requestI
 void QRBFetcher::mappingFailed(int code, const QString& requestId) {
     // The last answer stays; advertisements go on without a fresh one.
     if (requestId == QLatin1String(kMappingRequestId))
-        logWarning("QRB", QStringLiteral("mapping service failed (%1)").arg(code));
+        logDebug("QRB", QStringLiteral("mapping service failed (%1)").arg(code));
 }
 
 void QRBFetcher::extractParams(const QString& text) {

@@ -207,8 +207,9 @@ void TavrelDatabaseManager::copyDatabaseIfNeeded() {
     attach.bind(1, backup);
     const int rc = attach.step();
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        logLine(LogLevel::Warning, "Database", QStringLiteral("*********************NOT ATTACHED %1 %2")
-                .arg(QString::fromUtf8(sqlite3_errstr(rc)), db.errorMessage()));
+        // Not even readable as a database: nothing of it can be carried over.
+        log("Database", QStringLiteral("nothing could be carried over from the old file (%1)").arg(db.errorMessage()));
+        return;
     }
     attach = SqliteStatement();
 

@@ -154,6 +154,8 @@ void Communicator::sendRequest(CommunicatorDelegate* delegate, const QString& pa
     }
     // Replies to requests carrying the token or the session id stay off disk.
     request.mayStoreInCache = !authenticated;
+    // A failure is said in one line by onError(), with what the user is told.
+    request.logsFailure = false;
 
     std::shared_ptr<HttpFetch> fetch = client_->createFetch(request);
     fetch->userData.insert(QLatin1String(kRequestIdKey), requestID);

@@ -40,6 +40,9 @@ struct HttpRequest {
     // False when the query carries what no log may hold (a key, a profile):
     // the client then logs the address without its query.
     bool mayLogQuery = true;
+    // False when the caller says on the console what a failure means: the
+    // client's own line is then debug chatter.
+    bool logsFailure = true;
 
     QByteArray header(const QByteArray& name) const;
 };

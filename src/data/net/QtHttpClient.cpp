@@ -85,7 +85,8 @@ private:
         HttpHeaders headers;
         for (const auto& p : r->rawHeaderPairs())
             headers.add(QString::fromLatin1(p.first), QString::fromLatin1(p.second));
-        const QByteArray body = r->readAll();
+        // An aborted reply (a time-out) is closed and has nothing to read.
+        const QByteArray body = r->isOpen() ? r->readAll() : QByteArray();
         const QVariant status = r->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         const int httpStatus = status.isValid() ? status.toInt() : 0;
         if (r->error() == QNetworkReply::NoError && (httpStatus == 0 || httpStatus < 400)) {
@@ -106,7 +107,8 @@ private:
         // Qt's own text names the whole URL: the session id stays out of the log.
         QString said = requesturl::redactedForLog(r->errorString().toLatin1());
         if (!request().mayLogQuery) said.replace(QRegularExpression(QStringLiteral("\\?\\S*")), QStringLiteral("?..."));
-        logWarning("Communicator", QStringLiteral("request failed: %1").arg(said));
+        logLine(request().logsFailure ? LogLevel::Warning : LogLevel::Debug, "Communicator",
+                QStringLiteral("Communicator: request failed: %1").arg(said));
         finishWithError(headers, err);
     }
 

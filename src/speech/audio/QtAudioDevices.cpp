@@ -173,12 +173,15 @@ public:
 
 // The speaker: one Qt sink, opened at start and kept playing (silence
 // between sentences). Nothing waits on the device: write() only queues, and
-// drain() waits at most as long as the queued audio takes to play, so a
-// device that stops taking audio costs a sentence's length, never a hang.
+// drain() waits while the device takes audio, so a device that stops taking
+// it costs a couple of seconds, never a hang.
 class QtSpeaker : public AudioOutputSink {
 public:
     static constexpr int kDefaultRate = 22050;
     static constexpr int kBufferMs = 100;  // the device's buffer: latency against underruns under load
+    // A device pulls every few tens of milliseconds while it plays; one that
+    // has taken nothing for this long has stopped.
+    static constexpr std::chrono::seconds kStall{2};
 
     QtSpeaker() {
         thread_.setObjectName("audio output");
@@ -219,19 +222,26 @@ public:
     void drain() override {
         if (!working_) return;
         std::unique_lock<std::mutex> g(buffer_.lock_);
-        const auto latency = std::chrono::milliseconds(latencyMs_.load());
-        const auto playing = std::chrono::microseconds(qint64(buffer_.bytes_.size()) * 500000 / std::max(1, buffer_.rate_));
-        const Clock::time_point deadline = Clock::now() + playing + latency + std::chrono::seconds(1);
-        if (!buffer_.changed_.wait_until(g, deadline, [&] { return aborted_ || buffer_.bytes_.empty(); })) {
-            // The device took nothing for as long as the speech lasts: what
-            // is left is dropped, so that later sentences are not played
-            // late, and the next sentence opens the device again.
-            buffer_.bytes_.clear();
-            if (!stallReported_.exchange(true)) log("Audio", QStringLiteral("the speaker is not taking audio; speech goes on without it"));
-            return;
+        const Clock::time_point start = Clock::now();
+        // As long as the device keeps taking audio, however slowly (a loaded
+        // machine plays a sentence late, with gaps), it is waited for; only a
+        // device that has taken nothing for kStall is given up on.
+        while (!aborted_ && !buffer_.bytes_.empty()) {
+            const Clock::time_point giveUp = std::max(buffer_.lastPull_, start) + kStall;
+            if (Clock::now() >= giveUp) {
+                // What is left is dropped, so that later sentences are not
+                // played late, and the next sentence opens the device again.
+                buffer_.bytes_.clear();
+                if (!stallReported_.exchange(true))
+                    logWarning("Audio", QStringLiteral("the speaker is not taking audio; speech goes on without it"));
+                return;
+            }
+            buffer_.changed_.wait_until(g, giveUp);
         }
         if (aborted_) return;
+        if (stallReported_.exchange(false)) log("Audio", QStringLiteral("the speaker takes audio again"));
         // The last samples taken are still in the device's buffer.
+        const auto latency = std::chrono::milliseconds(latencyMs_.load());
         buffer_.changed_.wait_until(g, buffer_.lastSpeech_ + latency, [&] { return aborted_; });
     }
 
@@ -304,7 +314,6 @@ private:
             log("Audio", QStringLiteral("the speaker could not be opened (Code: %1)").arg(int(sink_->error())));
             return;
         }
-        stallReported_ = false;
         // What the sink pulls now is heard only after its buffer has played
         // (kept full by the silence): the echo canceller holds its reference
         // back as long.

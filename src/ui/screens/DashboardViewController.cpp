@@ -100,7 +100,7 @@ void SkillActCell::changeSwitch(bool on) {
     skill_->setHidden(!on);
     if (changed_) changed_(skill_, currentIndex_);
     logDebug("Dashboard", QStringLiteral("Skill %1 %2").arg(skill_->valueText(QStringLiteral("name")),
-                                          on ? QStringLiteral("activated") : QStringLiteral("dectivated")));
+                                          on ? QStringLiteral("activated") : QStringLiteral("deactivated")));
 }
 
 // ---------------------------------------------------------------- panel

@@ -23,10 +23,9 @@ const QString kNewStateKey = QStringLiteral("READER_STATE_DETAIL_NEW_STATE");
 constexpr float kTypedConfidence = 0.99f;
 constexpr float kTypedSNR = 100.0f;
 
-QString plain(const QString& text) {
-    const QString stripped = SentenceGenerator::getPlainText(text);
-    return stripped.isEmpty() ? text : stripped;
-}
+// What the conversation shows: the words alone. A sentence that is only
+// the synthesiser's markup (a pause) shows nothing.
+QString plain(const QString& text) { return SentenceGenerator::getPlainText(text); }
 
 }  // namespace
 

@@ -268,6 +268,9 @@ TEST(DatabaseFile, EmptiedRandomAndTruncatedFilesAreReplacedWithAReason) {
         TavrelDatabaseManager db;
         EXPECT_TRUE(log.contains(c.reason)) << log.lines().join('\n').toStdString();
         EXPECT_TRUE(log.contains("replaced by the shipped copy"));
+        // One plain line for what could be kept, not a dump per failed step.
+        EXPECT_TRUE(log.contains("nothing could be carried over from the old file")) << log.lines().join('\n').toStdString();
+        EXPECT_FALSE(log.contains("NOT ATTACHED")) << log.lines().join('\n').toStdString();
         EXPECT_EQ(readFile(TavrelDatabaseManager::backupPath()), c.bytes);
         db.saveSettingsForType("o", "0", {{"n", "v"}});
         EXPECT_EQ(db.loadSettingsForType("o", "0").value("n"), "v");

@@ -159,6 +159,14 @@ public:
         return fail(QStringLiteral("no loopback stream: %1").arg(out));
     }
 
+    // The speaker stops taking audio (as a device taken by another program
+    // or a sound server that stalls does), or takes it again.
+    bool suspendSpeaker(bool suspended) {
+        return runTool(QStringLiteral("pactl"),
+                       {QStringLiteral("suspend-sink"), kSpeaker, suspended ? QStringLiteral("1") : QStringLiteral("0")}, env) ||
+               fail(QStringLiteral("the speaker could not be suspended or resumed"));
+    }
+
     // The sound server's own echo canceller between the microphone and the
     // speaker, set up as a user does with one line: it offers the cancelled
     // pair as "tavrel_mic.echo-cancel" and "tavrel_speaker.echo-cancel".
@@ -259,6 +267,7 @@ public:
         return app_.process.waitForStarted(10000);
     }
     bool running() const { return app_.running(); }
+    qint64 pid() const { return app_.process.processId(); }
     const QList<Exchange>& exchanges() const { return exchanges_; }
     // The answer to the words, among the exchanges from `from` on.
     QString answerTo(const QString& words, qsizetype from) const {
@@ -266,11 +275,12 @@ public:
             if (exchanges_[i].heard == words) return exchanges_[i].answered;
         return {};
     }
-    // Whether any line of the console holds the text.
-    bool saidLine(const QString& text) const {
-        for (const QString& line : lines_)
-            if (line.contains(text)) return true;
-        return false;
+    // Whether any line of the console holds the text, and how many do.
+    bool saidLine(const QString& text) const { return linesWith(text) > 0; }
+    int linesWith(const QString& text) const {
+        int n = 0;
+        for (const QString& line : lines_) n += line.contains(text);
+        return n;
     }
     QString console() const { return lines_.mid(std::max<qsizetype>(0, lines_.size() - 200)).join(QLatin1Char('\n')); }
     void stop() { app_.stop(); }

@@ -2,6 +2,9 @@
 // (the rig of LiveRig.h): each sentence reaches the speaker and each command
 // said into the microphone is answered. The suites of this folder are the
 // only tests that use a sound device.
+#include <QTimer>
+#include <csignal>
+
 #include "LiveRig.h"
 
 using namespace tavrel;
@@ -55,4 +58,94 @@ TEST_F(LiveAudio, NameSpokenOverALongReadingIsHeardAndAnswered) {
     // The reading stopped for the answer: its line ends before its last sentences.
     const QString reading = app.answerTo(QStringLiteral("more options"), before);
     EXPECT_LT(reading.count(QStringLiteral("\" \"")), 9) << qPrintable(reading);
+}
+
+namespace {
+
+const QString kNoAudio = QStringLiteral("the speaker is not taking audio");
+const QString kAudioAgain = QStringLiteral("the speaker takes audio again");
+
+// A machine busy with other work: the program runs only half of the time,
+// in turns of a third of a second, so its speaker is fed late and with gaps.
+class BusyMachine {
+public:
+    explicit BusyMachine(qint64 pid) : pid_(pid) {
+        timer_.setInterval(300);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            stopped_ = !stopped_;
+            ::kill(pid_t(pid_), stopped_ ? SIGSTOP : SIGCONT);
+        });
+        if (pid_ > 0) timer_.start();
+    }
+    ~BusyMachine() {
+        timer_.stop();
+        if (pid_ > 0) ::kill(pid_t(pid_), SIGCONT);
+    }
+    BusyMachine(const BusyMachine&) = delete;
+    BusyMachine& operator=(const BusyMachine&) = delete;
+
+private:
+    qint64 pid_;
+    QTimer timer_;
+    bool stopped_ = false;
+};
+
+}  // namespace
+
+// The console says the speaker takes no audio only when it does not: a
+// speaker fed late on a busy machine still plays the whole reading, and the
+// console keeps quiet about it.
+TEST_F(LiveAudio, ASpeakerFedLateOnABusyMachineIsNotSaidToTakeNoAudio) {
+    ASSERT_TRUE(welcomed());
+    ASSERT_GT(app.pid(), 0);
+    const QString words = QStringLiteral("introduce yourself");
+    // The reading as the speaker plays it with the machine to itself.
+    qsizetype before = app.exchanges().size();
+    ASSERT_TRUE(say(words));
+    size_t asked = monitor.now();
+    ASSERT_TRUE(test::waitFor([&] { return !app.answerTo(words, before).isEmpty(); }, kAnswerMs)) << "not heard";
+    ASSERT_TRUE(waitQuiet());
+    const double alone = monitor.voicedSince(asked);
+    ASSERT_GE(alone, 3.0) << "the reading was not played";
+
+    // The same reading, the machine busy from its first words to its end.
+    before = app.exchanges().size();
+    ASSERT_TRUE(say(words));
+    asked = monitor.now();
+    ASSERT_TRUE(test::waitFor([&] { return monitor.voicedSince(asked) >= 0.3; }, kAnswerMs)) << "the reading did not start";
+    {
+        BusyMachine busy(app.pid());
+        EXPECT_TRUE(test::waitFor([&] { return !app.answerTo(words, before).isEmpty(); }, kQuietMs));
+    }
+    ASSERT_TRUE(waitQuiet());
+    EXPECT_EQ(app.linesWith(kNoAudio), 0) << "the speaker played the reading, yet the console says it takes no audio";
+    EXPECT_GE(monitor.voicedSince(asked), alone * 0.9) << "part of the reading was dropped";
+}
+
+// A speaker that takes nothing (suspended by the sound server) is said once
+// however many sentences go by, and its return is said when it plays again.
+TEST_F(LiveAudio, ASpeakerThatTakesNoAudioIsSaidOnceAndSoIsItsReturn) {
+    ASSERT_TRUE(welcomed());
+    EXPECT_EQ(app.linesWith(kNoAudio), 0);
+    ASSERT_TRUE(pulse.suspendSpeaker(true)) << qPrintable(pulse.error());
+    for (const QString& words : {QStringLiteral("what time is it"), QStringLiteral("what is the date")}) {
+        SCOPED_TRACE(qPrintable(words));
+        const qsizetype before = app.exchanges().size();
+        ASSERT_TRUE(say(words));
+        EXPECT_TRUE(test::waitFor([&] { return !app.answerTo(words, before).isEmpty(); }, kAnswerMs)) << "not heard";
+        EXPECT_NE(app.answerTo(words, before), QStringLiteral("-")) << "not answered";
+    }
+    EXPECT_TRUE(test::waitFor([&] { return app.saidLine(kNoAudio); }, kAnswerMs)) << "the console did not say it";
+    EXPECT_EQ(app.linesWith(kNoAudio), 1) << "said again for every sentence";
+    EXPECT_EQ(app.linesWith(kAudioAgain), 0);
+
+    ASSERT_TRUE(pulse.suspendSpeaker(false)) << qPrintable(pulse.error());
+    const QString words = QStringLiteral("what time is it");
+    const qsizetype before = app.exchanges().size();
+    ASSERT_TRUE(say(words));
+    const size_t said = monitor.now();
+    EXPECT_TRUE(test::waitFor([&] { return !app.answerTo(words, before).isEmpty(); }, kAnswerMs)) << "not heard";
+    EXPECT_TRUE(test::waitFor([&] { return monitor.voicedSince(said) >= 0.5; }, kAnswerMs)) << "the answer was not played";
+    EXPECT_TRUE(test::waitFor([&] { return app.saidLine(kAudioAgain); }, kAnswerMs)) << "its return was not said";
+    EXPECT_EQ(app.linesWith(kNoAudio), 1);
 }

@@ -276,7 +276,7 @@ SampleReply Exchange::signedIn(UserRecord& user) {
             e.setAttribute("type", it.key());
         }
     }
-    log(kLog, QStringLiteral("signed in %1").arg(printable(user.name)));
+    logDebug(kLog, QStringLiteral("signed in %1").arg(printable(user.name)));
     return xmlReply(doc);
 }
 
@@ -289,7 +289,7 @@ SampleReply Exchange::login(const QString& name) {
     const bool ok = (bodyName.isEmpty() || bodyName == name) && it != store_.users.end() && !password.isEmpty() &&
                     sameSecret(password, it->password);
     if (!ok) {
-        log(kLog, QStringLiteral("refused a sign-in for %1").arg(printable(name)));
+        logDebug(kLog, QStringLiteral("refused a sign-in for %1").arg(printable(name)));
         return errorReply(403, QStringLiteral("Login failed"), QStringLiteral("The user name or the password is not right."));
     }
     return signedIn(it.value());
@@ -699,7 +699,7 @@ SampleReply Exchange::feedback() {
     const QString desc = param(req_, "desc").trimmed();
     if (desc.isEmpty()) return errorReply(400, QStringLiteral("Feedback"), QStringLiteral("The report was empty."));
     store_.feedback.append(desc);
-    log(kLog, QStringLiteral("feedback received (%1 characters)").arg(desc.size()));
+    logDebug(kLog, QStringLiteral("feedback received (%1 characters)").arg(desc.size()));
     return okReply(QStringLiteral("Thank you"));
 }
 
