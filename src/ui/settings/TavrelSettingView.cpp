@@ -138,12 +138,14 @@ void TavrelSettingView::viewDidAppear() {
     table_->reloadData();
     observeKeyboard(true);
     gOriginalFrame = table_->geometry();
-    if (parentWidget()) {
-        parentWidget()->setAutoFillBackground(true);
-        QPalette p = parentWidget()->palette();
-        p.setColor(QPalette::Window, QColor(214, 219, 228));
-        parentWidget()->setPalette(p);
-    }
+    // The form paints its own light background: painting the screen's
+    // stack instead left it grey under every later view of that screen,
+    // pooled screens included (a grid drawing no background of its own
+    // then showed white labels on grey).
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, QColor(214, 219, 228));
+    setPalette(p);
 }
 
 void TavrelSettingView::viewWillDisappear() {

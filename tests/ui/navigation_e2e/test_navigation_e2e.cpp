@@ -158,6 +158,34 @@ TEST_F(Navigation, EditingACityGivesListeningAndEditBack) {
     EXPECT_EQ(holds(), 0);
 }
 
+// A city's form paints the screen light grey behind it; once it closes the
+// screen is as it was, so a later view on the same (pooled) screen, such as a
+// grid that draws no background of its own, is not drawn on grey.
+TEST_F(Navigation, AClosedFormLeavesNoGreyBehindOnItsScreen) {
+    signInToTheDashboard();
+    TavrelViewController* cities = openSkill("Places");
+    ASSERT_TRUE(cities);
+    ASSERT_TRUE(driver->waitFor([&] { return !rows().isEmpty(); }));
+    QWidget* stack = cities->mainView()->widget()->parentWidget();
+    ASSERT_TRUE(stack);
+    const bool filledBefore = stack->autoFillBackground();
+    const QColor backgroundBefore = stack->palette().color(QPalette::Window);
+
+    QTest::mouseClick(nav->rightItemButton(), Qt::LeftButton);
+    ASSERT_TRUE(cities->mainView()->isEditing());
+    QTest::mouseClick(rows().first(), Qt::LeftButton);
+    ASSERT_EQ(cities->currentView(), cities->settingView());
+    // Behind the form's rows the screen shows the form's light grey.
+    QWidget* form = cities->settingView()->widget();
+    const QImage shown = form->grab().toImage();
+    EXPECT_EQ(QColor(shown.pixel(2, shown.height() - 3)), QColor(214, 219, 228));
+
+    QTest::mouseClick(nav->leftItemButton(), Qt::LeftButton);  // Cancel
+    ASSERT_TRUE(driver->waitFor([&] { return cities->isShowingMainView(); }));
+    EXPECT_EQ(stack->autoFillBackground(), filledBefore);
+    EXPECT_EQ(stack->palette().color(QPalette::Window), backgroundBefore);
+}
+
 namespace {
 
 // The sample world with Music's first screen of a layout type no view serves.
