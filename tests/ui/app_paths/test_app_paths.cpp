@@ -241,15 +241,18 @@ TEST_F(AppPaths, TheStoryMenuMarksMailsAndDeletesTheServersCopy) {
     // "Delete" asks first: "No" keeps the story, "Yes" deletes it and the
     // next story takes its place.
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu("Delete"));
+    // The question's wording is picked among several, so each time only
+    // that it is the confirmation is checked.
     ASSERT_TRUE(driver->waitFor([&] { return dialog() != nullptr; }));
-    const QString question = dialogText();
+    EXPECT_EQ(dialog()->title(), "Confirm");
+    EXPECT_FALSE(dialogText().isEmpty());
     ASSERT_NO_FATAL_FAILURE(pressButton("No"));
     EXPECT_TRUE(quiet()) << holds();
     EXPECT_TRUE(server->itemIds(kWorld).contains(id));
     EXPECT_EQ(shownItemId(), id);
     ASSERT_NO_FATAL_FAILURE(chooseFromMenu("Delete"));
     ASSERT_TRUE(driver->waitFor([&] { return dialog() != nullptr; }));
-    EXPECT_EQ(dialogText(), question);
+    EXPECT_EQ(dialog()->title(), "Confirm");
     ASSERT_NO_FATAL_FAILURE(pressButton("Yes"));
     ASSERT_TRUE(driver->waitFor([&] { return !server->itemIds(kWorld).contains(id); })) << dialogText().toStdString();
     ASSERT_TRUE(driver->waitFor([&] { return shownItemId() == "1002"; })) << shownItemId().toStdString();
