@@ -35,6 +35,7 @@
 #include "ui/screens/TavrelItemView.h"
 #include "ui/screens/TavrelNavigationController.h"
 #include "ui/screens/TavrelViewController.h"
+#include "ui/shell/Transcript.h"
 #include "ui/sound/SoundControlView.h"
 
 using namespace tavrel;
@@ -286,12 +287,17 @@ TEST_F(WaitingAndErrors, AQuestionToAServerThatIsGoneSaysItCouldNotBeReached) {
     ASSERT_TRUE(text);
     QTest::keyClicks(text, QStringLiteral("how tall is the harbour lighthouse"));
     prompt->dismissWithClickedButtonIndex(1);
+    // Said, the answer goes by itself a moment after its reading (scaled
+    // down here), so what it said is looked for rather than its staying.
     ASSERT_TRUE(driver->waitFor([&] {
         Dialog* d = theDialog();
-        return d && d->isShown() && !d->message().contains("Thinking");
+        return d && (d->message().startsWith("Could not reach the server") || d->message().contains("know"));
     }));
     EXPECT_TRUE(theDialog()->message().startsWith("Could not reach the server")) << theDialog()->message().toStdString();
     EXPECT_FALSE(theDialog()->message().contains("know"));
+    EXPECT_TRUE(driver->waitFor([] {
+        return Transcript::shared().lines().contains(QStringLiteral("Tavrel: ") + theDialog()->message());
+    })) << Transcript::shared().lines().join("\n").toStdString();
 }
 
 // The question box offers the last question selected (typing replaces it),
