@@ -125,8 +125,9 @@ TEST_F(LiveAudio, ASpeakerFedLateOnABusyMachineIsNotSaidToTakeNoAudio) {
     // the same words were read both times.
     const QString secondAnswer = app.answerTo(words, before);
     ASSERT_FALSE(firstAnswer.isEmpty());
-    if (secondAnswer == firstAnswer)
+    if (secondAnswer == firstAnswer) {
         EXPECT_GE(monitor.voicedSince(asked), alone * 0.9) << "part of the reading was dropped";
+    }
 }
 
 // A speaker that takes nothing (suspended by the sound server) is said once
