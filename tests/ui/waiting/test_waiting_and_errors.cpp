@@ -176,10 +176,16 @@ TEST_F(WaitingAndErrors, WhileAScreenLoadsTheWaysOutWorkAndStopWhatTheyLeave) {
         EXPECT_TRUE(driver->waitFor([&] { return !loadingShown(); }));
         EXPECT_EQ(server->heldCount(), 1);
 
+        // What the way out holds by itself (a sign-out's reading) is let
+        // go first, so that only the late reply could change it afterwards.
+        for (int before = -1; before != TavrelBrain::getNumberOfDisableListeningRequests();) {
+            before = TavrelBrain::getNumberOfDisableListeningRequests();
+            QTest::qWait(300);
+        }
         // The server answers at last: nobody hears of it.
+        const int holdsAfter = TavrelBrain::getNumberOfDisableListeningRequests();
         server->switches() = {};
         server->releaseHeld();
-        const int holdsAfter = TavrelBrain::getNumberOfDisableListeningRequests();
         QTest::qWait(100);
         Dialog* d = theDialog();
         EXPECT_FALSE(d && d->isShown()) << d->message().toStdString();
