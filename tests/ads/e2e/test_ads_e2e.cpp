@@ -361,6 +361,13 @@ TEST_F(AdsEndToEnd, ServerRepliesWaitWhileAnAdvertisementPlays) {
     struct StepBack {
         ~StepBack() { Communicator::setAdWaitStepMs(1000); }
     } stepBack;
+    // The 9 s drop counts from the list's request, before the sign-in's
+    // readings have settled; on a busy machine it fell inside the four steps
+    // and ended the advertisement early. Here it comes well after them.
+    QuilEnvironment& env = QuilHandler::environment();
+    env.schedule = [schedule = env.schedule](int delayMs, std::function<void()> work) {
+        schedule(delayMs == QuilHandler::kDropDelayMs ? 3 * delayMs : delayMs, std::move(work));
+    };
     const auto tap = signInAndAskForAd(7, true);
     ASSERT_TRUE(tap);
     ASSERT_TRUE(driver->waitFor([&] { return sink->writerWaiting() && QuilHandler::isAdPlaying(); }));
@@ -384,7 +391,7 @@ TEST_F(AdsEndToEnd, ServerRepliesWaitWhileAnAdvertisementPlays) {
             // Given up after the fourth step, the advertisement still playing.
             EXPECT_TRUE(requester.adPlayingThen);
             EXPECT_GE(requester.afterMs, 4 * step * 9 / 10);
-            // The advertisement ends; its overlay goes 9 s after its request at most.
+            // The advertisement ends, and its overlay with it.
             sink->hold(false);
             ASSERT_TRUE(driver->waitFor([&] { return !tap->statuses.isEmpty() && !QuilHandler::isAdPlaying(); }));
         } else {
