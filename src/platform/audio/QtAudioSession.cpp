@@ -130,8 +130,11 @@ public:
         }
         // Short sounds go out like the speech: at the output volume, on the chosen output.
         runOnMainThread([path, volume = volume_, device = output()] {
+            // No output at all: nothing could hear it (and Qt would say "No
+            // audio device detected" for every sound).
+            if (device.isNull()) return;
             auto* effect = new QSoundEffect(QCoreApplication::instance());
-            if (!device.isNull()) effect->setAudioDevice(device);
+            effect->setAudioDevice(device);
             effect->setVolume(float(volume));
             effect->setSource(QUrl::fromLocalFile(path));
             QObject::connect(effect, &QSoundEffect::playingChanged, effect, [effect] {

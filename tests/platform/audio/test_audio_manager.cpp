@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QSysInfo>
 
 #include "platform/audio/AudioManager.h"
@@ -245,6 +248,19 @@ TEST(QtAudioSession, DeviceNamesBecomeRouteNames) {
     EXPECT_EQ(routeNameForDevice("alsa_output.pci", "Built-in Audio Analog Stereo"), "Speaker");
     const QString headphone = routeNameForDevice("x", "Headset");
     EXPECT_EQ(AudioManager::getRouteType(&headphone), AudioManager::RouteSpeaker);
+}
+
+// With no output device at all a short sound is not tried: it could not be
+// heard, and Qt would print "No audio device detected" for every one.
+TEST(QtAudioSession, WithNoOutputASoundIsNotTriedAndNothingIsPrinted) {
+    if (!QMediaDevices::audioOutputs().isEmpty()) GTEST_SKIP() << "this machine has an output device";
+    test::ConsoleCapture console;
+    auto session = makeQtAudioSession();
+    const QString peep = test::sourcePath(QStringLiteral("resources/sounds/peep.wav"));
+    ASSERT_TRUE(QFileInfo::exists(peep));
+    for (int i = 0; i < 2; ++i) session->playSoundFile(peep);
+    test::waitFor([] { return false; }, 500);  // what a sound effect would print meanwhile
+    for (const QString& line : console.lines()) EXPECT_FALSE(line.contains(QStringLiteral("audio device"))) << qPrintable(line);
 }
 
 TEST(DeviceSettings, VersionsAndDeviceNames) {
