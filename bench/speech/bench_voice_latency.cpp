@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #include "brain/voice/testing/LiveVoiceChain.h"
 
@@ -53,6 +54,12 @@ const Phrase kPhrases[] = {
 const int kVoices[] = {1, 4, 36};  // Susan, Allison, Kate
 const int kSpeeds[] = {35, 50};
 
+double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 double msBetween(SteadyTime from, SteadyTime to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
@@ -78,6 +85,8 @@ void BM_EndOfSpeechToCoordinator(benchmark::State& state) {
             }
 
     std::vector<double> latencies;
+    PocketSphinxKit::EarlyDecodes early;
+    double cpuStart = 0, cpuEnd = 0;
     double utterances = 0, right = 0, commands = 0, questions = 0, decodeMs = 0, otherMs = 0;
     for (auto _ : state) {
         latencies.clear();
@@ -88,6 +97,7 @@ void BM_EndOfSpeechToCoordinator(benchmark::State& state) {
             state.SkipWithError("the recogniser kit has no session");
             return;
         }
+        cpuStart = processCpuMs();
         for (size_t i = 0; i < audio.size(); ++i) {
             const Phrase& p = *phrases[i];
             // Each utterance starts afresh: the listening engine forgets
@@ -114,6 +124,8 @@ void BM_EndOfSpeechToCoordinator(benchmark::State& state) {
             otherMs += latency - first.decodeMs;
             if (verbose) std::fprintf(stderr, "  %.1f ms after the decision (decoding %.0f ms)\n", latency, first.decodeMs);
         }
+        cpuEnd = processCpuMs();
+        early = chain.kit->earlyDecodes();
     }
     std::sort(latencies.begin(), latencies.end());
     double sum = 0;
@@ -128,6 +140,12 @@ void BM_EndOfSpeechToCoordinator(benchmark::State& state) {
     // the handling there after it).
     state.counters["decode_ms_mean"] = decodeMs / n;
     state.counters["besides_decode_ms_mean"] = otherMs / n;
+    // Utterances decoded while their end silence was still waited for, and
+    // of them the results handed on (the rest were decoded again at the end).
+    state.counters["early_decodes"] = early.made;
+    state.counters["early_results_used"] = early.used;
+    // The whole process's processor time over the run (synthesis done before).
+    state.counters["process_cpu_s"] = (cpuEnd - cpuStart) / 1000.0;
     state.counters["utterances"] = utterances;
     state.counters["commands"] = commands;
     state.counters["right"] = right;
