@@ -85,11 +85,16 @@ void BM_EndOfSpeechToCoordinator(benchmark::State& state) {
             }
 
     std::vector<double> latencies;
+    // From the moment the audio that ended the speech arrived: the decision
+    // itself comes later when the kit is behind (decoding early, or a busy
+    // machine).
+    std::vector<double> fromAudio;
     PocketSphinxKit::EarlyDecodes early;
     double cpuStart = 0, cpuEnd = 0;
     double utterances = 0, right = 0, commands = 0, questions = 0, decodeMs = 0, otherMs = 0;
     for (auto _ : state) {
         latencies.clear();
+        fromAudio.clear();
         utterances = right = commands = questions = decodeMs = otherMs = 0;
         // The application's options: the wall clock and the main loop's timers.
         LiveVoiceChain chain(pace, VoiceControllerOptions());
@@ -120,6 +125,7 @@ void BM_EndOfSpeechToCoordinator(benchmark::State& state) {
             if (first.speechEndDecidedAt == SteadyTime{}) continue;  // not from a live decision
             const double latency = msBetween(first.speechEndDecidedAt, first.receivedAt);
             latencies.push_back(latency);
+            fromAudio.push_back(latency + first.backlogMs / pace);
             decodeMs += first.decodeMs;
             otherMs += latency - first.decodeMs;
             if (verbose) std::fprintf(stderr, "  %.1f ms after the decision (decoding %.0f ms)\n", latency, first.decodeMs);
@@ -128,12 +134,15 @@ void BM_EndOfSpeechToCoordinator(benchmark::State& state) {
         early = chain.kit->earlyDecodes();
     }
     std::sort(latencies.begin(), latencies.end());
+    std::sort(fromAudio.begin(), fromAudio.end());
     double sum = 0;
     for (double l : latencies) sum += l;
     const double n = double(std::max<size_t>(latencies.size(), 1));
     state.counters["latency_ms_mean"] = sum / n;
     state.counters["latency_ms_p95"] = percentile(latencies, 95);
     state.counters["latency_ms_max"] = latencies.empty() ? 0 : latencies.back();
+    state.counters["from_audio_ms_p95"] = percentile(fromAudio, 95);
+    state.counters["from_audio_ms_max"] = fromAudio.empty() ? 0 : fromAudio.back();
     state.counters["over_300ms"] = double(latencies.end() - std::upper_bound(latencies.begin(), latencies.end(), 300.0));
     // Where the time goes: the kit's decoding of the utterance, and the rest
     // (closing the live pass before it, the hand-over to the main thread and

@@ -807,9 +807,12 @@ PocketSphinxKit::Stretch PocketSphinxKit::stretchOf(const std::vector<int16_t>& 
     // Speech that began as listening started has less quiet before it than
     // the lead: the room's own quiet is put in front, so that the search's
     // per-frame score, which the confidence is read from, does not depend
-    // on how soon after listening started the user spoke.
+    // on how soon after listening started the user spoke. It is taken from
+    // the stretch itself (to its decoded tail), not from the end silence
+    // after it, so the stretch can be decoded before that silence is over.
     s.missing = from == 0 && speechStart < lead ? lead - std::min(speechStart, whole.size()) : 0;
-    s.audio = s.missing > 0 ? roomTone(whole, s.missing) : std::vector<int16_t>();
+    s.audio = s.missing > 0 ? roomTone(std::vector<int16_t>(whole.begin(), whole.begin() + long(to)), s.missing)
+                            : std::vector<int16_t>();
     s.audio.insert(s.audio.end(), whole.begin() + long(from), whole.begin() + long(to));
     s.speechOffset = speechStart - std::min(speechStart, from) + s.missing;
     return s;
@@ -1184,12 +1187,14 @@ void PocketSphinxKit::worker() {
         chunk.resize(whole);
         if (chunk.empty()) continue;
         bool started = false, ended = false;
+        size_t heard = 0;  // of the chunk
         {
             std::lock_guard<std::recursive_mutex> g(decoderLock_);
             const size_t step = kRate / 100;
             for (size_t pos = 0; pos < chunk.size() && !ended; pos += step) {
                 const size_t n = std::min(step, chunk.size() - pos);
                 const bool now = detector_->feed(chunk.data() + pos, n);
+                heard = pos + n;
                 utterance.insert(utterance.end(), chunk.begin() + long(pos), chunk.begin() + long(pos + n));
                 if (now && !inSpeech) {
                     started = true;
@@ -1205,14 +1210,10 @@ void PocketSphinxKit::worker() {
                     const size_t decidedAt =
                         utterance.size() + size_t(endSilenceMs_ - tuning().tailMs) * kRate / 1000;
                     early = stretchOf(utterance, speechAt, decidedAt);
-                    // Speech from listening's very start gets room tone taken
-                    // from the whole utterance: decoded at its end only.
-                    earlyReady = early.missing == 0;
-                    if (earlyReady) {
-                        earlyOk = decodeStretch(early, &earlyResult);
-                        std::lock_guard<std::mutex> lg(lock_);
-                        ++earlyDecodes_.made;
-                    }
+                    earlyOk = decodeStretch(early, &earlyResult);
+                    earlyReady = true;
+                    std::lock_guard<std::mutex> lg(lock_);
+                    ++earlyDecodes_.made;
                 }
                 if (qEnvironmentVariableIsSet("TAVREL_ASR_DEBUG") && (earlyNow != earlyInSpeech || now != (inSpeech && !ended)))
                     std::fprintf(stderr, "asr: frame %zu real %d early %d\n", utterance.size() / 160, int(now), int(earlyNow));
@@ -1232,6 +1233,11 @@ void PocketSphinxKit::worker() {
         }
         if (!ended) continue;
         const auto decidedAt = std::chrono::steady_clock::now();
+        size_t backlog = chunk.size() - heard;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            backlog += audio_.size();
+        }
         Result r;
         std::vector<int16_t> audio;
         audio.swap(utterance);
@@ -1240,8 +1246,8 @@ void PocketSphinxKit::worker() {
             std::lock_guard<std::recursive_mutex> g(decoderLock_);
             const Stretch stretch = stretchOf(audio, speechAt, audio.size());
             // The early result stands only for exactly the audio it decoded.
-            const bool useEarly = earlyReady && stretch.missing == 0 && stretch.speechOffset == early.speechOffset &&
-                                  stretch.audio == early.audio;
+            const bool useEarly = earlyReady && stretch.missing == early.missing &&
+                                  stretch.speechOffset == early.speechOffset && stretch.audio == early.audio;
             if (useEarly) {
                 r = earlyResult;
                 ok = earlyOk;
@@ -1255,6 +1261,7 @@ void PocketSphinxKit::worker() {
         }
         forgetEarly();
         r.speechEndDecidedAt = decidedAt;
+        r.decisionBacklogMs = double(backlog) * 1000.0 / kRate;
         {
             std::lock_guard<std::mutex> g(lock_);
             result_ = r;

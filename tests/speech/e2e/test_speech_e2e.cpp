@@ -589,11 +589,6 @@ TEST_F(EarlyDecode, TheUtteranceDecodedWhileTheEndSilenceRunsGivesTheResultDecod
             EXPECT_GE(perCase[i].made, 2) << cases[i].said;
             EXPECT_LE(perCase[i].used, 1) << cases[i].said;
             EXPECT_GT(perCase[i].made, perCase[i].used) << cases[i].said;
-        } else if (cases[i].snrDb > 0) {
-            // Noise heard from listening's very start is taken for speech
-            // there, and such speech is decoded with the room's quiet from
-            // the whole utterance put in front: only at its end.
-            EXPECT_EQ(perCase[i].made, perCase[i].used) << cases[i].said;
         } else {
             // Decoded once, early, and that result handed on.
             EXPECT_EQ(perCase[i].made, 1) << cases[i].said;
