@@ -34,6 +34,9 @@ const Phrase kPhrases[] = {
     {"three five", "#three five"}, {"nine one one", "#nine one one"}, {"two zero four", "#two zero four"},
     {"seven", "#seven"}, {"eight six", "#eight six"}, {"four four one two", "#four four one two"},
     {"oh six", "#oh six"},
+    // Short commands of one syllable, which noise turns into one another
+    // most easily ("next" heard as "yes").
+    {"call", "call"}, {"right", "yes"}, {"yep", "yes"}, {"wrong", "no"}, {"yeah", "yes"},
 };
 }  // namespace
 
@@ -41,7 +44,7 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     // "--shard K/N": only every N-th utterance, from the K-th, so that runs
     // can be split over processes. "--noise clean,babble20,...": only those
-    // conditions (all by default).
+    // conditions (all by default). "--phrases a,b,...": only those phrases.
     int shard = 0, shards = 1;
     const QStringList args = app.arguments();
     const int at = int(args.indexOf(QStringLiteral("--shard")));
@@ -51,6 +54,9 @@ int main(int argc, char** argv) {
     }
     const int noiseAt = int(args.indexOf(QStringLiteral("--noise")));
     const QStringList only = noiseAt > 0 && noiseAt + 1 < args.size() ? args[noiseAt + 1].split(QLatin1Char(',')) : QStringList();
+    const int phrasesAt = int(args.indexOf(QStringLiteral("--phrases")));
+    const QStringList onlyPhrases =
+        phrasesAt > 0 && phrasesAt + 1 < args.size() ? args[phrasesAt + 1].split(QLatin1Char(',')) : QStringList();
     const bool header = shard == 0;
     RecordingRecognizer rec;
     const QString dir = QStringLiteral(TAVREL_BUILD_RESOURCES_DIR "/grammars/");
@@ -76,6 +82,7 @@ int main(int argc, char** argv) {
             for (int speed : kSpeeds)
                 for (const auto& p : kPhrases) {
                     ++seed;
+                    if (!onlyPhrases.isEmpty() && !onlyPhrases.contains(QString::fromUtf8(p.text))) continue;
                     if (++index % shards != shard) continue;
                     auto audio = material.say(QString::fromUtf8(p.text), voice, speed);
                     material.addNoise(audio, c, seed);

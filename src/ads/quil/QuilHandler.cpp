@@ -18,6 +18,8 @@ namespace tavrel {
 
 namespace {
 bool gIsPlaying = false;
+// Which request a 9 s drop belongs to: only the latest one's may let go.
+quint64 gRequestGeneration = 0;
 QString gLastAd;
 std::vector<QPointer<AdOverlay>> gOverlays;
 std::unique_ptr<QuilEnvironment> gEnvironment;
@@ -118,6 +120,7 @@ QuilEnvironment& QuilHandler::environment() {
 }
 
 void QuilHandler::finalizeClass() {
+    ++gRequestGeneration;  // the drops still pending belong to nobody now
     hideAdDialog();
     gEnvironment.reset();
 }
@@ -144,9 +147,14 @@ void QuilHandler::getAd(const QString& fetchingListDelay) {
         env.setAdRequested(true);
         env.requestAd(length);
     }
-    // Whatever happens to it, the request is let go of after 9 s.
+    // Whatever happens to it, the request is let go of after 9 s, unless a
+    // later one has been made by then: an earlier request's time running out
+    // must not take away the later one's advertisement while it plays.
     std::shared_ptr<QuilHandler> dropper = create();
-    env.schedule(kDropDelayMs, [dropper] { dropper->ADDropped(); });
+    const quint64 generation = ++gRequestGeneration;
+    env.schedule(kDropDelayMs, [dropper, generation] {
+        if (generation == gRequestGeneration) dropper->ADDropped();
+    });
 }
 
 void QuilHandler::ADDropped() {

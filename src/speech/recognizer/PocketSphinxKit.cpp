@@ -118,6 +118,7 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     env("TAVREL_ASR_REF_FLOOR", t.referenceFloor);
     env("TAVREL_ASR_SURE_FLOOR", t.sureFloor);
     env("TAVREL_ASR_SURE_CONF", t.sureConfidence);
+    env("TAVREL_ASR_ONE_WORD_FLOOR", t.oneWordSureFloor);
     env("TAVREL_ASR_LIFT_FLOOR", t.liftFloor);
     env("TAVREL_ASR_LIFT_CONF", t.liftConfidence);
     env("TAVREL_ASR_CONF_SCALE", t.confidenceScale);
@@ -979,6 +980,8 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
             top.confidence = std::max(top.confidence, float(t.liftConfidence));
         // Close enough to be asked about is not close enough to be acted on.
         unsure = d.referenceMargin < t.sureFloor && top.confidence < t.sureConfidence;
+        // A single word is sure only near the loop, its own score aside.
+        unsure = unsure || (top.numberOfWords == 1 && d.referenceMargin < t.oneWordSureFloor);
     }
     // The confidence curve is flat near its top, so a rival far behind could
     // otherwise sit within a hair of a sure best path: its confidence

@@ -61,6 +61,13 @@ struct PocketSphinxTuning {
     // comes to -9.1.
     double sureFloor = -9.2;
     double sureConfidence = 0.95;
+    // A best path of one word is taken at once only within this of the loop,
+    // whatever its own score: one short word is the least evidence a command
+    // comes with, and in noise one is heard as another ("next" as "yes",
+    // "help" as "no") at 0.93 to 0.99 of its own, with no rival in the
+    // lattice. The tuning set (with one-syllable commands) took none such
+    // within -4; commands are asked about instead.
+    double oneWordSureFloor = -4.0;
     // A best path within this of the loop is speech that the command may
     // well be, even when noise or an odd voice lowers its own score: its
     // confidence is at least liftConfidence, so it is asked about rather

@@ -334,6 +334,50 @@ TEST_F(AdsEndToEnd, AnAudioAdvertisementStopsOnAnInterruptionOrGoingToTheBackgro
     }
 }
 
+// Each request for an advertisement is let go of 9 s after it is made; when
+// an earlier one's time runs out while a later one's advertisement plays, the
+// later one plays on (its overlay stays, replies still wait for it) until its
+// own time runs out.
+TEST_F(AdsEndToEnd, AnEarlierRequestsDropLeavesALaterAdvertisementPlaying) {
+    // The drops are held here and run when the test says.
+    auto drops = std::make_shared<QList<std::function<void()>>>();
+    QuilEnvironment& env = QuilHandler::environment();
+    env.schedule = [schedule = env.schedule, drops](int delayMs, std::function<void()> work) {
+        if (delayMs == QuilHandler::kDropDelayMs)
+            drops->append(std::move(work));
+        else
+            schedule(delayMs, std::move(work));
+    };
+    const int ad = 7;
+    const auto tap = signInAndAskForAd(ad, false);  // plays to its end
+    ASSERT_TRUE(tap);
+    ASSERT_TRUE(driver->waitFor([&] { return !tap->statuses.isEmpty() && !QuilHandler::isAdPlaying(); }));
+    const qsizetype earlier = drops->size();
+    ASSERT_GE(earlier, 1);
+
+    // The headlines again, for the next advertisement, which keeps playing.
+    test::writeFile(folders.documentPath("QRB_counter.txt"), QByteArray::number(ad));
+    QRBService::initializeWithDelegate(std::weak_ptr<QRBDelegate>());
+    QRBService::initializeWithDelegate(tap);
+    sink->hold(true);
+    ASSERT_TRUE(driver->waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }));
+    ASSERT_TRUE(driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("go back")); }));
+    ASSERT_TRUE(driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("World")); }));
+    ASSERT_TRUE(driver->waitFor([&] { return sink->writerWaiting() && QuilHandler::isAdPlaying(); }));
+    ASSERT_GT(drops->size(), earlier);
+
+    for (qsizetype i = 0; i < earlier; ++i) (*drops)[i]();
+    EXPECT_TRUE(QuilHandler::isAdPlaying());
+    ASSERT_TRUE(NetHooks::adPlayback());
+    EXPECT_TRUE(NetHooks::adPlayback()->isAdPlaying());
+    EXPECT_FALSE(QuilHandler::theLastAd().isNull());
+
+    // Its own time running out lets it go.
+    for (qsizetype i = earlier; i < drops->size(); ++i) (*drops)[i]();
+    EXPECT_FALSE(QuilHandler::isAdPlaying());
+    sink->hold(false);
+}
+
 namespace {
 // Records each reply with whether an advertisement was still playing and
 // how long after `since` it came.

@@ -113,7 +113,9 @@ TEST_F(QuilFixture, LengthFromTheFetchingDelayAndTheConditions) {
     for (const auto& s : scheduled) EXPECT_EQ(s.first, 9000);
     gate.clear();
     runScheduled(9000);
-    EXPECT_EQ(gate, QList<bool>(7, false));
+    // Only the latest request's drop lets go (the earlier ones' would take a
+    // later advertisement away): the gate comes down once.
+    EXPECT_EQ(gate, QList<bool>{false});
 }
 
 TEST_F(QuilFixture, ProfileLookups) {

@@ -503,3 +503,51 @@ TEST(OutOfGrammar, RivalsLeftUnreadBehindTheLoopChangeNoResult) {
     EXPECT_GT(skipped, 0);
     EXPECT_GT(read, 0);
 }
+
+TEST(OneWord, AShortCommandHeardAsAnotherInNoiseIsAskedAboutAndOneHeardRightIsTaken) {
+    // One short word heard as another, with a high score of its own and no
+    // rival: in white noise at 10 dB "next" came out as "yes" (0.96), 7 to 8
+    // per frame behind the phone loop, and was acted on. It is now asked
+    // about ("did you mean"), while short commands heard right in the same
+    // noise are still taken at once.
+    struct Case {
+        const char* said;
+        int voice;
+        double snrDb;         // white noise under the speech
+        unsigned seed;        // the noise's
+        const char* heard;    // the value the recogniser makes of it
+        bool taken;           // at once; otherwise asked about
+    } cases[] = {
+        {"next", 1, 10, 3, "yes", false},
+        {"yes", 4, 20, 5, "yes", true}, {"no", 4, 20, 5, "no", true}, {"back", 36, 10, 3, "back", true},
+    };
+    for (const auto& c : cases) {
+        // eSpeak NG carries a little state from one phrase to the next: the
+        // phrase said once before itself sounds the same wherever the test runs.
+        speak(c.said, c.voice, 40);
+        auto audio = speak(c.said, c.voice, 40);
+        addNoise(audio, c.snrDb, c.seed);
+        RecordingRecognizer rec;
+        ASSERT_TRUE(rec.ok()) << qPrintable(rec.error());
+        ASSERT_TRUE(rec.addGrammar("commands", fixture("commands.gram")));
+        ASSERT_TRUE(rec.addGrammar("digits", fixture("digits.gram")));
+        ASSERT_TRUE(rec.activate());
+        const auto o = rec.recognize(audio);
+        ASSERT_FALSE(o.results.isEmpty()) << c.said << " by voice " << c.voice << " at " << c.snrDb << " dB";
+        const auto& top = o.results.first();
+        const std::string where = std::string(c.said) + " by voice " + std::to_string(c.voice) + " at " +
+                                  std::to_string(int(c.snrDb)) + " dB, heard " + top->result.toStdString() + " (" +
+                                  std::to_string(top->confidence) + ", " +
+                                  std::to_string(rec.kit().lastDiagnostics().referenceMargin) + " from the loop)";
+        EXPECT_EQ(top->semantic("value"), c.heard) << where;
+        if (c.taken) {
+            EXPECT_FALSE(o.competing) << where;
+            EXPECT_GE(top->confidence, 0.6f) << where;
+        } else {
+            // Asked about: unsure, but above the listening engine's 0.43,
+            // under which it would only be taken for noise.
+            EXPECT_TRUE(o.competing) << where;
+            EXPECT_GE(top->confidence, 0.43f) << where;
+        }
+    }
+}

@@ -396,6 +396,32 @@ protected:
 
     bool waitQuiet() { return test::waitFor([&] { return monitor.quietFor(1.5); }, kQuietMs); }
 
+    // Whether the assistant is left asking which command it heard ("Did you
+    // mean ...", "I didn't get that quite well. Say 1 for ..."): the last
+    // exchange it answered is such a question. Until it is answered it
+    // listens for nothing else.
+    bool asking() const {
+        const QList<Exchange> all = app.exchanges();
+        for (qsizetype i = all.size() - 1; i >= 0; --i) {
+            if (all[i].answered == QStringLiteral("-")) continue;
+            return all[i].answered.startsWith(QStringLiteral("\"Did you mean")) ||
+                   all[i].answered.startsWith(QStringLiteral("\"I didn't get that quite well"));
+        }
+        return false;
+    }
+
+    // With a looped speaker the assistant may take its own voice for a
+    // command it is unsure of and ask about it; a test that needs it to
+    // listen again cancels the question first.
+    void putAwayQuestion() {
+        for (int i = 0; i < 3 && asking(); ++i) {
+            const qsizetype before = app.exchanges().size();
+            say(QStringLiteral("cancel"));
+            test::waitFor([&] { return app.exchanges().size() > before; }, 20000);
+            waitQuiet();
+        }
+    }
+
     // The welcome, on the console and on the speaker; then quiet.
     bool welcomed() {
         if (!test::waitFor([&] { return !app.exchanges().isEmpty() || !app.running(); }, kStartMs)) {

@@ -246,11 +246,19 @@ TEST_F(LiveEchoPath, TheCancellerFindsWhereTheSpeakerComesBack) {
         kStartMs));
     ASSERT_TRUE(app.running());
     waitQuiet();
+    // Two readings. The assistant may take its own welcome for a command it
+    // asks about (the echo is not what this test measures): the question is
+    // put away and the reading asked for again.
     for (int i = 0; i < 2; ++i) {
-        const qsizetype before = app.exchanges().size();
-        ASSERT_TRUE(say(kReading));
-        ASSERT_TRUE(test::waitFor([&] { return !app.answerTo(kReading, before).isEmpty(); }, kAnswerMs));
-        waitQuiet();
+        bool answered = false;
+        for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
+            putAwayQuestion();
+            const qsizetype before = app.exchanges().size();
+            ASSERT_TRUE(say(kReading));
+            answered = test::waitFor([&] { return !app.answerTo(kReading, before).isEmpty(); }, kAnswerMs);
+            waitQuiet();
+        }
+        ASSERT_TRUE(answered);
     }
     static const QRegularExpression re(QStringLiteral("aec path: .* correlation (-?[0-9.]+)"));
     int estimates = 0, found = 0;
