@@ -12,6 +12,10 @@
 // overriding tearDownWorld() (calling the base first). quitApp() and
 // launchApp() end the application and start it again, as a second run of
 // the program would (what it keeps on disk is read again).
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
 #include <memory>
 
 #include "platform/audio/AudioManager.h"
@@ -22,6 +26,10 @@
 #include "support/SilentMicrophone.h"
 #include "ui/app/AppDriver.h"
 #include "ui/app/TavrelAppDelegate.h"
+#include "ui/app/TypedConsole.h"
+#include "ui/screens/IconGridViews.h"
+#include "ui/screens/TavrelNavigationController.h"
+#include "ui/screens/TavrelViewController.h"
 #include "ui/shell/Transcript.h"
 
 namespace tavrel::test {
@@ -46,6 +54,7 @@ protected:
     // The application takes the coordinator, the session and the advertising
     // library down with it.
     void tearDownWorld() override {
+        typedConsole.reset();
         quitApp();
         kit::setAnimationScale(1);
         setRecognizerKitFactory({});
@@ -74,6 +83,48 @@ protected:
         app.reset();
     }
 
+    // Signed in as demo, past the first-time tutorial, the skills on the
+    // dashboard.
+    void signInToTheDashboard() {
+        ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+        // The first time, the tutorial comes up over the dashboard.
+        driver->waitFor([&] { return driver->isTutorialShown() || tile(QStringLiteral("News")); });
+        ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
+        ASSERT_TRUE(driver->waitFor([&] { return tile(QStringLiteral("News")); }));
+    }
+    // The skills screens and the one on top (null before a sign-in).
+    TavrelNavigationController* nav() const { return driver ? driver->skillsNavigation() : nullptr; }
+    TavrelViewController* top() const { return nav() ? nav()->topViewController() : nullptr; }
+    // The shown toolbar button named `name` ("Help", "Tutorial"), or null.
+    QToolButton* toolbarButton(const QString& name) const {
+        if (!nav()) return nullptr;
+        for (QToolButton* b : nav()->toolbarButtons())
+            if (b->isVisible() && b->accessibleName() == name) return b;
+        return nullptr;
+    }
+    // The tile named `label` on the shown page of the grid on top (the
+    // dashboard's or a skill's), null when there is none.
+    TavrelIconLabelView* tile(const QString& label) const {
+        auto* grid = top() ? dynamic_cast<SpacedGridView*>(top()->mainView()) : nullptr;
+        if (!grid) return nullptr;
+        for (TavrelIconLabelView* t : grid->tilesOnPage(grid->currentPage()))
+            if (t->labelText() == label) return t;
+        return nullptr;
+    }
+
+    // The typed console of `tavrel --typed`, open beside the assistant and
+    // active, and a command typed into it as a person would.
+    void openTypedConsole() {
+        typedConsole = std::make_unique<TypedConsole>();
+        typedConsole->show();
+        QApplication::setActiveWindow(typedConsole.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(typedConsole.get()));
+    }
+    void typeInConsole(const QString& words) {
+        QTest::keyClicks(typedConsole->commandField(), words);
+        QTest::keyClick(typedConsole->commandField(), Qt::Key_Return);
+    }
+
     static AppOptions scriptedDevices() {
         AppOptions o;
         o.devices = SoundDevices{true, true};  // the scripted kits stand for the devices
@@ -86,6 +137,7 @@ protected:
     std::shared_ptr<FakeAudioSession> audio = std::make_shared<FakeAudioSession>();
     std::unique_ptr<TavrelAppDelegate> app;
     std::unique_ptr<AppDriver> driver;
+    std::unique_ptr<TypedConsole> typedConsole;
 };
 
 }  // namespace tavrel::test

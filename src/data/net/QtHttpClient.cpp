@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
 #include <QNetworkReply>
@@ -31,6 +32,18 @@ void releaseManagers() {
     const auto managers = std::exchange(liveManagers(), {});
     for (const auto& m : managers) delete m.data();
 }
+
+// The disk cache in the documents folder. A reply that comes back after
+// its folder was removed (the program's documents moved on, a test's folder
+// gone) is not kept: there is nowhere to keep it, and Qt would warn.
+class DocumentsDiskCache : public QNetworkDiskCache {
+public:
+    using QNetworkDiskCache::QNetworkDiskCache;
+    QIODevice* prepare(const QNetworkCacheMetaData& metaData) override {
+        if (!QFileInfo(cacheDirectory()).isDir()) return nullptr;
+        return QNetworkDiskCache::prepare(metaData);
+    }
+};
 
 class QtHttpFetch : public HttpFetch {
 public:
@@ -135,12 +148,24 @@ QNetworkAccessManager* QtHttpClient::manager() {
             liveManagers().removeAll(nullptr);
             liveManagers().append(manager_);
         }
-        auto* cache = new QNetworkDiskCache(manager_);
+        auto* cache = new DocumentsDiskCache(manager_);
         cache->setCacheDirectory(DeploymentSettings::documentsDir() + QStringLiteral("/HttpCache"));
         cache->setMaximumCacheSize(kCacheCapacity);
         manager_->setCache(cache);
     }
+    followDocumentsFolder();
     return manager_;
+}
+
+void QtHttpClient::followDocumentsFolder() {
+    auto* cache = qobject_cast<QNetworkDiskCache*>(manager_->cache());
+    if (!cache) return;
+    // The documents folder is read at every request, as everything else that
+    // lives there is: another one (a second run in one process) or the folder
+    // removed while running must not leave the cache writing into a folder
+    // that is gone (Qt then warns at every cacheable reply).
+    const QString dir = QDir::cleanPath(DeploymentSettings::documentsDir() + QStringLiteral("/HttpCache"));
+    if (QDir::cleanPath(cache->cacheDirectory()) != dir || !QFileInfo(dir).isDir()) cache->setCacheDirectory(dir);
 }
 
 void QtHttpClient::reloadTrust() {

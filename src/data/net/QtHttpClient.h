@@ -36,6 +36,10 @@ public:
     int transferTimeout() const { return transferTimeoutMs_; }
 
 private:
+    // Points the disk cache at the documents folder's HttpCache, made again
+    // when it was removed.
+    void followDocumentsFolder();
+
     QPointer<QNetworkAccessManager> manager_;
     QSslConfiguration ssl_;
     bool sslReady_ = false;

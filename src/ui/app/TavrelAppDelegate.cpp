@@ -194,6 +194,7 @@ void TavrelAppDelegate::uninstallServices() {
 void TavrelAppDelegate::applicationDidFinishLaunching() {
     if (launched_) return;
     launched_ = true;
+    SoundDevices::connectToSoundServer();
     window_ = makeWindow();
     installServices();
     // 1. The first message sets the coordinator up (voice, emotions, trackers).

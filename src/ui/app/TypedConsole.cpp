@@ -20,6 +20,13 @@ TypedConsole::TypedConsole(QWidget* parent)
     column->addWidget(new QLabel(QStringLiteral("Conversation"), this));
     column->addWidget(transcript_, 1);
     transcript_->setAccessibleName(QStringLiteral("Conversation"));
+    // A long answer wraps inside the window, and again when the window is
+    // resized, instead of running past its edge.
+    transcript_->setWordWrap(true);
+    transcript_->setTextElideMode(Qt::ElideNone);
+    transcript_->setResizeMode(QListView::Adjust);
+    transcript_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    transcript_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     command_->setObjectName(QStringLiteral("command"));
     command_->setAccessibleName(QStringLiteral("Say"));
     command_->setPlaceholderText(QStringLiteral("Type what you would say, then Enter"));

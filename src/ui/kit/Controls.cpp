@@ -1,6 +1,7 @@
 #include "ui/kit/Controls.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -427,17 +428,25 @@ void FittingPushButton::setFullText(const QString& text) {
     fit();
 }
 
+// A title's exact width, rounded up: a rounded-down width leaves the last
+// fraction of a point out and the title ends with "…" where it fits.
+int FittingPushButton::textWidth(const QString& text) const {
+    return int(std::ceil(QFontMetricsF(font()).horizontalAdvance(text)));
+}
+
 QSize FittingPushButton::sizeHint() const {
-    // As wide as the whole title needs, whatever part of it shows now.
+    // As wide as the whole title needs, whatever part of it shows now
+    // (QPushButton counts the shown part, in whole points).
     QSize s = QPushButton::sizeHint();
-    s.rwidth() += fontMetrics().horizontalAdvance(full_) - fontMetrics().horizontalAdvance(text());
+    if (full_.isEmpty()) return s;
+    s.rwidth() += textWidth(full_) - fontMetrics().size(Qt::TextShowMnemonic, text()).width();
     return s;
 }
 
 QSize FittingPushButton::minimumSizeHint() const {
     QSize s = sizeHint();
-    const int frame = s.width() - fontMetrics().horizontalAdvance(full_);
-    s.setWidth(std::min(s.width(), frame + fontMetrics().horizontalAdvance(QStringLiteral("Ab\u2026"))));
+    const int frame = s.width() - textWidth(full_);
+    s.setWidth(std::min(s.width(), frame + textWidth(QStringLiteral("Ab\u2026"))));
     return s;
 }
 

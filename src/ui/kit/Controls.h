@@ -196,6 +196,7 @@ protected:
 
 private:
     void fit();
+    int textWidth(const QString& text) const;
     QString full_;
 };
 

@@ -613,8 +613,20 @@ bool TavrelNavigationController::topViewIsHelpView() {
     return top && top->helpView() && top->currentView() == top->helpView();
 }
 
+// "go home" and "go back" said over the tutorial leave it as its Close
+// button does: home goes on to the dashboard, back ends on the screen it
+// covered.
 void TavrelNavigationController::titleTouch() {
+    if (isTutorialOnScreen()) tutorial_->close();
     if (TavrelViewController* top = topViewController()) top->titleTouch();
+}
+
+void TavrelNavigationController::popViewControllerAnimated(bool animated) {
+    if (isTutorialOnScreen()) {
+        tutorial_->close();
+        return;
+    }
+    popViewController(animated);
 }
 
 void TavrelNavigationController::showHelp() {

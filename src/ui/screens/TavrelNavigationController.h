@@ -119,7 +119,7 @@ public:
     bool topViewIsHelpView() override;
     void titleTouch() override;
     void showHelp() override;
-    void popViewControllerAnimated(bool animated) override { popViewController(animated); }
+    void popViewControllerAnimated(bool animated) override;
 
 signals:
     void topControllerChanged();

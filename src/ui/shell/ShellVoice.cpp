@@ -29,7 +29,28 @@ QString plain(const QString& text) { return SentenceGenerator::getPlainText(text
 
 }  // namespace
 
+namespace {
+QtMessageHandler besideTheConnection = nullptr;
+void withoutConnectionFailure(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    if (message.startsWith(QLatin1String("PulseAudioService: pa_context_connect() failed"))) return;
+    if (besideTheConnection) besideTheConnection(type, context, message);
+}
+}  // namespace
+
+void SoundDevices::connectToSoundServer() {
+    static bool connected = false;
+    if (connected) return;
+    connected = true;
+    // Qt connects on the first look at the devices, on this thread, and does
+    // not try again; the handler is in front for that call only.
+    besideTheConnection = qInstallMessageHandler(withoutConnectionFailure);
+    (void)QMediaDevices::audioOutputs();
+    qInstallMessageHandler(besideTheConnection);
+    besideTheConnection = nullptr;
+}
+
 SoundDevices SoundDevices::detect() {
+    connectToSoundServer();
     SoundDevices d;
     d.output = !QMediaDevices::audioOutputs().isEmpty();
     d.input = !QMediaDevices::audioInputs().isEmpty();

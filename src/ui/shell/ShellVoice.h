@@ -18,6 +18,11 @@ struct SoundDevices {
     bool output = false;
     bool input = false;
     static SoundDevices detect();
+    // Qt Multimedia's connection to the sound server, made once for the
+    // process, before anything else looks at the devices. With no server Qt
+    // would print its own "PulseAudioService: pa_context_connect() failed";
+    // the program says "no sound device" itself, so that line is left out.
+    static void connectToSoundServer();
 };
 
 // The synthesiser as the speaking engine sees it, with every sentence also

@@ -109,13 +109,14 @@ bool TavrelWindow::eventFilter(QObject* watched, QEvent* event) {
             touchSeen(state == QEventPoint::Pressed || state == QEventPoint::Released);
             break;
         }
+        // Typing in any of the application's windows is the user at work,
+        // the typed console's line (what they would say) included.
         case QEvent::KeyPress:
-            if (!static_cast<QKeyEvent*>(event)->text().isEmpty() && isEditable(qobject_cast<QWidget*>(watched)) &&
-                ownsTarget(watched))
+            if (!static_cast<QKeyEvent*>(event)->text().isEmpty() && isEditable(qobject_cast<QWidget*>(watched)))
                 keyPressed();
             break;
         case QEvent::InputMethod:
-            if (ownsTarget(watched)) keyPressed();
+            if (qobject_cast<QWidget*>(watched)) keyPressed();
             break;
         default:
             break;

@@ -11,8 +11,9 @@
 //
 // Every touch (a mouse press, drag or release, or a real touch event) sets
 // the assistant's navigation mode; only a touch that begins or ends counts
-// as activity and removes the lock screen. Typing counts as activity too but
-// does not remove a lock screen already shown.
+// as activity and removes the lock screen. Typing, in this window or another
+// of the application's (the typed console), counts as activity too but does
+// not remove a lock screen already shown.
 #include <QPointer>
 
 #include "ui/kit/Window.h"

@@ -59,12 +59,6 @@ TavrelAlert* promptOnScreen(int tag) {
     return nullptr;
 }
 
-QToolButton* toolbarButton(TavrelNavigationController* nav, const QString& name) {
-    for (QToolButton* b : nav->toolbarButtons())
-        if (b->isVisible() && b->accessibleName() == name) return b;
-    return nullptr;
-}
-
 }  // namespace
 
 TEST(AppWiring, EverySeamHoldsTheApplicationsOwnImplementation) {
@@ -187,7 +181,7 @@ TEST_F(AppEndToEnd, SignsInSpeaksADialogFollowsA401AndLogsOut) {
     EXPECT_EQ(grid->tilesOnPage(0).size(), 3);
 
     // "Ask" is the toolbar's ask-a-question item.
-    QToolButton* ask = toolbarButton(nav, "Ask a question");
+    QToolButton* ask = toolbarButton("Ask a question");
     ASSERT_TRUE(ask);
     QTest::mouseClick(ask, Qt::LeftButton);
     TavrelAlert* question = promptOnScreen(10100);
@@ -195,7 +189,7 @@ TEST_F(AppEndToEnd, SignsInSpeaksADialogFollowsA401AndLogsOut) {
     question->dismissWithClickedButtonIndex(question->cancelButtonIndex());
 
     // "Feedback" is the dashboard help's "Send Feedback" row.
-    QToolButton* help = toolbarButton(nav, "Help");
+    QToolButton* help = toolbarButton("Help");
     ASSERT_TRUE(help);
     QTest::mouseClick(help, Qt::LeftButton);
     auto* helpView = dynamic_cast<HelpView*>(dashboard->helpView());

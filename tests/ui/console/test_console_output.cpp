@@ -96,11 +96,9 @@ TEST_F(ConsoleOutput, AnOrdinaryRunSaysOnlyWhatAPersonNeedsAndNoMarkup) {
 
     const QString advertising = QStringLiteral("Advertising: the advertising service cannot be reached (%1").arg(adsHost);
     EXPECT_EQ(lines.filter(advertising).size(), 1) << qPrintable(joined(lines));
-    // With no sound server at all (as here), Qt Multimedia says so once itself.
-    const QString noSoundServer = QStringLiteral("PulseAudioService: pa_context_connect() failed");
-    const QStringList left =
-        unexpectedLines(QRegularExpression(QRegularExpression::escape(advertising) + QStringLiteral("|^") +
-                                           QRegularExpression::escape(noSoundServer) + QStringLiteral("$")));
+    // With no sound server at all (as here) Qt Multimedia says nothing of
+    // its own: the program's "no sound device" is the line for it.
+    const QStringList left = unexpectedLines(QRegularExpression(QRegularExpression::escape(advertising)));
     EXPECT_TRUE(left.isEmpty()) << "an ordinary run printed more than the advertising line:\n" << qPrintable(joined(left));
 }
 

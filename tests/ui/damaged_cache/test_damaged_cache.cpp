@@ -82,30 +82,7 @@ protected:
         ASSERT_TRUE(test::writeFile(cacheFile(kHelpPath), d.help));
     }
 
-    TavrelNavigationController* nav() const { return driver->skillsNavigation(); }
     DashboardViewController* dashboard() const { return nav()->dashBoardViewController(); }
-    SpacedGridView* grid() const { return dynamic_cast<SpacedGridView*>(dashboard()->mainView()); }
-    TavrelIconLabelView* tile(const QString& name) const {
-        SpacedGridView* g = grid();
-        if (!g) return nullptr;
-        for (TavrelIconLabelView* t : g->tilesOnPage(0))
-            if (t->labelText() == name) return t;
-        return nullptr;
-    }
-    QToolButton* toolbarButton(const QString& name) const {
-        for (QToolButton* b : nav()->toolbarButtons())
-            if (b->isVisible() && b->accessibleName() == name) return b;
-        return nullptr;
-    }
-
-    void signInToTheDashboard() {
-        ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
-        driver->waitFor([&] { return driver->isTutorialShown() || tile(QStringLiteral("News")); });
-        if (driver->isTutorialShown()) {
-            ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
-        }
-        ASSERT_TRUE(driver->waitFor([&] { return tile(QStringLiteral("News")); }));
-    }
 
     // Every dashboard icon is the server's picture, on screen and on disk.
     void expectTheServersIcons() {

@@ -40,8 +40,6 @@ protected:
         Dialog::setDelayScale(1);
     }
 
-    TavrelNavigationController* nav() const { return driver->skillsNavigation(); }
-    TavrelViewController* top() const { return nav()->topViewController(); }
     SoundControlView* bar() const { return nav()->soundControl(); }
     QWidget* hint() const { return bar()->micHintView(); }
     bool hintShown() const { return !hint()->isHidden() && kit::opacity(hint()) > 0.0; }
@@ -50,26 +48,11 @@ protected:
     static QRect inWindow(const QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); }
 
     SpacedGridView* grid() const { return top() ? dynamic_cast<SpacedGridView*>(top()->mainView()) : nullptr; }
-    TavrelIconLabelView* tile(const QString& label) const {
-        SpacedGridView* g = grid();
-        if (!g) return nullptr;
-        for (TavrelIconLabelView* t : g->tilesOnPage(g->currentPage()))
-            if (t->labelText() == label) return t;
-        return nullptr;
-    }
     FourViewListWithLoadMore* headlines() const {
         return top() ? dynamic_cast<FourViewListWithLoadMore*>(top()->mainView()) : nullptr;
     }
     HeaderBodyView* story() const { return top() ? dynamic_cast<HeaderBodyView*>(top()->mainView()) : nullptr; }
 
-    void signInToTheDashboard() {
-        ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
-        driver->waitFor([&] { return driver->isTutorialShown() || tile(QStringLiteral("News")); });
-        if (driver->isTutorialShown()) {
-            ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
-        }
-        ASSERT_TRUE(driver->waitFor([&] { return tile(QStringLiteral("News")); }));
-    }
     void openHeadlines() {
         QTest::mouseClick(tile(QStringLiteral("News")), Qt::LeftButton);
         ASSERT_TRUE(driver->waitFor([&] { return tile(QStringLiteral("World")); }));

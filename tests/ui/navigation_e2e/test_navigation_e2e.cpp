@@ -48,31 +48,17 @@ protected:
         registerPagerLayouts();
     }
 
-    // Signed in as demo, the first-time tutorial closed, the skills on the grid.
+    // On the dashboard, as the shared fixture leaves it, with listening back.
     void signInToTheDashboard() {
-        ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+        ASSERT_NO_FATAL_FAILURE(test::AppWorldTest::signInToTheDashboard());
         nav = driver->skillsNavigation();
-        ASSERT_TRUE(nav);
         dash = nav->dashBoardViewController();
-        ASSERT_TRUE(driver->waitFor([&] { return driver->isTutorialShown(); }));
-        ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
-        ASSERT_TRUE(driver->waitFor([&] { return !tiles().isEmpty(); }));
         ASSERT_TRUE(driver->waitFor([] { return holds() == 0; }));
     }
 
     static int holds() { return TavrelBrain::getNumberOfDisableListeningRequests(); }
     TavrelViewController* top() const { return nav->topViewController(); }
 
-    // The tiles of the grid on top (none when the top is no grid).
-    QList<TavrelIconLabelView*> tiles() const {
-        auto* grid = dynamic_cast<SpacedGridView*>(top()->mainView());
-        return grid ? grid->tilesOnPage(grid->currentPage()) : QList<TavrelIconLabelView*>();
-    }
-    TavrelIconLabelView* tile(const QString& label) const {
-        for (TavrelIconLabelView* t : tiles())
-            if (t->labelText() == label) return t;
-        return nullptr;
-    }
     // The rows of the list on top.
     QList<kit::TableViewCell*> rows() const {
         auto* list = dynamic_cast<TavrelTableView*>(top()->mainView());
@@ -245,25 +231,8 @@ TEST_F(NavigationWithAnUnservedSkill, ASkillThatCannotBeShownLeavesTheOthersWork
 
 namespace {
 
-// The typed console of `tavrel --typed`, open beside the assistant and active.
-class NavigationTyped : public NavigationWithAnUnservedSkill {
-protected:
-    void openConsole() {
-        console = std::make_unique<TypedConsole>();
-        console->show();
-        QApplication::setActiveWindow(console.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(console.get()));
-    }
-    void type(const QString& words) {
-        QTest::keyClicks(console->commandField(), words);
-        QTest::keyClick(console->commandField(), Qt::Key_Return);
-    }
-    void tearDownWorld() override {
-        console.reset();
-        NavigationWithAnUnservedSkill::tearDownWorld();
-    }
-    std::unique_ptr<TypedConsole> console;
-};
+// With the typed console of `tavrel --typed` (the shared fixture's).
+class NavigationTyped : public NavigationWithAnUnservedSkill {};
 
 // Children of `window` tagged `tag` and shown.
 int shownWithTag(QWidget* window, int tag) {
@@ -280,35 +249,35 @@ int shownWithTag(QWidget* window, int tag) {
 // window; so does a dialog raised while the terms alert is up.
 TEST_F(NavigationTyped, PanelsGoOverTheAssistantWhicheverWindowIsActive) {
     signInToTheDashboard();
-    openConsole();
+    openTypedConsole();
     QWidget* window = app->window();
     ASSERT_TRUE(driver->waitFor([] { return holds() == 0; }));
 
     // A typed command answered with a dialog ("Music" cannot be shown).
-    type("Music");
+    typeInConsole("Music");
     auto* alert = dynamic_cast<Dialog*>(TavrelBrain::getTheAlert());
     ASSERT_TRUE(driver->waitFor([&] { return alert && alert->isShown() && alert->title() == "Error"; }));
     EXPECT_EQ(alert->message(), "Tavrel cannot show this screen yet!");
     EXPECT_EQ(alert->panel()->parentWidget(), window);
-    EXPECT_EQ(shownWithTag(console.get(), 333), 0);
+    EXPECT_EQ(shownWithTag(typedConsole.get(), 333), 0);
     QTest::mouseClick(alert->button1(), Qt::LeftButton);
 
     // The question panel.
-    QApplication::setActiveWindow(console.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(console.get()));
+    QApplication::setActiveWindow(typedConsole.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(typedConsole.get()));
     auto* panel = dynamic_cast<OptionsView*>(TavrelBrain::presentOptionViewWithQuestion("1. Home\n2. Work", nullptr));
     ASSERT_TRUE(panel && panel->isShown());
     EXPECT_EQ(panel->panel()->parentWidget(), window);
     panel->hide();
 
     // An advertisement's overlay.
-    QApplication::setActiveWindow(console.get());
-    ASSERT_TRUE(QTest::qWaitForWindowActive(console.get()));
+    QApplication::setActiveWindow(typedConsole.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(typedConsole.get()));
     std::shared_ptr<QuilHandler> ads = app->advertising()->handler();
     ASSERT_TRUE(ads);
     ads->adReady(QString());  // an audio advertisement starts
     EXPECT_EQ(shownWithTag(window, 555), 1);
-    EXPECT_EQ(shownWithTag(console.get(), 555), 0);
+    EXPECT_EQ(shownWithTag(typedConsole.get(), 555), 0);
     ads->finishedWithStatus(0);
     EXPECT_EQ(shownWithTag(window, 555), 0);
 

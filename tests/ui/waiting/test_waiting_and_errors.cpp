@@ -87,27 +87,9 @@ protected:
         Dialog::setDelayScale(1);
     }
 
-    TavrelNavigationController* nav() { return driver->skillsNavigation(); }
     QWidget* window() { return app->window(); }
     LoginViewController* login() { return dynamic_cast<LoginViewController*>(app->loginController()); }
 
-    // Signed in as demo, past the tutorial, the skills on the dashboard.
-    void signInToTheDashboard() {
-        ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
-        // The first time, the tutorial comes up over the dashboard.
-        driver->waitFor([&] { return driver->isTutorialShown() || !skillTiles().isEmpty(); });
-        ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
-        ASSERT_TRUE(driver->waitFor([&] { return !skillTiles().isEmpty(); }));
-    }
-    QList<TavrelIconLabelView*> skillTiles() {
-        auto* grid = dynamic_cast<SpacedGridView*>(nav()->dashBoardViewController()->mainView());
-        return grid ? grid->tilesOnPage(0) : QList<TavrelIconLabelView*>{};
-    }
-    TavrelIconLabelView* tile(const QString& name) {
-        for (TavrelIconLabelView* t : skillTiles())
-            if (t->labelText() == name) return t;
-        return nullptr;
-    }
     // Opens a skill as a finger would, and waits for its first screen.
     void openSkill(const QString& name) {
         TavrelIconLabelView* t = tile(name);

@@ -1,0 +1,257 @@
+// The paths a new user walks in the whole application against the sample
+// server, with the typed console of `tavrel --typed` beside it: what the
+// console shows, what keeps the window awake, the ways out of the tutorial,
+// the bar's titles and what the program leaves on its console meanwhile.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <algorithm>
+#include <functional>
+#include <QDirIterator>
+#include <QFontMetrics>
+#include <QFontMetricsF>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+
+#include "core/Settings.h"
+#include "support/AppWorldTest.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/TableView.h"
+#include "ui/lists/ListRegistration.h"
+#include "ui/pagers/ItemPagers.h"
+#include "ui/shell/Transcript.h"
+#include "ui/screens/DashboardViewController.h"
+#include "ui/screens/TavrelNavigationController.h"
+#include "ui/screens/TavrelView.h"
+#include "ui/screens/TavrelViewController.h"
+#include "data/models/TavrelModel.h"
+#include "ui/screens/TutorialViewController.h"
+#include "ui/window/TavrelWindow.h"
+
+using namespace tavrel;
+
+namespace {
+
+// Files under `dir`, at any depth.
+int filesUnder(const QString& dir) {
+    int n = 0;
+    for (QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next()) ++n;
+    return n;
+}
+
+}  // namespace
+
+class UserWalk : public test::AppWorldTest {
+protected:
+    void beforeLaunch() override {
+        registerListLayouts();  // as main does
+        registerPagerLayouts();
+    }
+    TavrelWindow* window() const { return qobject_cast<TavrelWindow*>(app->window()); }
+    bool locked() const { return window()->lockedScreenView() && window()->lockedScreenView()->isShown(); }
+    // Whether every line of the console's conversation shows whole: inside
+    // the list's width and as tall as its text wrapped to that width.
+    void expectEveryLineWhole(const char* when) {
+        SCOPED_TRACE(when);
+        QListWidget* list = typedConsole->transcript();
+        const int width = list->viewport()->width();
+        const QFontMetrics metrics(list->font());
+        for (int i = 0; i < list->count(); ++i) {
+            const QString text = list->item(i)->text();
+            SCOPED_TRACE(text.toStdString());
+            const QRect shown = list->visualItemRect(list->item(i));
+            EXPECT_LE(shown.right(), list->viewport()->rect().right());
+            const QRect wrapped = metrics.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text);
+            EXPECT_GE(shown.height(), wrapped.height());
+        }
+        EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    }
+};
+
+// The conversation's long lines (the tutorial's reading, an answer) wrap
+// inside the console's window, at its first size and once made narrower.
+TEST_F(UserWalk, TheConsoleWrapsLongLinesInsideItsWindow) {
+    ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+    ASSERT_TRUE(driver->waitFor([&] { return driver->isTutorialShown(); }));
+    ASSERT_TRUE(driver->closeTutorial());
+    ASSERT_NO_FATAL_FAILURE(openTypedConsole());
+    typeInConsole(QStringLiteral("who are you"));
+    QListWidget* list = typedConsole->transcript();
+    ASSERT_TRUE(driver->waitFor([&] { return list->count() >= 2; }));
+
+    const struct {
+        const char* when;
+        int width;
+    } sizes[] = {{"as opened", 0}, {"made narrower", 220}};
+    for (const auto& size : sizes) {
+        if (size.width) typedConsole->resize(size.width, typedConsole->height());
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        // At least one line that one row of the window cannot hold.
+        bool longLine = false;
+        for (int i = 0; i < list->count(); ++i)
+            longLine = longLine ||
+                       QFontMetrics(list->font()).horizontalAdvance(list->item(i)->text()) > list->viewport()->width();
+        ASSERT_TRUE(longLine) << size.when;
+        expectEveryLineWhole(size.when);
+    }
+}
+
+// Typing in the console, as someone talking to the assistant, keeps the
+// window from locking; only a whole minute with nothing typed or touched
+// locks it.
+TEST_F(UserWalk, TypingInTheConsoleKeepsTheWindowAwake) {
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    ASSERT_NO_FATAL_FAILURE(openTypedConsole());
+    ASSERT_TRUE(window());
+    window()->checkIdle();  // the minute of the sign-in ends
+    ASSERT_FALSE(locked());
+    for (const char* words : {"what time is it", "what is the date", "who are you"}) {
+        SCOPED_TRACE(words);
+        typeInConsole(QString::fromLatin1(words));
+        window()->checkIdle();  // a minute later
+        EXPECT_FALSE(locked());
+    }
+    window()->checkIdle();  // a minute with nothing typed
+    EXPECT_TRUE(locked());
+}
+
+// "go back" and "go home" typed while the tutorial shows leave it: back to
+// the screen it covered, home to the dashboard; the tutorial comes up over
+// the dashboard at the first sign-in and from the help's toolbar.
+TEST_F(UserWalk, GoingBackOrHomeLeavesTheTutorial) {
+    ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+    ASSERT_TRUE(driver->waitFor([&] { return driver->isTutorialShown() && tile(QStringLiteral("News")); }));
+    ASSERT_NO_FATAL_FAILURE(openTypedConsole());
+    DashboardViewController* dashboard = nav()->dashBoardViewController();
+
+    const struct {
+        const char* words;
+        bool fromASkill;  // the tutorial opened over News, else over the dashboard
+        bool endsHome;
+    } cases[] = {
+        {"go back", false, true},
+        {"go home", false, true},
+        {"go back", true, false},
+        {"go home", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.words) + (c.fromASkill ? " over a skill" : " over the dashboard"));
+        if (!driver->isTutorialShown()) {
+            if (top() != dashboard) driver->say(QStringLiteral("go home"));  // from the dashboard's grid
+            ASSERT_TRUE(driver->waitFor([&] { return top() == dashboard && dashboard->isShowingMainView(); }));
+            if (c.fromASkill) {
+                ASSERT_TRUE(driver->waitFor([&] { return tile(QStringLiteral("News")); }));
+                QTest::mouseClick(tile(QStringLiteral("News")), Qt::LeftButton);
+                ASSERT_TRUE(driver->waitFor([&] { return tile(QStringLiteral("World")); }));
+            }
+            // Help's toolbar offers the tutorial again.
+            QToolButton* help = toolbarButton(QStringLiteral("Help"));
+            ASSERT_TRUE(help);
+            QTest::mouseClick(help, Qt::LeftButton);
+            QToolButton* tutorial = nullptr;
+            ASSERT_TRUE(driver->waitFor([&] { return (tutorial = toolbarButton(QStringLiteral("Tutorial"))) != nullptr; }));
+            QTest::mouseClick(tutorial, Qt::LeftButton);
+            ASSERT_TRUE(driver->waitFor([&] { return driver->isTutorialShown(); }));
+        }
+        TavrelViewController* covered = top();
+        ASSERT_EQ(covered == dashboard, !c.fromASkill);
+        typeInConsole(QString::fromLatin1(c.words));
+        EXPECT_TRUE(driver->waitFor([&] { return !driver->isTutorialShown(); }));
+        EXPECT_TRUE(driver->waitFor([&] { return top() == (c.endsHome ? dashboard : covered); }));
+        EXPECT_FALSE(nav()->tutorialVC()->isVisible());
+    }
+}
+
+// The server's cacheable files are kept in the documents folder the
+// program uses now, with no warning on the console: after the folder was
+// removed between two runs in one process, and in a second run with another
+// documents folder (as one test after another runs).
+TEST_F(UserWalk, TheDiskCacheFollowsTheDocumentsFolder) {
+    test::ConsoleCapture console;
+    QTemporaryDir other;
+    ASSERT_TRUE(other.isValid());
+    const QByteArray before = qgetenv("TAVREL_DOCUMENTS_DIR");
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } cases[] = {
+        {"the folder removed between two runs",
+         [] { ASSERT_TRUE(QDir(DeploymentSettings::documentsDir()).removeRecursively()); }},
+        {"another documents folder", [&] { qputenv("TAVREL_DOCUMENTS_DIR", other.path().toUtf8()); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+        quitApp();
+        ASSERT_NO_FATAL_FAILURE(c.change());
+        launchApp();
+        ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+        const QString cache = DeploymentSettings::documentsDir() + QStringLiteral("/HttpCache");
+        EXPECT_TRUE(driver->waitFor([&] { return filesUnder(cache) > 0; })) << cache.toStdString();
+        ASSERT_TRUE(driver->logOut()) << driver->lastError().toStdString();
+    }
+    qputenv("TAVREL_DOCUMENTS_DIR", before);
+    for (const QString& line : console.lines()) EXPECT_FALSE(line.contains(QStringLiteral("QNetworkDiskCache"))) << qPrintable(line);
+}
+
+// The bar's title and Back show whole where they fit, on each screen of a
+// walk through the skills: a title's last fraction of a point once left it
+// ending with "…" ("Plac…" in a bar with room to spare).
+TEST_F(UserWalk, TheBarShowsShortTitlesWhole) {
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    // Whole when the bar has room for it: the buttons' titles are short.
+    auto expectWhole = [&](const char* where) {
+        SCOPED_TRACE(where);
+        for (kit::FittingPushButton* b : {nav()->titleButton(), nav()->backButton()}) {
+            if (!b->isVisible()) continue;
+            const qreal need = QFontMetricsF(b->font()).horizontalAdvance(b->fullText());
+            ASSERT_LT(need, 150.0) << b->fullText().toStdString() << ": a title the bar may not hold";
+            EXPECT_EQ(b->text().toStdString(), b->fullText().toStdString()) << b->width() << " points for " << need;
+        }
+    };
+    const struct {
+        const char* skill;
+        const char* inside;  // a tile of the skill's grid to open next, or null for its list's first row
+    } walks[] = {{"News", "World"}, {"Places", nullptr}};
+    for (const auto& walk : walks) {
+        SCOPED_TRACE(walk.skill);
+        ASSERT_TRUE(driver->waitFor([&] { return top() == nav()->dashBoardViewController() && tile(QString::fromLatin1(walk.skill)); }));
+        QTest::mouseClick(tile(QString::fromLatin1(walk.skill)), Qt::LeftButton);
+        ASSERT_TRUE(driver->waitFor([&] { return top() != nav()->dashBoardViewController() && nav()->titleButton()->fullText() == QString::fromLatin1(walk.skill); }));
+        TavrelViewController* first = top();
+        if (walk.inside) {
+            ASSERT_TRUE(driver->waitFor([&] { return tile(QString::fromLatin1(walk.inside)); }));
+            expectWhole("the skill's grid");
+            QTest::mouseClick(tile(QString::fromLatin1(walk.inside)), Qt::LeftButton);
+        } else {
+            ASSERT_TRUE(driver->waitFor([&] { return first->model() && first->model()->getTavrelItemsCount() > 0; }));
+            expectWhole("the skill's list");
+            auto* list = first->mainView() ? first->mainView()->widget() : nullptr;
+            ASSERT_TRUE(list);
+            QList<kit::TableViewCell*> rows = list->findChildren<kit::TableViewCell*>();
+            rows.erase(std::remove_if(rows.begin(), rows.end(), [](QWidget* r) { return !r->isVisible(); }), rows.end());
+            ASSERT_FALSE(rows.isEmpty());
+            QTest::mouseClick(rows.first(), Qt::LeftButton);
+        }
+        ASSERT_TRUE(driver->waitFor([&] { return top() != first && nav()->backButton()->isVisible(); }));
+        ASSERT_TRUE(driver->waitFor([&] { return top()->model() && top()->model()->getTavrelItemsCount() > 0; }));
+        QCoreApplication::processEvents();
+        expectWhole("one step further");
+        EXPECT_EQ(nav()->backButton()->fullText(), QString::fromLatin1(walk.skill));
+        QTest::mouseClick(nav()->titleButton(), Qt::LeftButton);
+    }
+    // And the sample world's other titles, one after another in the bar's
+    // title as the screens give them (each one's width has its own fraction).
+    ASSERT_TRUE(driver->waitFor([&] { return top() == nav()->dashBoardViewController(); }));
+    const char* titles[] = {"Places", "My cities", "Technology", "Sports", "Science", "Music", "Jokes",
+                            "Lisbon", "Porto", "Add a city", "Comments", "Help", "Settings", "Places"};
+    for (const char* title : titles) {
+        nav()->titleButton()->setFullText(QString::fromLatin1(title));
+        QCoreApplication::processEvents();
+        expectWhole(title);
+    }
+}
