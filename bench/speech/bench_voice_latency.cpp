@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #include "brain/voice/testing/LiveVoiceChain.h"
 
@@ -53,6 +54,12 @@ const Phrase kPhrases[] = {
 const int kVoices[] = {1, 4, 36};  // Susan, Allison, Kate
 const int kSpeeds[] = {35, 50};
 
+double processCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
 double msBetween(SteadyTime from, SteadyTime to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
 }
@@ -78,9 +85,16 @@ void BM_EndOfSpeechToCoordinator(benchmark::State& state) {
             }
 
     std::vector<double> latencies;
+    // From the moment the audio that ended the speech arrived: the decision
+    // itself comes later when the kit is behind (decoding early, or a busy
+    // machine).
+    std::vector<double> fromAudio;
+    PocketSphinxKit::EarlyDecodes early;
+    double cpuStart = 0, cpuEnd = 0;
     double utterances = 0, right = 0, commands = 0, questions = 0, decodeMs = 0, otherMs = 0;
     for (auto _ : state) {
         latencies.clear();
+        fromAudio.clear();
         utterances = right = commands = questions = decodeMs = otherMs = 0;
         // The application's options: the wall clock and the main loop's timers.
         LiveVoiceChain chain(pace, VoiceControllerOptions());
@@ -88,6 +102,7 @@ void BM_EndOfSpeechToCoordinator(benchmark::State& state) {
             state.SkipWithError("the recogniser kit has no session");
             return;
         }
+        cpuStart = processCpuMs();
         for (size_t i = 0; i < audio.size(); ++i) {
             const Phrase& p = *phrases[i];
             // Each utterance starts afresh: the listening engine forgets
@@ -110,24 +125,36 @@ void BM_EndOfSpeechToCoordinator(benchmark::State& state) {
             if (first.speechEndDecidedAt == SteadyTime{}) continue;  // not from a live decision
             const double latency = msBetween(first.speechEndDecidedAt, first.receivedAt);
             latencies.push_back(latency);
+            fromAudio.push_back(latency + first.backlogMs / pace);
             decodeMs += first.decodeMs;
             otherMs += latency - first.decodeMs;
             if (verbose) std::fprintf(stderr, "  %.1f ms after the decision (decoding %.0f ms)\n", latency, first.decodeMs);
         }
+        cpuEnd = processCpuMs();
+        early = chain.kit->earlyDecodes();
     }
     std::sort(latencies.begin(), latencies.end());
+    std::sort(fromAudio.begin(), fromAudio.end());
     double sum = 0;
     for (double l : latencies) sum += l;
     const double n = double(std::max<size_t>(latencies.size(), 1));
     state.counters["latency_ms_mean"] = sum / n;
     state.counters["latency_ms_p95"] = percentile(latencies, 95);
     state.counters["latency_ms_max"] = latencies.empty() ? 0 : latencies.back();
+    state.counters["from_audio_ms_p95"] = percentile(fromAudio, 95);
+    state.counters["from_audio_ms_max"] = fromAudio.empty() ? 0 : fromAudio.back();
     state.counters["over_300ms"] = double(latencies.end() - std::upper_bound(latencies.begin(), latencies.end(), 300.0));
     // Where the time goes: the kit's decoding of the utterance, and the rest
     // (closing the live pass before it, the hand-over to the main thread and
     // the handling there after it).
     state.counters["decode_ms_mean"] = decodeMs / n;
     state.counters["besides_decode_ms_mean"] = otherMs / n;
+    // Utterances decoded while their end silence was still waited for, and
+    // of them the results handed on (the rest were decoded again at the end).
+    state.counters["early_decodes"] = early.made;
+    state.counters["early_results_used"] = early.used;
+    // The whole process's processor time over the run (synthesis done before).
+    state.counters["process_cpu_s"] = (cpuEnd - cpuStart) / 1000.0;
     state.counters["utterances"] = utterances;
     state.counters["commands"] = commands;
     state.counters["right"] = right;

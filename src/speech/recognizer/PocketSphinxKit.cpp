@@ -129,6 +129,9 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     double allRivals = t.rivalsBehindLoop ? 1 : 0;
     env("TAVREL_ASR_ALL_RIVALS", allRivals);
     t.rivalsBehindLoop = allRivals != 0;
+    double early = t.earlyDecode ? 1 : 0;
+    env("TAVREL_ASR_EARLY", early);
+    t.earlyDecode = early != 0;
     double fold = t.foldNetwork ? 1 : 0;
     env("TAVREL_ASR_FOLD", fold);
     t.foldNetwork = fold != 0;
@@ -283,6 +286,7 @@ void PocketSphinxKit::releaseDecoders() {
         if (c) cmd_ln_free_r(c);
     ps_ = refPs_ = nullptr;
     detector_.reset();
+    earlyDetector_.reset();
     detectorHeard_ = false;
     config_ = refConfig_ = nullptr;
 }
@@ -297,8 +301,13 @@ bool PocketSphinxKit::makeDetector() {
     o.prespeechFrames = 20;
     o.endSilenceMs = endSilenceMs_;
     detector_ = std::make_unique<SpeechDetector>(o);
+    earlyDetector_.reset();
+    if (t.earlyDecode && t.tailMs > 0 && t.tailMs < endSilenceMs_) {
+        o.endSilenceMs = t.tailMs;
+        earlyDetector_ = std::make_unique<SpeechDetector>(o);
+    }
     detectorHeard_ = false;
-    return detector_->ok();
+    return detector_->ok() && (!earlyDetector_ || earlyDetector_->ok());
 }
 
 bool PocketSphinxKit::addPhoneWords(ps_decoder_t* ps) {
@@ -594,6 +603,11 @@ int PocketSphinxKit::prepareROs(const QStringList& packageAndNames) {
     return searchFor(names, &error) ? Ok : fail(ErrGrammarCompile, error);
 }
 
+PocketSphinxKit::EarlyDecodes PocketSphinxKit::earlyDecodes() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return earlyDecodes_;
+}
+
 int PocketSphinxKit::searchesBuilt() const {
     std::lock_guard<std::recursive_mutex> g(decoderLock_);
     return searchesBuilt_;
@@ -779,27 +793,48 @@ PocketSphinxKit::Diagnostics PocketSphinxKit::lastDiagnostics() const {
     return diagnostics_;
 }
 
-bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t speechStart, Result* result) {
-    QElapsedTimer timer;
-    timer.start();
-    const double cpuStart = threadCpuMs();
-    std::lock_guard<std::recursive_mutex> g(decoderLock_);
-    *result = Result{};
-    result->signalToNoiseRatio = snrOf(whole);
+PocketSphinxKit::Stretch PocketSphinxKit::stretchOf(const std::vector<int16_t>& whole, size_t speechStart,
+                                                    size_t utteranceSamples) const {
     // Only the speech with a little quiet around it is decoded: the
     // long lead-in and the end silence cost time, and as part of the
     // cepstral mean they make the speech match worse.
     const PocketSphinxTuning t = tuning();
     const size_t lead = size_t(std::max(0, t.leadMs)) * kRate / 1000;
-    const auto [from, to] = decodeWindow(whole.size(), speechStart, size_t(endSilenceMs_) * kRate / 1000, lead,
-                                         size_t(std::max(0, t.tailMs)) * kRate / 1000);
+    auto [from, to] = decodeWindow(utteranceSamples, speechStart, size_t(endSilenceMs_) * kRate / 1000, lead,
+                                   size_t(std::max(0, t.tailMs)) * kRate / 1000);
+    Stretch s;
+    to = std::min(to, whole.size());
+    from = std::min(from, to);
     // Speech that began as listening started has less quiet before it than
     // the lead: the room's own quiet is put in front, so that the search's
     // per-frame score, which the confidence is read from, does not depend
-    // on how soon after listening started the user spoke.
-    const size_t missing = from == 0 && speechStart < lead ? lead - std::min(speechStart, whole.size()) : 0;
-    std::vector<int16_t> audio = missing > 0 ? roomTone(whole, missing) : std::vector<int16_t>();
-    audio.insert(audio.end(), whole.begin() + long(from), whole.begin() + long(to));
+    // on how soon after listening started the user spoke. It is taken from
+    // the stretch itself (to its decoded tail), not from the end silence
+    // after it, so the stretch can be decoded before that silence is over.
+    s.missing = from == 0 && speechStart < lead ? lead - std::min(speechStart, whole.size()) : 0;
+    s.audio = s.missing > 0 ? roomTone(std::vector<int16_t>(whole.begin(), whole.begin() + long(to)), s.missing)
+                            : std::vector<int16_t>();
+    s.audio.insert(s.audio.end(), whole.begin() + long(from), whole.begin() + long(to));
+    s.speechOffset = speechStart - std::min(speechStart, from) + s.missing;
+    return s;
+}
+
+bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t speechStart, Result* result) {
+    std::lock_guard<std::recursive_mutex> g(decoderLock_);
+    const bool ok = decodeStretch(stretchOf(whole, speechStart, whole.size()), result);
+    result->signalToNoiseRatio = snrOf(whole);
+    return ok;
+}
+
+bool PocketSphinxKit::decodeStretch(const Stretch& stretch, Result* result) {
+    QElapsedTimer timer;
+    timer.start();
+    const double cpuStart = threadCpuMs();
+    std::lock_guard<std::recursive_mutex> g(decoderLock_);
+    *result = Result{};
+    const PocketSphinxTuning t = tuning();
+    const std::vector<int16_t>& audio = stretch.audio;
+    const size_t missing = stretch.missing;
     Diagnostics d;
     QStringList words;
     QList<QPair<QString, int>> nbest;
@@ -852,7 +887,7 @@ bool PocketSphinxKit::finishUtterance(const std::vector<int16_t>& whole, size_t 
         // How the words fit, one by one, against the phone loop over the
         // same frames; and how much of the speech the best path leaves to
         // fillers.
-        const int speechFirst = int((speechStart - std::min(speechStart, from) + missing) / (kRate / 100));
+        const int speechFirst = int(stretch.speechOffset / (kRate / 100));
         const int speechLast = frames - int(std::min<size_t>(size_t(std::max(0, t.tailMs)) / 10, size_t(frames)));
         d.minWordMargin = 1e9;
         double wordMargin = 0;
@@ -1072,9 +1107,19 @@ void PocketSphinxKit::worker() {
     std::vector<int16_t> partFrame;
     size_t speechAt = 0;  // where the detector marked the start of speech in utterance
     bool uttActive = false, inSpeech = false;
+    // The utterance decoded while its end silence was waited for: the
+    // stretch it decoded and its result.
+    bool earlyInSpeech = false, earlyReady = false, earlyOk = false;
+    Stretch early;
+    Result earlyResult;
+    auto forgetEarly = [&] {
+        earlyInSpeech = earlyReady = earlyOk = false;
+        early = Stretch{};
+    };
     auto endRecognition = [&](int reason) {
         inSpeech = false;
         utterance.clear();
+        forgetEarly();
         AudioHooks hooks;
         {
             std::lock_guard<std::mutex> g(lock_);
@@ -1087,6 +1132,7 @@ void PocketSphinxKit::worker() {
         if (uttActive) {
             std::lock_guard<std::recursive_mutex> g(decoderLock_);
             detector_->endUtterance();
+            if (earlyDetector_) earlyDetector_->endUtterance();
         }
         uttActive = false;
     };
@@ -1102,10 +1148,14 @@ void PocketSphinxKit::worker() {
         }
         if (startRequested_.exchange(false)) {
             std::lock_guard<std::recursive_mutex> g(decoderLock_);
-            if (uttActive) detector_->endUtterance();
+            if (uttActive) {
+                detector_->endUtterance();
+                if (earlyDetector_) earlyDetector_->endUtterance();
+            }
             // While listening only the speech detector's verdict is used;
             // the utterance is decoded once it has ended.
             detector_->startUtterance();
+            if (earlyDetector_) earlyDetector_->startUtterance();
             if (!detectorHeard_) {
                 // A detector that has heard nothing yet takes the first
                 // quiet after it starts for speech, and a command that
@@ -1116,14 +1166,18 @@ void PocketSphinxKit::worker() {
                     std::lock_guard<std::mutex> lg(lock_);
                     addNoiseFloor(quiet.data(), quiet.size());
                 }
-                for (size_t pos = 0; pos < quiet.size(); pos += kRate / 100)
-                    detector_->feed(quiet.data() + pos, std::min<size_t>(kRate / 100, quiet.size() - pos));
+                for (size_t pos = 0; pos < quiet.size(); pos += kRate / 100) {
+                    const size_t n = std::min<size_t>(kRate / 100, quiet.size() - pos);
+                    detector_->feed(quiet.data() + pos, n);
+                    if (earlyDetector_) earlyDetector_->feed(quiet.data() + pos, n);
+                }
             }
             detectorHeard_ = true;
             uttActive = true;
             inSpeech = false;
             utterance.clear();
             partFrame.clear();
+            forgetEarly();
         }
         if (stopRequested_.exchange(false)) {
             if (state_.load() == StateRecognizing) endRecognition(ReasonStopped);
@@ -1136,12 +1190,14 @@ void PocketSphinxKit::worker() {
         chunk.resize(whole);
         if (chunk.empty()) continue;
         bool started = false, ended = false;
+        size_t heard = 0;  // of the chunk
         {
             std::lock_guard<std::recursive_mutex> g(decoderLock_);
             const size_t step = kRate / 100;
             for (size_t pos = 0; pos < chunk.size() && !ended; pos += step) {
                 const size_t n = std::min(step, chunk.size() - pos);
                 const bool now = detector_->feed(chunk.data() + pos, n);
+                heard = pos + n;
                 utterance.insert(utterance.end(), chunk.begin() + long(pos), chunk.begin() + long(pos + n));
                 if (now && !inSpeech) {
                     started = true;
@@ -1149,6 +1205,22 @@ void PocketSphinxKit::worker() {
                 }
                 if (!now && inSpeech) ended = true;
                 inSpeech = now;
+                // The shorter silence of the early detector has passed while
+                // the end is still waited for: the stretch to decode ends here
+                // if the silence holds, so it is decoded now.
+                const bool earlyNow = earlyDetector_ && earlyDetector_->feed(chunk.data() + pos, n);
+                if (earlyInSpeech && !earlyNow && inSpeech && !ended) {
+                    const size_t decidedAt =
+                        utterance.size() + size_t(endSilenceMs_ - tuning().tailMs) * kRate / 1000;
+                    early = stretchOf(utterance, speechAt, decidedAt);
+                    earlyOk = decodeStretch(early, &earlyResult);
+                    earlyReady = true;
+                    std::lock_guard<std::mutex> lg(lock_);
+                    ++earlyDecodes_.made;
+                }
+                if (qEnvironmentVariableIsSet("TAVREL_ASR_DEBUG") && (earlyNow != earlyInSpeech || now != (inSpeech && !ended)))
+                    std::fprintf(stderr, "asr: frame %zu real %d early %d\n", utterance.size() / 160, int(now), int(earlyNow));
+                earlyInSpeech = earlyNow;
                 // Endless "speech" (a steady noise the detector takes for a
                 // voice) is cut off rather than heard forever.
                 if (inSpeech && utterance.size() - speechAt > kMaxSpeech) ended = true;
@@ -1164,11 +1236,35 @@ void PocketSphinxKit::worker() {
         }
         if (!ended) continue;
         const auto decidedAt = std::chrono::steady_clock::now();
+        size_t backlog = chunk.size() - heard;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            backlog += audio_.size();
+        }
         Result r;
         std::vector<int16_t> audio;
         audio.swap(utterance);
-        const bool ok = finishUtterance(audio, speechAt, &r);
+        bool ok = false;
+        {
+            std::lock_guard<std::recursive_mutex> g(decoderLock_);
+            const Stretch stretch = stretchOf(audio, speechAt, audio.size());
+            // The early result stands only for exactly the audio it decoded.
+            const bool useEarly = earlyReady && stretch.missing == early.missing &&
+                                  stretch.speechOffset == early.speechOffset && stretch.audio == early.audio;
+            if (useEarly) {
+                r = earlyResult;
+                ok = earlyOk;
+                r.wallTimeMs = double(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - decidedAt).count());
+                std::lock_guard<std::mutex> lg(lock_);
+                ++earlyDecodes_.used;
+            } else {
+                ok = decodeStretch(stretch, &r);
+            }
+            r.signalToNoiseRatio = snrOf(audio);
+        }
+        forgetEarly();
         r.speechEndDecidedAt = decidedAt;
+        r.decisionBacklogMs = double(backlog) * 1000.0 / kRate;
         {
             std::lock_guard<std::mutex> g(lock_);
             result_ = r;

@@ -87,6 +87,12 @@ struct PocketSphinxTuning {
     // builds its search and searches at half the cost, but its best path
     // takes bare digits for short commands more often in noise.
     bool foldNetwork = false;
+    // While the end silence is still being waited for, the utterance is
+    // decoded as soon as tailMs of it have passed (TAVREL_ASR_EARLY=0: not):
+    // the stretch decoded ends there anyway, so when the silence holds, the
+    // result is ready as the end is decided. When speech goes on, that
+    // decoding is dropped and the utterance decoded again at its end.
+    bool earlyDecode = true;
     double vadThreshold = 3.0;      // the speech detector's speech-to-noise threshold
     int vadStartFrames = 10;        // frames above it that start speech
 };
@@ -129,6 +135,13 @@ public:
     // How many searches were built since the instance was made (a set used
     // again is not rebuilt).
     int searchesBuilt() const;
+    // Utterances decoded while their end silence was still being waited
+    // for, and how many of those results were handed on (the others were
+    // dropped because the speech went on).
+    struct EarlyDecodes {
+        int made = 0, used = 0;
+    };
+    EarlyDecodes earlyDecodes() const;
     int stop() override;
     int getState(int* state) override;
     int getResult(asrkit::Result* result) override;
@@ -210,6 +223,16 @@ private:
     void sendEvent(int event, int reason);
     void sendAudioEvent(int audioEvent);
     bool finishUtterance(const std::vector<int16_t>& audio, size_t speechStart, asrkit::Result* result);
+    // The audio an utterance is decoded from.
+    struct Stretch {
+        std::vector<int16_t> audio;
+        size_t missing = 0;       // room tone put in front (samples)
+        size_t speechOffset = 0;  // where the detected speech starts in audio
+    };
+    // The stretch of the utterance whole[0, utteranceSamples) as its end is
+    // decided; whole may hold less (it must hold the stretch).
+    Stretch stretchOf(const std::vector<int16_t>& whole, size_t speechStart, size_t utteranceSamples) const;
+    bool decodeStretch(const Stretch& stretch, asrkit::Result* result);
     struct Segment {
         int first = 0, last = 0;  // frames
         int acoustic = 0;
@@ -227,6 +250,10 @@ private:
     ps_decoder_s* ps_ = nullptr;     // the grammar search
     cmd_ln_s* config_ = nullptr;
     std::unique_ptr<SpeechDetector> detector_;  // on the incoming audio
+    // The same detector with the decoded tail for its end silence: where it
+    // ends speech, the decoded stretch ends if the silence holds.
+    std::unique_ptr<SpeechDetector> earlyDetector_;
+    EarlyDecodes earlyDecodes_;  // under lock_
     ps_decoder_s* refPs_ = nullptr;  // the phone loop beside the grammar search
     cmd_ln_s* refConfig_ = nullptr;
     bool session_ = false;

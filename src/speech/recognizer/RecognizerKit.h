@@ -85,6 +85,9 @@ struct Result {
     // When live recognition judged the speech over (the end silence complete),
     // before decoding; unset for recordings. Lets callers time what follows.
     std::chrono::steady_clock::time_point speechEndDecidedAt{};
+    // Audio that had already arrived, unheard, when the end was decided (ms
+    // of audio): the decision came that much after the audio that made it.
+    double decisionBacklogMs = 0;
     float signalToNoiseRatio = 0;
     QString roNameAndRule;
     int rejectionAdvice = AdviceAccept;

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <algorithm>
 #include <atomic>
 #include <random>
 
@@ -550,4 +551,97 @@ TEST(OneWord, AShortCommandHeardAsAnotherInNoiseIsAskedAboutAndOneHeardRightIsTa
             EXPECT_GE(top->confidence, 0.43f) << where;
         }
     }
+}
+
+// Also after the tests above, for the same reason.
+struct EarlyDecode : Live {
+    void SetUp() override {}  // started with the tuning each pass sets
+};
+
+TEST_F(EarlyDecode, TheUtteranceDecodedWhileTheEndSilenceRunsGivesTheResultDecodedAtTheEnd) {
+    // The live path decodes an utterance as soon as the part of the end
+    // silence that is decoded has passed, and hands that result on when the
+    // end is decided. Said plainly, in noise, and with a
+    // pause longer than that part but shorter than the end silence (the
+    // early decoding is dropped and the whole utterance decoded at its end),
+    // every result is the one decoding at the end gives.
+    // Each recogniser hears its utterance from the first sample, so the two
+    // passes decode exactly the same audio.
+    struct Case {
+        const char* said;
+        int voice;
+        double snrDb;          // white noise under the speech; 0: clean
+        const char* thenSaid;  // after a pause of about half a second
+    } cases[] = {
+        {"my options", 4, 0, nullptr}, {"call tavrel", 1, 0, nullptr}, {"go home", 36, 20, nullptr},
+        {"next", 36, 0, nullptr},      {"help", 1, 10, nullptr},       {"my", 4, 0, "options"},
+    };
+    // The speech alone, without the synthesiser's quiet around it.
+    auto trimmed = [](std::vector<int16_t> a) {
+        auto loud = [](int16_t s) { return std::abs(int(s)) > 200; };
+        const auto first = std::find_if(a.begin(), a.end(), loud);
+        const auto last = std::find_if(a.rbegin(), a.rend(), loud).base();
+        return first < last ? std::vector<int16_t>(first, last) : a;
+    };
+    std::vector<std::vector<int16_t>> audio;
+    for (const auto& c : cases) {
+        std::vector<int16_t> a(16000 / 2, 0);  // listening starts a moment before the user speaks
+        const auto speech = trimmed(speak(c.said, c.voice, 40));
+        a.insert(a.end(), speech.begin(), speech.end());
+        if (c.thenSaid) {
+            a.insert(a.end(), size_t(16000 / 2), 0);
+            const auto more = trimmed(speak(c.thenSaid, c.voice, 40));
+            a.insert(a.end(), more.begin(), more.end());
+        }
+        a.insert(a.end(), size_t(16000 * 3 / 2), 0);  // past the end silence
+        if (c.snrDb > 0) addNoise(a, c.snrDb, 5);
+        audio.push_back(std::move(a));
+    }
+    auto describe = [](const RecognitionResultList& l, const char* how) {
+        QStringList out{QString::fromLatin1(how)};
+        for (const auto& r : l) out << QStringLiteral("%1 %2").arg(r->result).arg(double(r->confidence), 0, 'f', 4);
+        return out.join(QStringLiteral(" | ")).toStdString();
+    };
+    const PocketSphinxTuning saved = PocketSphinxKit::tuning();
+    std::vector<std::string> heard[2];
+    PocketSphinxKit::EarlyDecodes counts[2];
+    std::vector<PocketSphinxKit::EarlyDecodes> perCase;
+    for (int earlyOn = 0; earlyOn < 2; ++earlyOn) {
+        PocketSphinxTuning t = saved;
+        t.earlyDecode = earlyOn == 1;
+        PocketSphinxKit::setTuning(t);
+        for (size_t i = 0; i < audio.size(); ++i) {
+            listener = Listener{};
+            micOpen = false;
+            start();
+            mic->queue(audio[i]);
+            micOpen = true;
+            ASSERT_TRUE(waitFor([&] { return listener.outcomes() > 0; }, 60000)) << cases[i].said;
+            if (!listener.results.isEmpty()) heard[earlyOn].push_back(describe(listener.results, "sure"));
+            else if (!listener.uncertain.isEmpty()) heard[earlyOn].push_back(describe(listener.uncertain, "unsure"));
+            else heard[earlyOn].push_back("nothing");
+            const auto n = kit->earlyDecodes();
+            if (earlyOn == 1) perCase.push_back(n);
+            counts[earlyOn].made += n.made;
+            counts[earlyOn].used += n.used;
+            TearDown();
+        }
+    }
+    PocketSphinxKit::setTuning(saved);
+    ASSERT_EQ(heard[0].size(), audio.size());
+    ASSERT_EQ(heard[1].size(), audio.size());
+    for (size_t i = 0; i < audio.size(); ++i) {
+        EXPECT_EQ(heard[0][i], heard[1][i]) << cases[i].said;
+        if (cases[i].thenSaid) {
+            // Decoded early at the pause, dropped as the speech went on.
+            EXPECT_GE(perCase[i].made, 2) << cases[i].said;
+            EXPECT_LE(perCase[i].used, 1) << cases[i].said;
+            EXPECT_GT(perCase[i].made, perCase[i].used) << cases[i].said;
+        } else {
+            // Decoded once, early, and that result handed on.
+            EXPECT_EQ(perCase[i].made, 1) << cases[i].said;
+            EXPECT_EQ(perCase[i].used, 1) << cases[i].said;
+        }
+    }
+    EXPECT_EQ(counts[0].made, 0);
 }

@@ -118,6 +118,7 @@ public:
         SteadyTime receivedAt;
         SteadyTime speechEndDecidedAt;
         double decodeMs = 0;  // from the end-of-speech decision to the kit's result
+        double backlogMs = 0;  // audio already arrived, unheard, at the decision (ms of audio)
     };
     struct Turn {
         bool finished = false;  // the recogniser ended its turn in time
@@ -176,7 +177,7 @@ public:
             // The kit keeps this utterance's result until its next one ends.
             asrkit::Result r;
             kit->getResult(&r);
-            received_.push_back({command, at, r.speechEndDecidedAt, r.wallTimeMs});
+            received_.push_back({command, at, r.speechEndDecidedAt, r.wallTimeMs, r.decisionBacklogMs});
         };
         vic = std::make_unique<VoiceInteractionController>(&brain, &audio, nullptr, std::move(asr), options_);
         vic->respondToSignal(VoiceSignalMicOn);
