@@ -100,8 +100,27 @@ void EchoCanceller::destroy() {
     echo_ = nullptr;
 }
 
+EchoTuning EchoTuning::fromEnvironment() {
+    EchoTuning t;
+    const QByteArray engine = qgetenv("TAVREL_AEC_ENGINE").trimmed().toLower();
+    if (engine == "webrtc")
+        t.engine = Engine::WebRtc;
+    else if (engine == "speex")
+        t.engine = Engine::Speex;
+    else if (!engine.isEmpty())
+        std::fprintf(stderr, "TAVREL_AEC_ENGINE is \"%s\", not speex or webrtc; the default is used\n", engine.left(40).constData());
+    bool ok = false;
+    const int level = qEnvironmentVariableIntValue("TAVREL_AEC_WEBRTC_SUPPRESSION", &ok);
+    if (ok) t.webrtcSuppression = std::clamp(level, 0, 2);
+    const double margin = qgetenv("TAVREL_AEC_GATE_MARGIN").toDouble(&ok);
+    if (ok) t.gateMarginDb = std::clamp(margin, 0.0, 40.0);
+    const double took = qgetenv("TAVREL_AEC_ECHO_IF_TOOK").toDouble(&ok);
+    if (ok) t.echoIfFilterTookDb = std::clamp(took, 0.0, 60.0);
+    return t;
+}
+
 EchoCanceller& EchoCanceller::shared() {
-    static EchoCanceller instance;
+    static EchoCanceller instance(EchoTuning::fromEnvironment());
     return instance;
 }
 
@@ -324,7 +343,8 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         // towards the measured median as the assistant speaks.
         prior_ *= std::pow(10.0, -tuning_.learnDbPerSecond / 10.0 / 100.0);
         const double expected = std::max(median(ratios_), prior_) * refE;
-        const bool user = outE > expected * std::pow(10.0, tuning_.gateMarginDb / 10.0);
+        const bool taken = tuning_.echoIfFilterTookDb > 0 && outE * std::pow(10.0, tuning_.echoIfFilterTookDb / 10.0) < micE;
+        const bool user = outE > expected * std::pow(10.0, tuning_.gateMarginDb / 10.0) && !taken;
         if (user) hangover_ = tuning_.hangoverMs / 10;
         else if (hangover_ > 0) --hangover_;
         // Residue is brought down to the background level, never below it,

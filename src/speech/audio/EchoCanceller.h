@@ -34,10 +34,21 @@ struct EchoTuning {
     double gateDepthDb = 50.0;     // most the gate takes away
     double learnDbPerSecond = 8.0;  // how fast the first cautious guess of the residue gives way
     int hangoverMs = 150;          // the gate stays open this long after the user's last loud frame
+    // A frame the filter took more than this off counts as echo however
+    // loud it is: the user's voice is not in the reference, so a frame
+    // holding it comes out nearly as it went in. Meant for residue left by
+    // an echo whose delay drifts (a sound server's loopback); off (0) by
+    // default, as on the live loopback rig it answered no more commands.
+    double echoIfFilterTookDb = 0.0;
     // Finds where the speaker really comes back in the microphone and holds
     // the reference back to match; a microphone the speaker does not reach
     // (a headset) is then passed on untouched.
     bool findPath = true;
+
+    // The defaults with what tuning runs set: TAVREL_AEC_ENGINE (speex or
+    // webrtc), TAVREL_AEC_WEBRTC_SUPPRESSION (0 to 2), TAVREL_AEC_GATE_MARGIN
+    // and TAVREL_AEC_ECHO_IF_TOOK (dB).
+    static EchoTuning fromEnvironment();
 };
 
 // Where a device's stream stands in time, from the moments its samples were

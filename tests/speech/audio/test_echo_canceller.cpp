@@ -271,3 +271,50 @@ TEST(EchoCanceller, TheReferenceFollowsTheDevicesClocksNotTheirSampleCounts) {
         }
     }
 }
+
+// Tuning runs on the live rig choose the canceller and its gate through the
+// environment; what is not set, or not understood, stays as it is by default.
+TEST(EchoCanceller, TuningRunsSetTheCancellerThroughTheEnvironment) {
+    const EchoTuning defaults;
+    const struct {
+        const char* engine;
+        const char* suppression;
+        const char* margin;
+        const char* took;
+        EchoTuning::Engine wantEngine;
+        int wantSuppression;
+        double wantMargin;
+        double wantTook;
+    } cases[] = {
+        {nullptr, nullptr, nullptr, nullptr, defaults.engine, defaults.webrtcSuppression, defaults.gateMarginDb, defaults.echoIfFilterTookDb},
+        {"webrtc", "0", nullptr, nullptr, EchoTuning::Engine::WebRtc, 0, defaults.gateMarginDb, defaults.echoIfFilterTookDb},
+        {" WebRTC ", "7", "12", "6", EchoTuning::Engine::WebRtc, 2, 12.0, 6.0},
+        {"speex", "-1", "-3", "90", EchoTuning::Engine::Speex, 0, 0.0, 60.0},
+        {"bogus", "high", "loud", "x", defaults.engine, defaults.webrtcSuppression, defaults.gateMarginDb, defaults.echoIfFilterTookDb},
+    };
+    const char* names[] = {"TAVREL_AEC_ENGINE", "TAVREL_AEC_WEBRTC_SUPPRESSION", "TAVREL_AEC_GATE_MARGIN", "TAVREL_AEC_ECHO_IF_TOOK"};
+    for (const auto& c : cases) {
+        const char* values[] = {c.engine, c.suppression, c.margin, c.took};
+        for (int i = 0; i < 4; ++i) {
+            if (values[i])
+                qputenv(names[i], values[i]);
+            else
+                qunsetenv(names[i]);
+        }
+        SCOPED_TRACE(c.engine ? c.engine : "nothing set");
+        const EchoTuning t = EchoTuning::fromEnvironment();
+        EXPECT_EQ(t.engine, c.wantEngine);
+        EXPECT_EQ(t.webrtcSuppression, c.wantSuppression);
+        EXPECT_DOUBLE_EQ(t.gateMarginDb, c.wantMargin);
+        EXPECT_DOUBLE_EQ(t.echoIfFilterTookDb, c.wantTook);
+        // What is not tuned stays as it is by default.
+        EXPECT_EQ(t.tailMs, defaults.tailMs);
+        EXPECT_EQ(t.findPath, defaults.findPath);
+        // The canceller chosen is built and cleans a frame.
+        EchoCanceller aec(t);
+        std::vector<int16_t> mic(320, 100), ref(320, 3000);
+        aec.playback(ref.data(), ref.size(), EchoCanceller::kRate);
+        aec.process(mic.data(), mic.size());
+    }
+    for (const char* n : names) qunsetenv(n);
+}

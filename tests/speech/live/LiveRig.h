@@ -137,14 +137,17 @@ public:
     // speaker plays comes back into the microphone `latencyMs` later, at
     // `volumePercent` of its level (PulseAudio's volume scale). Answers
     // whether the loop runs.
+    // TAVREL_LIVE_LOOP_ARGS adds the module's arguments of a tuning run
+    // (adjust_time=0: the loop's rate is not adjusted, so its delay holds
+    // still as a real laptop's does).
     bool loopSpeakerIntoMicrophone(int latencyMs, int volumePercent) {
         QString out;
-        if (!runTool(QStringLiteral("pactl"),
-                     {QStringLiteral("load-module"), QStringLiteral("module-loopback"),
-                      QStringLiteral("source=%1.monitor").arg(kSpeaker), QStringLiteral("sink=%1").arg(kMicFeed),
-                      QStringLiteral("latency_msec=%1").arg(latencyMs), QStringLiteral("source_dont_move=true"),
-                      QStringLiteral("sink_dont_move=true")},
-                     env, &out))
+        QStringList args = {QStringLiteral("load-module"), QStringLiteral("module-loopback"),
+                            QStringLiteral("source=%1.monitor").arg(kSpeaker), QStringLiteral("sink=%1").arg(kMicFeed),
+                            QStringLiteral("latency_msec=%1").arg(latencyMs), QStringLiteral("source_dont_move=true"),
+                            QStringLiteral("sink_dont_move=true")};
+        args += qEnvironmentVariable("TAVREL_LIVE_LOOP_ARGS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (!runTool(QStringLiteral("pactl"), args, env, &out))
             return fail(QStringLiteral("the loopback could not be loaded: %1").arg(out));
         // The loopback's stream into the microphone is the one sink input
         // not of a client.

@@ -80,6 +80,14 @@ std::vector<std::pair<QString, Tally>>& table() {
 
 bool fullTable() { return qEnvironmentVariableIntValue("TAVREL_LIVE_TABLE") == 1; }
 
+// The readings with nobody talking; TAVREL_LIVE_READINGS=N reads longer
+// (50: about five minutes of the assistant's voice in all).
+int readingsAlone() {
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("TAVREL_LIVE_READINGS", &ok);
+    return ok && n >= 0 ? n : fullTable() ? 12 : 3;
+}
+
 }  // namespace
 
 class LiveTalkOver : public LiveWorld, public ::testing::WithParamInterface<Condition> {
@@ -183,7 +191,7 @@ TEST_P(LiveTalkOver, CommandsSaidOverTheAssistantAreAnsweredAndItsOwnVoiceIsNot)
     if (c.serverCanceller) {
         EXPECT_TRUE(app.saidLine(QStringLiteral("the sound server's echo canceller is used (%1.echo-cancel)").arg(kMic)));
     }
-    for (int i = 0; i < (fullTable() ? 12 : 3); ++i) readingAlone(&t);
+    for (int i = 0; i < readingsAlone(); ++i) readingAlone(&t);
     t.readingSeconds = monitor.voicedSince(0);
     std::printf("%s: %d of %d answered over the assistant; %d taken that nobody said, over %.0f s of its voice; %s\n", c.name,
                 t.answered, t.said, t.notSaid, t.readingSeconds, qPrintable(t.notes.join(QStringLiteral("; "))));
