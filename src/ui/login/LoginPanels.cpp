@@ -142,7 +142,6 @@ FormField* TavrelLoginUIImageView::makeFieldForAttribute(QWidget* content, const
         field->setFieldID(attribute->attributeID());
     } else {
         // Without a definition the field still has a key in its form.
-        logWarning("TavrelLoginUIImageView", QStringLiteral("no attribute for the field %1").arg(fallbackID));
         field->setFieldID(fallbackID);
     }
     return field;
@@ -150,7 +149,12 @@ FormField* TavrelLoginUIImageView::makeFieldForAttribute(QWidget* content, const
 
 FormField* TavrelLoginUIImageView::makeField(QWidget* content, const QRectF& frame, const QString& label,
                                              int controlType, const QString& fieldKey, FormFieldDelegate* delegate) {
-    return makeFieldForAttribute(content, frame, label, controlType, getAttributeForId(fieldKey), fieldKey, delegate);
+    const AttributePtr attribute = getAttributeForId(fieldKey);
+    // Only a field the server's structure should define is worth a word when
+    // it does not (the captcha's answer has no definition, on purpose).
+    if (!attribute)
+        logWarning("TavrelLoginUIImageView", QStringLiteral("no attribute for the field %1").arg(fieldKey));
+    return makeFieldForAttribute(content, frame, label, controlType, attribute, fieldKey, delegate);
 }
 
 void TavrelLoginUIImageView::paintEvent(QPaintEvent*) {

@@ -475,6 +475,7 @@ TEST_F(AppPaths, ASkillSwitchedOnAndOffInThePanelIsSavedAndShown) {
 // A registration or a reset the server refuses: its message is shown and the
 // panel stays as the user left it, still waiting for them.
 TEST_F(AppPaths, ARefusedRegistrationAndARefusedResetShowTheServersWordAndStay) {
+    const test::ConsoleCapture console;
     auto* login = dynamic_cast<LoginViewController*>(app->loginController());
     ASSERT_TRUE(login);
     ASSERT_TRUE(driver->waitFor([&] { return login->currentPanel() == login->loginView(); }));
@@ -532,6 +533,10 @@ TEST_F(AppPaths, ARefusedRegistrationAndARefusedResetShowTheServersWordAndStay) 
     EXPECT_TRUE(driver->waitFor([&] { return holds() == 1; })) << holds();
     forget->cancelBtn()->click();
     EXPECT_EQ(login->currentPanel(), login->loginView());
+    // Both captchas' answer fields have no definition of the server's, on
+    // purpose: nothing on the console says otherwise.
+    for (const QString& line : console.lines())
+        EXPECT_FALSE(line.contains(QStringLiteral("no attribute for the field"))) << line.toStdString();
 }
 
 // ---------------------------------------------------------------- server announcements
