@@ -1,5 +1,7 @@
 #include "ui/dialog/UIDialogView.h"
 
+#include <cmath>
+
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMouseEvent>
@@ -15,6 +17,26 @@
 namespace tavrel {
 
 namespace geo = dialoggeometry;
+
+namespace {
+// The title in at most two lines of `room`: one too long for a line breaks
+// between words, and only what two lines cannot hold ends in "…".
+QString titleInTwoLines(const QString& title, const QFontMetricsF& m, double room) {
+    if (m.horizontalAdvance(title) <= room) return title;
+    const QStringList words = title.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString first;
+    qsizetype i = 0;
+    for (; i < words.size(); ++i) {
+        const QString next = first.isEmpty() ? words[i] : first + QLatin1Char(' ') + words[i];
+        if (!first.isEmpty() && m.horizontalAdvance(next) > room) break;
+        first = next;
+    }
+    first = m.elidedText(first, Qt::ElideRight, room);  // a single word wider than the box
+    const QString rest = words.mid(i).join(QLatin1Char(' '));
+    if (rest.isEmpty()) return first;
+    return first + QLatin1Char('\n') + m.elidedText(rest, Qt::ElideRight, room);
+}
+}  // namespace
 
 UIDialogView::UIDialogView(const QString& title, UIDialogViewDelegate* delegate, const QString& cancelTitle,
                            const QString& confirmTitle, QWidget* parent)
@@ -36,6 +58,7 @@ UIDialogView::UIDialogView(const QString& title, UIDialogViewDelegate* delegate,
     f.setPixelSize(20);
     titleView_->setFont(f);
     titleView_->setTextFormat(Qt::PlainText);
+    titleView_->setAlignment(Qt::AlignCenter);
     titleView_->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     title_ = title;
     titleView_->setText(title);
@@ -59,14 +82,18 @@ void UIDialogView::setContentView(QWidget* content) {
 void UIDialogView::repaint() {
     const QSizeF contentSize = contentView_ ? QSizeF(contentView_->size()) : QSizeF(0, 0);
     const QFontMetricsF metrics(titleView_->font());
-    const double titleWidth = std::min(metrics.horizontalAdvance(title_), contentSize.width() + 10);
-    const QSizeF titleSize(std::max(0.0, titleWidth), std::min(40.0, metrics.height()));
+    // Laid out from the whole title each time: a layout before the content
+    // came must not lose the title for good. Two lines fit above the content.
+    const QString shown = titleInTwoLines(title_, metrics, std::max(0.0, contentSize.width() + 10));
+    double titleWidth = 0;
+    for (const QString& line : shown.split(QLatin1Char('\n')))
+        titleWidth = std::max(titleWidth, std::ceil(metrics.horizontalAdvance(line)));
+    const double lines = shown.contains(QLatin1Char('\n')) ? 2 : 1;
+    const QSizeF titleSize(titleWidth, std::min(40.0, metrics.height()) + (lines - 1) * metrics.lineSpacing());
     const auto l = geo::formBoxLayout(size(), contentSize, titleSize);
     box_->setGeometry(geo::boxAboveKeyboard(l.box, size(), keyboardUp()).toRect());
     if (contentView_) contentView_->setGeometry(l.content.toRect());
-    // Cut from the whole title each time: a layout before the content came
-    // must not lose the title for good.
-    titleView_->setText(metrics.elidedText(title_, Qt::ElideRight, l.box.width() - 20));
+    titleView_->setText(shown);
     titleView_->setGeometry(l.title.toAlignedRect());
     cancelButton_->setGeometry(l.cancel.toRect());
     confirmButton_->setGeometry(l.confirm.toRect());

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <cmath>
 #include <QFile>
+#include <QFontMetricsF>
+#include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QPlainTextEdit>
@@ -498,6 +500,19 @@ TEST_F(AppPaths, ARefusedRegistrationAndARefusedResetShowTheServersWordAndStay) 
     ASSERT_TRUE(reg->termsDialog() && reg->termsDialog()->isVisible());
     reg->termsDialog()->confirmButton()->click();
     ASSERT_TRUE(driver->waitFor([&] { return reg->cView() && reg->cView()->hasCaptcha(); }));
+    {
+        // The box's title is read whole: too long for one line, it takes two
+        // above the picture, inside the box.
+        const QLabel* title = reg->captchaEntry()->titleView();
+        EXPECT_EQ(title->text().replace(QLatin1Char('\n'), QLatin1Char(' ')).toStdString(), "Please enter Captcha text");
+        const QFontMetricsF metrics(title->font());
+        for (const QString& line : title->text().split(QLatin1Char('\n')))
+            EXPECT_LE(metrics.horizontalAdvance(line), title->width()) << line.toStdString();
+        EXPECT_GE(title->height(), metrics.height() * (title->text().count(QLatin1Char('\n')) + 1) - 1);
+        ASSERT_TRUE(reg->captchaEntry()->contentView());
+        EXPECT_LE(title->geometry().bottom(), reg->captchaEntry()->contentView()->geometry().top());
+        EXPECT_TRUE(QRect(QPoint(0, 0), reg->captchaEntry()->windowView()->size()).contains(title->geometry()));
+    }
     reg->cView()->responseField()->setValue(server->captchaAnswerForHash(reg->cView()->captchaHash()));
     reg->captchaEntry()->confirmButton()->click();
     ASSERT_TRUE(dialogSays("That user name is taken.")) << dialogText().toStdString();
