@@ -97,6 +97,19 @@ protected:
         return tap;
     }
 
+    // Back, and the headlines again, for the stand-in's advertisement
+    // `count` (the device holding it back when `held`), told to `tap`.
+    // Answers whether listening was free and both commands were taken.
+    bool askForTheHeadlinesAgain(const std::shared_ptr<StatusTap>& tap, int count, bool held) {
+        test::writeFile(folders.documentPath("QRB_counter.txt"), QByteArray::number(count));
+        QRBService::initializeWithDelegate(std::weak_ptr<QRBDelegate>());
+        QRBService::initializeWithDelegate(tap);
+        sink->hold(held);
+        return driver->waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }) &&
+               driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("go back")); }) &&
+               driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("World")); });
+    }
+
     // The stand-in's advertisement `count`, which must be an audio one.
     const sample::AdsServer::Ad& catalogueAd(int count) const {
         return ads.catalogue().at(count % ads.catalogue().size());
@@ -308,13 +321,7 @@ TEST_F(AdsEndToEnd, AnAudioAdvertisementStopsOnAnInterruptionOrGoingToTheBackgro
         SCOPED_TRACE(causes[c].name);
         if (c > 0) {
             // The headlines again, for the next advertisement.
-            test::writeFile(folders.documentPath("QRB_counter.txt"), QByteArray::number(longAd));
-            QRBService::initializeWithDelegate(std::weak_ptr<QRBDelegate>());
-            QRBService::initializeWithDelegate(tap);
-            sink->hold(true);
-            ASSERT_TRUE(driver->waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }));
-            ASSERT_TRUE(driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("go back")); }));
-            ASSERT_TRUE(driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("World")); }));
+            ASSERT_TRUE(askForTheHeadlinesAgain(tap, longAd, true));
         }
         ASSERT_TRUE(driver->waitFor([&] { return sink->writerWaiting() && player->isPlaying(); }));
         ASSERT_TRUE(driver->waitFor([] { return QuilHandler::isAdPlaying(); }));
@@ -356,13 +363,7 @@ TEST_F(AdsEndToEnd, AnEarlierRequestsDropLeavesALaterAdvertisementPlaying) {
     ASSERT_GE(earlier, 1);
 
     // The headlines again, for the next advertisement, which keeps playing.
-    test::writeFile(folders.documentPath("QRB_counter.txt"), QByteArray::number(ad));
-    QRBService::initializeWithDelegate(std::weak_ptr<QRBDelegate>());
-    QRBService::initializeWithDelegate(tap);
-    sink->hold(true);
-    ASSERT_TRUE(driver->waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }));
-    ASSERT_TRUE(driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("go back")); }));
-    ASSERT_TRUE(driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("World")); }));
+    ASSERT_TRUE(askForTheHeadlinesAgain(tap, ad, true));
     ASSERT_TRUE(driver->waitFor([&] { return sink->writerWaiting() && QuilHandler::isAdPlaying(); }));
     ASSERT_GT(drops->size(), earlier);
 

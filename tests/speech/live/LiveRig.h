@@ -401,7 +401,7 @@ protected:
     // exchange it answered is such a question. Until it is answered it
     // listens for nothing else.
     bool asking() const {
-        const QList<Exchange> all = app.exchanges();
+        const QList<Exchange>& all = app.exchanges();
         for (qsizetype i = all.size() - 1; i >= 0; --i) {
             if (all[i].answered == QStringLiteral("-")) continue;
             return all[i].answered.startsWith(QStringLiteral("\"Did you mean")) ||
