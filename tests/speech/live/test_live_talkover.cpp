@@ -152,7 +152,12 @@ protected:
         const bool question = answer.startsWith(QStringLiteral("\"Did you mean"));
         if (question) {
             waitQuiet();
+            // The "no" is heard on its own before the next request is said:
+            // said within the end silence, the two were one utterance, the
+            // question stayed open and every later reading was lost.
+            const qsizetype asked = app.exchanges().size();
             say(QStringLiteral("no"), kUserLevel);
+            test::waitFor([&] { return app.exchanges().size() > asked; }, 20000);
         }
         if (answer == QStringLiteral("-")) ++t->heardNotAnswered;
         if (!answer.isEmpty() && answer != QStringLiteral("-") && !question)
