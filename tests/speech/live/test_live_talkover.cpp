@@ -221,6 +221,46 @@ TEST_P(LiveTalkOver, CommandsSaidOverTheAssistantAreAnsweredAndItsOwnVoiceIsNot)
 INSTANTIATE_TEST_SUITE_P(Rooms, LiveTalkOver, ::testing::ValuesIn(kConditions),
                          [](const ::testing::TestParamInfo<Condition>& info) { return std::string(info.param.name); });
 
+// The speaker looped into the microphone, as on a laptop: a command said
+// over a reading is heard with its words (answered, or asked about when a
+// rival comes close), not lost inside one utterance that runs from the
+// reading's first word to its last. Up to three readings, so that one
+// turned down on a loaded machine does not fail it; the rate over ten is
+// the table's (TAVREL_LIVE_TABLE=1).
+class LiveLoopedSpeaker : public LiveWorld {
+protected:
+    bool prepareRoom() override { return pulse.loopSpeakerIntoMicrophone(60, 50); }
+};
+
+TEST_F(LiveLoopedSpeaker, ACommandSaidOverAReadingIsHeard) {
+    // The welcome, heard back, may come before it on the console (turned
+    // down): any exchange nobody asked for is the welcome.
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            for (const Exchange& e : app.exchanges())
+                if (e.heard.isEmpty() && e.answered != QStringLiteral("-")) return true;
+            return !app.running();
+        },
+        kStartMs));
+    ASSERT_TRUE(app.running());
+    waitQuiet();
+    const QString command = QStringLiteral("what is the date");
+    QStringList heard;
+    bool done = false;
+    for (int attempt = 0; attempt < 3 && !done; ++attempt) {
+        putAwayQuestion();
+        const qsizetype before = app.exchanges().size();
+        ASSERT_TRUE(say(kReading, kUserLevel));
+        const size_t asked = monitor.now();
+        if (!test::waitFor([&] { return monitor.voicedSince(asked) >= 0.6; }, kAnswerMs)) continue;
+        ASSERT_TRUE(say(command, kUserLevel));
+        done = test::waitFor([&] { return !app.answerTo(command, before).isEmpty(); }, 20000);
+        waitQuiet();
+        for (qsizetype i = before; i < app.exchanges().size(); ++i) heard << app.exchanges()[i].heard;
+    }
+    EXPECT_TRUE(done) << "heard over three readings: " << qPrintable(heard.join(QStringLiteral(", ")));
+}
+
 // The speaker looped into the microphone, as on a laptop: while the
 // assistant reads, the canceller finds where its voice comes back (the
 // loudness of the microphone following the reference's at one lag), and
