@@ -230,20 +230,24 @@ INSTANTIATE_TEST_SUITE_P(Rooms, LiveTalkOver, ::testing::ValuesIn(kConditions),
 class LiveLoopedSpeaker : public LiveWorld {
 protected:
     bool prepareRoom() override { return pulse.loopSpeakerIntoMicrophone(60, 50); }
+    // The welcome, heard back, may come before it on the console (turned
+    // down): any exchange nobody asked for is the welcome. Then quiet.
+    bool welcomedOverTheLoop() {
+        const bool welcomed = test::waitFor(
+            [&] {
+                for (const Exchange& e : app.exchanges())
+                    if (e.heard.isEmpty() && e.answered != QStringLiteral("-")) return true;
+                return !app.running();
+            },
+            kStartMs);
+        if (!welcomed || !app.running()) return false;
+        waitQuiet();
+        return true;
+    }
 };
 
 TEST_F(LiveLoopedSpeaker, ACommandSaidOverAReadingIsHeard) {
-    // The welcome, heard back, may come before it on the console (turned
-    // down): any exchange nobody asked for is the welcome.
-    ASSERT_TRUE(test::waitFor(
-        [&] {
-            for (const Exchange& e : app.exchanges())
-                if (e.heard.isEmpty() && e.answered != QStringLiteral("-")) return true;
-            return !app.running();
-        },
-        kStartMs));
-    ASSERT_TRUE(app.running());
-    waitQuiet();
+    ASSERT_TRUE(welcomedOverTheLoop());
     const QString command = QStringLiteral("what is the date");
     QStringList heard;
     bool done = false;
@@ -266,31 +270,20 @@ TEST_F(LiveLoopedSpeaker, ACommandSaidOverAReadingIsHeard) {
 // loudness of the microphone following the reference's at one lag), and
 // keeps finding it, reading after reading. It prints what it finds with
 // TAVREL_AEC_TRACE=path.
-class LiveEchoPath : public LiveWorld {
+class LiveEchoPath : public LiveLoopedSpeaker {
 protected:
     void SetUp() override {
         qputenv("TAVREL_AEC_TRACE", "path");
-        LiveWorld::SetUp();
+        LiveLoopedSpeaker::SetUp();
     }
     void TearDown() override {
-        LiveWorld::TearDown();
+        LiveLoopedSpeaker::TearDown();
         qunsetenv("TAVREL_AEC_TRACE");
     }
-    bool prepareRoom() override { return pulse.loopSpeakerIntoMicrophone(60, 50); }
 };
 
 TEST_F(LiveEchoPath, TheCancellerFindsWhereTheSpeakerComesBack) {
-    // The welcome, heard back, may come before it on the console (turned
-    // down): any exchange nobody asked for is the welcome.
-    ASSERT_TRUE(test::waitFor(
-        [&] {
-            for (const Exchange& e : app.exchanges())
-                if (e.heard.isEmpty() && e.answered != QStringLiteral("-")) return true;
-            return !app.running();
-        },
-        kStartMs));
-    ASSERT_TRUE(app.running());
-    waitQuiet();
+    ASSERT_TRUE(welcomedOverTheLoop());
     // Two readings. The assistant may take its own welcome for a command it
     // asks about (the echo is not what this test measures): the question is
     // put away and the reading asked for again.
