@@ -47,11 +47,19 @@ protected:
         return !page->paginator().getTextOfPage(0).isEmpty() && !label.isEmpty() && !label.endsWith(QLatin1Char('?'));
     }
     // Typed until the assistant takes it: while it reads it listens for fewer commands.
+    // On failure, the transcript around the first try says what the assistant was doing.
     bool command(const QString& words) {
-        return driver->waitFor([&] {
+        const qsizetype from = Transcript::shared().lines().size();
+        const bool taken = driver->waitFor([&] {
             TavrelBrain::setIsNavigationMode(false);
             return ShellVoice::shared().submitTyped(words);
         });
+        if (!taken) {
+            const QStringList lines = Transcript::shared().lines();
+            ADD_FAILURE() << '"' << words.toStdString() << "\" was never taken; the transcript around the first try:\n"
+                          << lines.mid(std::max<qsizetype>(0, from - 10), 14).join(QLatin1Char('\n')).toStdString();
+        }
+        return taken;
     }
     bool saidSince(qsizetype from, const QString& words) const {
         return Transcript::shared().lines().mid(from).join(QLatin1Char('\n')).contains(words, Qt::CaseInsensitive);
@@ -90,13 +98,19 @@ TEST_F(StoryReading, TheNumberSaidIsTheNumberHeardAndAStoryOpensOnItsFirstPage) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.said);
         const qsizetype from = Transcript::shared().lines().size();
+        const qsizetype readFrom = synth->reads().size();
         ASSERT_TRUE(command(c.said));
         ASSERT_TRUE(driver->waitFor([&] { return story() && story()->itemIndex() == c.item; }));
         EXPECT_TRUE(driver->waitFor([&] { return saidSince(from, c.heard); }))
             << Transcript::shared().lines().mid(from).join("\n").toStdString();
         // The reading of the story is held at its first sentence, so the
-        // page on screen is the one the story opened on.
-        synth->setAutoEvents(false);
+        // page on screen is the one the story opened on. The number's echo
+        // is spoken whole first: held, it would keep the assistant from
+        // taking commands after the story is left.
+        ASSERT_TRUE(driver->waitFor([&] {
+            return synth->reads().mid(readFrom).join(QLatin1Char('\n')).contains(c.heard, Qt::CaseInsensitive);
+        }));
+        synth->setHold([](const QString&) { return true; });
         // The whole story arrives from the server, then is split into pages.
         ASSERT_TRUE(driver->waitFor([&] { return splitDone(story()); }));
         const QString first = story()->paginator().getTextOfPage(0);
@@ -107,7 +121,7 @@ TEST_F(StoryReading, TheNumberSaidIsTheNumberHeardAndAStoryOpensOnItsFirstPage) 
         EXPECT_EQ(visibleText(story()), first);
         EXPECT_TRUE(story()->pageNumberLabelText().startsWith("Page 1/"))
             << story()->pageNumberLabelText().toStdString() << " | " << first.left(80).toStdString();
-        synth->setAutoEvents(true);
+        synth->setHold({});
         nav()->popViewControllerAnimated(false);
         ASSERT_TRUE(driver->waitFor([&] { return top() == headlines; }));
     }
