@@ -1,5 +1,7 @@
 #include "speech/audio/EchoCanceller.h"
 
+#include "speech/audio/AudioTrace.h"
+
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
 #include <webrtc/modules/interface/module_common_types.h>
 #include <speex/speex_echo.h>
@@ -19,11 +21,19 @@ constexpr size_t kMaxReference = EchoCanceller::kRate * 4;
 constexpr double kLoudReference = 1e4;  // about -50 dBFS
 constexpr size_t kHistoryFrames = 300;  // 3 s
 constexpr size_t kNoiseFrames = 150;
+constexpr size_t kEchoGainFrames = 500;  // 5 s of the assistant's voice
 constexpr double kDefaultNoise = 300;   // about -65 dBFS, until the background is heard
 // The microphone's spread while the assistant speaks: at most the first,
 // no echo; at least the second, an echo.
 constexpr double kNoEchoSpreadDb = 3.0;
 constexpr double kEchoSpreadDb = 10.0;
+// ... and the share of that window the reference was loud in, at least.
+constexpr double kNoEchoReferenceShare = 0.6;
+// A lag found where the reference was loud in less of the window is not trusted.
+constexpr double kLagReferenceShare = 0.5;
+// Estimates in a row that hear an echo not following the reference where it
+// is held before the hold is given up (3 s).
+constexpr int kLostEstimates = 6;
 // Correlation of the microphone's loudness with the reference's at the
 // echo's lag from which a lag found twice in a row is trusted.
 constexpr double kEchoCorrelation = 0.6;
@@ -116,6 +126,8 @@ EchoTuning EchoTuning::fromEnvironment() {
     if (ok) t.gateMarginDb = std::clamp(margin, 0.0, 40.0);
     const double took = qgetenv("TAVREL_AEC_ECHO_IF_TOOK").toDouble(&ok);
     if (ok) t.echoIfFilterTookDb = std::clamp(took, 0.0, 60.0);
+    const double doubleTalk = qgetenv("TAVREL_AEC_DOUBLE_TALK_MARGIN").toDouble(&ok);
+    if (ok) t.doubleTalkMarginDb = std::clamp(doubleTalk, 0.0, 40.0);
     return t;
 }
 
@@ -331,6 +343,9 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
 
     double gain = 1.0;
     const bool loudRef = refE > kLoudReference;
+    note_ = FrameNote{};
+    note_.refE = refE;
+    note_.filteredE = outE;
     if (tuning_.gate && loudRef) {
         // What is typically left of the echo, relative to the reference:
         // the median over the last seconds with the assistant speaking. The
@@ -344,7 +359,10 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         prior_ *= std::pow(10.0, -tuning_.learnDbPerSecond / 10.0 / 100.0);
         const double expected = std::max(median(ratios_), prior_) * refE;
         const bool taken = tuning_.echoIfFilterTookDb > 0 && outE * std::pow(10.0, tuning_.echoIfFilterTookDb / 10.0) < micE;
-        const bool user = outE > expected * std::pow(10.0, tuning_.gateMarginDb / 10.0) && !taken;
+        const bool overEcho = aboveEcho(micE);  // learns the echo's level from every frame
+        const bool user = outE > expected * std::pow(10.0, tuning_.gateMarginDb / 10.0) && !taken && overEcho;
+        note_.expectedE = expected;
+        note_.user = user;
         if (user) hangover_ = tuning_.hangoverMs / 10;
         else if (hangover_ > 0) --hangover_;
         // Residue is brought down to the background level, never below it,
@@ -364,10 +382,44 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         out[i] = int16_t(std::lround(std::clamp(out[i] * g, -32768.0, 32767.0)));
     }
     gateGain_ = gain;
+    note_.hangover = hangover_;
+    note_.gain = gain;
     const double finalE = energy(out, kFrame);
     // The background: a low percentile of the frames no echo can reach,
     // so that residue never raises it.
     if (!loudRef) learnBackground(finalE);
+}
+
+bool EchoCanceller::aboveEcho(double micE) {
+    if (tuning_.doubleTalkMarginDb <= 0) return true;
+    // The reference around where the echo was found (it drifts by a frame
+    // or two on a sound server): the loudest of those frames; the whole
+    // tail while it has not been found.
+    const long last = long(refEnergies_.size()) - 1;
+    const long from = echoLagFrames_ < 0 ? 0 : std::max(0L, last - echoLagFrames_ - 2);
+    const long to = echoLagFrames_ < 0 ? last : std::max(0L, last - std::max(0, echoLagFrames_ - 2));
+    double refE = 0;
+    for (long i = from; i <= to; ++i) refE = std::max(refE, refEnergies_[size_t(i)]);
+    // The speaker's usual level in the microphone: the median over the last
+    // seconds of the assistant's voice, learned where the reference is loud.
+    // The user talks over it only now and then, so the median follows the
+    // echo. Until it is known, while it is not even known whether there is
+    // an echo (the assistant's first words, where the filter has learned
+    // nothing either), the echo is taken to be as loud as the reference;
+    // where there is one but it has not been found, the residue alone
+    // decides. Once known, a frame whose reference is still quiet where the
+    // echo comes (the filter already answering words just played, before
+    // their echo arrives) is judged against that little echo, so the
+    // microphone's silence is not taken for the user.
+    if (echoLagFrames_ >= 0 && refE > kLoudReference) {
+        echoGains_.push_back(micE / refE);
+        if (echoGains_.size() > kEchoGainFrames) echoGains_.pop_front();
+    }
+    const bool known = echoGains_.size() >= kEchoGainFrames / 5;
+    if (!known && (echoHeard_ != -1 || refE <= kLoudReference)) return true;
+    const double echoE = (known ? median(echoGains_) : 1.0) * refE;
+    note_.echoE = echoE;
+    return micE > echoE * std::pow(10.0, tuning_.doubleTalkMarginDb / 10.0);
 }
 
 void EchoCanceller::process(int16_t* samples, size_t count) {
@@ -389,6 +441,7 @@ void EchoCanceller::process(int16_t* samples, size_t count, int64_t arrivedUs) {
         const int64_t want = std::llround(heard_.timeOfUs(mic, kRate) * kRate / 1e6) - correctionSamples_;
         if (std::abs(want - readAt_) > kRate * kRealignMs / 1000) {
             static const bool trace = qEnvironmentVariableIsSet("TAVREL_AEC_TRACE");
+            AudioTrace::line("time", "reference moved %lld ms", (long long)((readAt_ - want) * 1000 / kRate));
             if (trace) std::fprintf(stderr, "aec time: reference moved %lld ms\n", (long long)((readAt_ - want) * 1000 / kRate));
             readAt_ = want;
         }
@@ -421,15 +474,19 @@ void EchoCanceller::processFrames(int16_t* samples, size_t count) {
         quietFrames_ = haveRef ? 0 : quietFrames_ + 1;
         const int16_t* mic = micPending_.data() + done;
         if (tuning_.findPath) path_.add(mic, ref.data(), size_t(kFrame));
+        char mode = 'Q';
         if (quietFrames_ < kRate / kFrame * 2 && echoHeard_ != 0) {
+            mode = 'C';
             cleanFrame(mic, ref.data(), out.data());
         } else if (quietFrames_ < kRate / kFrame * 2) {
             // The speaker does not reach this microphone: nothing to take away.
+            mode = 'P';
             std::copy_n(mic, kFrame, out.data());
         } else {
             std::copy_n(micPending_.data() + done, kFrame, out.data());
             learnBackground(energy(out.data(), kFrame));
         }
+        if (AudioTrace::on()) traceFrame(mode, mic, ref.data(), out.data(), micPending_.size() - done);
         outPending_.insert(outPending_.end(), out.begin(), out.end());
         done += kFrame;
         if (tuning_.findPath) followPath();
@@ -442,9 +499,25 @@ void EchoCanceller::processFrames(int16_t* samples, size_t count) {
     outPending_.erase(outPending_.begin(), outPending_.begin() + long(count));
 }
 
+void EchoCanceller::traceFrame(char mode, const int16_t* mic, const int16_t* ref, const int16_t* out, size_t pendingAfter) {
+    // When the frame's first sample was captured, where the microphone's clock is known.
+    const int64_t index = captured_ - int64_t(pendingAfter);
+    const double capturedMs = timed_ && heard_.known() ? heard_.timeOfUs(index, kRate) / 1000.0 : 0.0;
+    if (mode == 'C')
+        AudioTrace::line("aec", "cap %.1f %c ref %.1f refmax %.1f mic %.1f filtered %.1f expected %.1f pathecho %.1f %s hang %d gain %.1f out %.1f echo %d held %d",
+                         capturedMs, mode, db(energy(ref, kFrame)), db(note_.refE), db(energy(mic, kFrame)), db(note_.filteredE),
+                         db(note_.expectedE), db(note_.echoE), note_.user ? "USER" : "echo", note_.hangover, db(note_.gain * note_.gain),
+                         db(energy(out, kFrame)), echoHeard_, correctionSamples_ * 1000 / kRate);
+    else
+        AudioTrace::line("aec", "cap %.1f %c ref %.1f mic %.1f out %.1f echo %d", capturedMs, mode, db(energy(ref, kFrame)),
+                         db(energy(mic, kFrame)), db(energy(out, kFrame)), echoHeard_);
+}
+
 void EchoCanceller::followPath() {
     EchoPath::Estimate e;
     if (!path_.estimate(&e)) return;
+    AudioTrace::line("path", "spread %.1f dB share %.2f lag %d ms correlation %.2f held %d ms", e.spreadDb, e.referenceShare, e.lagSamples * 1000 / kRate,
+                     e.correlation, correctionSamples_ * 1000 / kRate);
     static const bool trace = qEnvironmentVariableIsSet("TAVREL_AEC_TRACE");
     if (trace)
         std::fprintf(stderr, "aec path: microphone spread %.1f dB, lag %d ms correlation %.2f (held back %d ms more)\n", e.spreadDb,
@@ -454,17 +527,42 @@ void EchoCanceller::followPath() {
     // takes the microphone kept up through two seconds of estimates in a
     // row (longer than a command) to think again; a quiet microphone twice
     // in a row ends cancelling.
-    if (e.spreadDb <= kNoEchoSpreadDb) {
+    // A quiet microphone says there is no echo only while the assistant's
+    // voice filled most of the window it was heard over (the microphone's
+    // median is then the echo, where there is one) and its loudness did
+    // not follow the reference's: as a reading ends, the window is mostly
+    // the silence after it, which an echo leaves quiet too.
+    if (e.spreadDb <= kNoEchoSpreadDb && e.referenceShare >= kNoEchoReferenceShare && e.correlation < kEchoCorrelation) {
         loudEstimates_ = 0;
         if (++quietEstimates_ >= 2 || echoHeard_ == -1) echoHeard_ = 0;
     } else if (e.spreadDb >= kEchoSpreadDb) {
         quietEstimates_ = 0;
         if (++loudEstimates_ >= 4 || echoHeard_ == -1) echoHeard_ = 1;
     }
-    if (echoHeard_ != 1 || e.correlation < kEchoCorrelation) {
+    // A lag is trusted only from a window the assistant's voice filled for
+    // the most part: a window of mostly silence follows whatever else the
+    // microphone heard (the user asking for the reading), and a reference
+    // moved to such a lag loses the echo for good.
+    const bool trusted = e.correlation >= kEchoCorrelation && e.referenceShare >= kLagReferenceShare;
+    if (echoHeard_ != 1 || !trusted) {
         lastLag_ = 1 << 30;
+        // The echo is heard through the assistant's voice but no longer
+        // follows the reference where it is held: the hold was wrong, or
+        // the path changed beyond what the finder looks at. After a few
+        // seconds of that it starts again from the device's latency alone.
+        if (echoHeard_ == 1 && correctionSamples_ != 0 && e.referenceShare >= kNoEchoReferenceShare &&
+            e.spreadDb >= kEchoSpreadDb && e.correlation < kEchoCorrelation) {
+            if (++lostEstimates_ >= kLostEstimates) {
+                lostEstimates_ = 0;
+                moveReference(-correctionSamples_);
+                echoLagFrames_ = -1;  // where the echo now comes is looked for afresh
+            }
+        } else if (trusted) {
+            lostEstimates_ = 0;
+        }
         return;
     }
+    lostEstimates_ = 0;
     // The filter models echo that comes up to its tail after the reference;
     // an echo outside the first part of it (or before the reference) is
     // brought in by holding the reference back more, or less, once the
@@ -473,8 +571,19 @@ void EchoCanceller::followPath() {
     const bool inside = lag >= 0 && lag <= kRate * kAlignedMaxMs / 1000;
     const bool confirmed = std::abs(lag - lastLag_) <= kRate * 10 / 1000;
     lastLag_ = lag;
+    // Where the echo is within the filter's tail, found twice in a row, for
+    // the double-talk test; the echo's usual level is learned afresh where
+    // it moved.
+    if (confirmed && lag >= 0 && lag < kRate * tuning_.tailMs / 1000) {
+        if (std::abs(lag / kFrame - echoLagFrames_) > 2) echoGains_.clear();
+        echoLagFrames_ = lag / kFrame;
+    }
     if (inside || !confirmed) return;
-    const int shift = lag - kRate * kAlignedMs / 1000;
+    moveReference(lag - kRate * kAlignedMs / 1000);
+}
+
+void EchoCanceller::moveReference(int shift) {
+    AudioTrace::line("path", "reference held back %d ms more", shift * 1000 / kRate);
     const int before = correctionSamples_;
     correctionSamples_ = std::clamp(correctionSamples_ + shift, -latencySamples_, kRate);
     const int applied = correctionSamples_ - before;
@@ -485,6 +594,8 @@ void EchoCanceller::followPath() {
     else
         reference_.erase(reference_.begin(), reference_.begin() + long(std::min(reference_.size(), size_t(-applied))));
     // The filter starts over on the new alignment, the lag is looked for afresh.
+    echoLagFrames_ = kAlignedMs / 10;
+    echoGains_.clear();
     if (echo_) speex_echo_state_reset(echo_);
     path_.clear();
     ratios_.clear();
@@ -515,6 +626,8 @@ void EchoCanceller::reset() {
     quietest_.clear();
     noiseFloor_ = kDefaultNoise;
     hangover_ = 0;
+    echoGains_.clear();
+    echoLagFrames_ = -1;
     if (src_) src_reset(src_);
     quietFrames_ = 1 << 20;
     gateGain_ = 1.0;
@@ -522,7 +635,7 @@ void EchoCanceller::reset() {
     path_.clear();
     correctionSamples_ = 0;
     echoHeard_ = -1;
-    quietEstimates_ = loudEstimates_ = 0;
+    quietEstimates_ = loudEstimates_ = lostEstimates_ = 0;
     lastLag_ = 1 << 30;
     timed_ = false;
     for (auto& [id, s] : speakers_)

@@ -34,6 +34,14 @@ struct EchoTuning {
     double gateDepthDb = 50.0;     // most the gate takes away
     double learnDbPerSecond = 8.0;  // how fast the first cautious guess of the residue gives way
     int hangoverMs = 150;          // the gate stays open this long after the user's last loud frame
+    // Double talk: a frame counts as the user only where the microphone
+    // itself stands this far above the echo expected from the reference
+    // where the path finder found it (the speaker's usual level in the
+    // microphone, learned while the assistant speaks). The filter's residue
+    // alone misleads where the echo's delay drifts (a sound server's
+    // loopback): at each new phrase it leaves a burst the gate took for the
+    // user. 0: off.
+    double doubleTalkMarginDb = 6.0;
     // A frame the filter took more than this off counts as echo however
     // loud it is: the user's voice is not in the reference, so a frame
     // holding it comes out nearly as it went in. Meant for residue left by
@@ -46,8 +54,8 @@ struct EchoTuning {
     bool findPath = true;
 
     // The defaults with what tuning runs set: TAVREL_AEC_ENGINE (speex or
-    // webrtc), TAVREL_AEC_WEBRTC_SUPPRESSION (0 to 2), TAVREL_AEC_GATE_MARGIN
-    // and TAVREL_AEC_ECHO_IF_TOOK (dB).
+    // webrtc), TAVREL_AEC_WEBRTC_SUPPRESSION (0 to 2), TAVREL_AEC_GATE_MARGIN,
+    // TAVREL_AEC_ECHO_IF_TOOK and TAVREL_AEC_DOUBLE_TALK_MARGIN (dB; 0 off).
     static EchoTuning fromEnvironment();
 };
 
@@ -128,6 +136,9 @@ private:
     void learnBackground(double frameEnergy);
     void cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* out);
     void followPath();
+    bool aboveEcho(double micE);
+    void moveReference(int shift);
+    void traceFrame(char mode, const int16_t* mic, const int16_t* ref, const int16_t* out, size_t pendingAfter);
     void pushReference(const int16_t* samples, size_t count, int sampleRate);
     void pushSilence(size_t count, int sampleRate);
     void processFrames(int16_t* samples, size_t count);
@@ -163,6 +174,7 @@ private:
     int quietEstimates_ = 0;     // estimates in a row that found no echo
     int loudEstimates_ = 0;      // ... that found one
     int lastLag_ = 1 << 30;
+    int lostEstimates_ = 0;      // estimates in a row hearing an echo that does not follow the reference
     bool fedOutput_ = false;        // the speaker reports its silence too
     size_t trailingSilence_ = 0;    // 16 kHz samples of silence since the last words
     size_t skippedSilence_ = 0;     // ... played but not kept as reference
@@ -174,6 +186,15 @@ private:
     std::deque<double> quietest_;
     double gateGain_ = 1.0;
     int hangover_ = 0;
+    std::deque<double> echoGains_;  // microphone over the reference at the echo's lag, frames with a loud reference
+    int echoLagFrames_ = -1;        // where the path finder last found the echo (10 ms frames); -1: not known
+    // What the gate made of the last frame, for the trace.
+    struct FrameNote {
+        double refE = 0, filteredE = 0, expectedE = 0, gain = 1.0, echoE = 0;  // echoE: expected from the path, 0 unknown
+        bool user = false;
+        int hangover = 0;
+    };
+    FrameNote note_;
     // Timed: the devices say when they take and give their samples.
     bool timed_ = false;
     std::vector<std::pair<const void*, Speaker>> speakers_;

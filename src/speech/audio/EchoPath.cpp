@@ -77,6 +77,12 @@ bool EchoPath::estimate(Estimate* out) {
             best.lagSamples = int(lag) * kFrame;
         }
     }
+    auto loudShare = [&](long lag) {
+        size_t loudFrames = 0;
+        for (size_t i = 0; i < kWindow; ++i) loudFrames += ref_[size_t(long(first + i) - lag)] > kLoud;
+        return double(loudFrames) / double(kWindow);
+    };
+    best.referenceShare = std::min(loudShare(0), loudShare(best.lagSamples / kFrame));
     *out = best;
     return true;
 }

@@ -31,6 +31,10 @@ public:
         // whatever its lag; without one it stays at the background save
         // when the user talks.
         double spreadDb = 0;
+        // The share of the microphone's window the reference was loud in
+        // (the least of it with no lag and at the lag found): an echo keeps
+        // the microphone's median up only where it is more than half.
+        double referenceShare = 0;
     };
 
     // A stretch of microphone samples and the reference samples handed to

@@ -17,6 +17,7 @@
 
 #include "core/Log.h"
 #include "core/Settings.h"
+#include "speech/audio/AudioTrace.h"
 #include "speech/recognizer/Pronunciation.h"
 
 #ifndef TAVREL_PS_MODELDIR
@@ -1120,6 +1121,7 @@ void PocketSphinxKit::worker() {
         early = Stretch{};
     };
     auto endRecognition = [&](int reason) {
+        AudioTrace::line("utt", "recognition ends (%d)", reason);
         inSpeech = false;
         utterance.clear();
         forgetEarly();
@@ -1176,6 +1178,7 @@ void PocketSphinxKit::worker() {
                 }
             }
             detectorHeard_ = true;
+            AudioTrace::line("utt", "listening");
             uttActive = true;
             inSpeech = false;
             utterance.clear();
@@ -1220,6 +1223,13 @@ void PocketSphinxKit::worker() {
                     earlyReady = true;
                     std::lock_guard<std::mutex> lg(lock_);
                     ++earlyDecodes_.made;
+                }
+                if (AudioTrace::on()) {
+                    double e = 0;
+                    for (size_t i = 0; i < n; ++i) e += double(chunk[pos + i]) * chunk[pos + i];
+                    AudioTrace::line("vad", "at %zu ms level %.1f speech %d early %d%s", utterance.size() * 1000 / kRate,
+                                     10.0 * std::log10(std::max(e / double(n), 1e-3)), int(now), int(earlyNow),
+                                     started && speechAt == utterance.size() - n ? " START" : ended ? " END" : "");
                 }
                 if (qEnvironmentVariableIsSet("TAVREL_ASR_DEBUG") && (earlyNow != earlyInSpeech || now != (inSpeech && !ended)))
                     std::fprintf(stderr, "asr: frame %zu real %d early %d\n", utterance.size() / 160, int(now), int(earlyNow));
@@ -1266,6 +1276,10 @@ void PocketSphinxKit::worker() {
             r.signalToNoiseRatio = snrOf(audio);
         }
         forgetEarly();
+        if (AudioTrace::on())
+            AudioTrace::line("utt", "decoded %.2f s, speech from %.2f s: \"%s\" %.2f", double(audio.size()) / kRate, double(speechAt) / kRate,
+                             r.hypotheses.isEmpty() ? "" : qPrintable(r.hypotheses.first().text),
+                             r.hypotheses.isEmpty() ? 0.0 : double(r.hypotheses.first().confidence));
         r.speechEndDecidedAt = decidedAt;
         r.decisionBacklogMs = double(backlog) * 1000.0 / kRate;
         {

@@ -174,6 +174,64 @@ TEST(EchoCanceller, FindsWhereTheSpeakerComesBackOrThatItDoesNot) {
     }
 }
 
+// A looped speaker on a silent microphone (a sound server's loopback): the
+// assistant reads, pauses, and reads again while the user talks over it.
+// The quiet after the first reading is no sign that the speaker stopped
+// reaching the microphone, so the second reading is cancelled from its
+// first word; and the residue the filter leaves where the echo's delay has
+// moved between the readings is not taken for the user (it would start an
+// utterance the user's command is then lost in), while the user's words,
+// louder in the microphone than the echo, are.
+TEST(EchoCanceller, ASecondReadingIsCancelledFromItsStartAndOnlyTheUserPasses) {
+    // Syllables of random length and loudness: no rhythm the path finder
+    // could match at the wrong lag.
+    auto speech = [](size_t count, unsigned seed) {
+        std::mt19937 rng(seed);
+        std::normal_distribution<double> n(0.0, 1.0);
+        std::uniform_int_distribution<int> length(16 * 80, 16 * 250), loudness(1500, 8000), pauseOdds(0, 3);
+        std::vector<int16_t> out;
+        while (out.size() < count) {
+            const double level = pauseOdds(rng) == 0 ? 0.0 : loudness(rng);
+            for (int i = length(rng); i > 0; --i) out.push_back(int16_t(std::clamp(level * n(rng), -32768.0, 32767.0)));
+        }
+        out.resize(count);
+        return out;
+    };
+    // A first reading (the welcome) long enough to learn the echo, a pause, another.
+    const size_t reading = 16000 * 4, pause = 16000 * 3 / 2;
+    const auto first = speech(reading * 3 / 2, 1), second = speech(reading, 5);
+    std::vector<int16_t> ref(first);
+    ref.resize(first.size() + pause, 0);
+    ref.insert(ref.end(), second.begin(), second.end());
+    // The echo at -18 dB (50 % of a sound server's volume) after 60 ms,
+    // 80 ms for the second reading; the microphone otherwise digital silence.
+    std::vector<int16_t> mic(ref.size(), 0);
+    const size_t secondAt = first.size() + pause;
+    for (size_t i = 0; i < ref.size(); ++i) {
+        const size_t delay = i < secondAt ? 16 * 60 : 16 * 80;
+        if (i >= delay) mic[i] = int16_t(std::lround(0.125 * ref[i - delay]));
+    }
+    // The user, a second into the second reading, louder than its echo.
+    const auto user = speech(16000, 9);
+    const size_t userAt = secondAt + 16000;
+    std::vector<int16_t> withUser = mic;
+    mixInto(withUser, user, userAt, 0.4);
+    EchoCanceller aec;
+    aec.setPlaybackLatency(0);
+    const auto out = run(aec, ref, withUser);
+    const size_t lag = EchoCanceller::kFrame;
+    EXPECT_EQ(aec.echoHeard(), 1);
+    // The second reading's first second, echo alone: brought down to the
+    // silence around it, frame by frame (a burst of residue let through
+    // starts the recogniser's speech).
+    const size_t frame = 160;
+    int loudFrames = 0;
+    for (size_t f = secondAt; f + frame <= userAt; f += frame) loudFrames += rmsDbfs(out.data() + f + lag, frame) > -70.0;
+    EXPECT_LE(loudFrames, 5) << "frames of echo let through in the second reading's first second";
+    // The user's words stay.
+    EXPECT_GT(rmsDbfs(out.data() + userAt + lag, 16000 - lag), rmsDbfs(withUser.data() + userAt, 16000) - 3.0);
+}
+
 // On a sound server the devices do not hand samples over in step: the
 // speaker takes audio ahead of playing it, in blocks, the microphone hands
 // it over in bursts, late on a busy machine, and it may start long after the
@@ -317,4 +375,10 @@ TEST(EchoCanceller, TuningRunsSetTheCancellerThroughTheEnvironment) {
         aec.process(mic.data(), mic.size());
     }
     for (const char* n : names) qunsetenv(n);
+    // The double-talk test, off or stricter for a tuning run.
+    for (const auto& [value, want] : {std::pair<const char*, double>{"0", 0.0}, {"9.5", 9.5}, {"-2", 0.0}, {"none", defaults.doubleTalkMarginDb}}) {
+        qputenv("TAVREL_AEC_DOUBLE_TALK_MARGIN", value);
+        EXPECT_DOUBLE_EQ(EchoTuning::fromEnvironment().doubleTalkMarginDb, want) << value;
+    }
+    qunsetenv("TAVREL_AEC_DOUBLE_TALK_MARGIN");
 }

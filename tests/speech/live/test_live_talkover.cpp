@@ -152,7 +152,12 @@ protected:
         const bool question = answer.startsWith(QStringLiteral("\"Did you mean"));
         if (question) {
             waitQuiet();
+            // The "no" is heard on its own before the next request is said:
+            // said within the end silence, the two were one utterance, the
+            // question stayed open and every later reading was lost.
+            const qsizetype asked = app.exchanges().size();
             say(QStringLiteral("no"), kUserLevel);
+            test::waitFor([&] { return app.exchanges().size() > asked; }, 20000);
         }
         if (answer == QStringLiteral("-")) ++t->heardNotAnswered;
         if (!answer.isEmpty() && answer != QStringLiteral("-") && !question)
@@ -216,36 +221,69 @@ TEST_P(LiveTalkOver, CommandsSaidOverTheAssistantAreAnsweredAndItsOwnVoiceIsNot)
 INSTANTIATE_TEST_SUITE_P(Rooms, LiveTalkOver, ::testing::ValuesIn(kConditions),
                          [](const ::testing::TestParamInfo<Condition>& info) { return std::string(info.param.name); });
 
+// The speaker looped into the microphone, as on a laptop: a command said
+// over a reading is heard with its words (answered, or asked about when a
+// rival comes close), not lost inside one utterance that runs from the
+// reading's first word to its last. Up to three readings, so that one
+// turned down on a loaded machine does not fail it; the rate over ten is
+// the table's (TAVREL_LIVE_TABLE=1).
+class LiveLoopedSpeaker : public LiveWorld {
+protected:
+    bool prepareRoom() override { return pulse.loopSpeakerIntoMicrophone(60, 50); }
+    // The welcome, heard back, may come before it on the console (turned
+    // down): any exchange nobody asked for is the welcome. Then quiet.
+    bool welcomedOverTheLoop() {
+        const bool welcomed = test::waitFor(
+            [&] {
+                for (const Exchange& e : app.exchanges())
+                    if (e.heard.isEmpty() && e.answered != QStringLiteral("-")) return true;
+                return !app.running();
+            },
+            kStartMs);
+        if (!welcomed || !app.running()) return false;
+        waitQuiet();
+        return true;
+    }
+};
+
+TEST_F(LiveLoopedSpeaker, ACommandSaidOverAReadingIsHeard) {
+    ASSERT_TRUE(welcomedOverTheLoop());
+    const QString command = QStringLiteral("what is the date");
+    QStringList heard;
+    bool done = false;
+    for (int attempt = 0; attempt < 3 && !done; ++attempt) {
+        putAwayQuestion();
+        const qsizetype before = app.exchanges().size();
+        ASSERT_TRUE(say(kReading, kUserLevel));
+        const size_t asked = monitor.now();
+        if (!test::waitFor([&] { return monitor.voicedSince(asked) >= 0.6; }, kAnswerMs)) continue;
+        ASSERT_TRUE(say(command, kUserLevel));
+        done = test::waitFor([&] { return !app.answerTo(command, before).isEmpty(); }, 20000);
+        waitQuiet();
+        for (qsizetype i = before; i < app.exchanges().size(); ++i) heard << app.exchanges()[i].heard;
+    }
+    EXPECT_TRUE(done) << "heard over three readings: " << qPrintable(heard.join(QStringLiteral(", ")));
+}
+
 // The speaker looped into the microphone, as on a laptop: while the
 // assistant reads, the canceller finds where its voice comes back (the
 // loudness of the microphone following the reference's at one lag), and
 // keeps finding it, reading after reading. It prints what it finds with
 // TAVREL_AEC_TRACE=path.
-class LiveEchoPath : public LiveWorld {
+class LiveEchoPath : public LiveLoopedSpeaker {
 protected:
     void SetUp() override {
         qputenv("TAVREL_AEC_TRACE", "path");
-        LiveWorld::SetUp();
+        LiveLoopedSpeaker::SetUp();
     }
     void TearDown() override {
-        LiveWorld::TearDown();
+        LiveLoopedSpeaker::TearDown();
         qunsetenv("TAVREL_AEC_TRACE");
     }
-    bool prepareRoom() override { return pulse.loopSpeakerIntoMicrophone(60, 50); }
 };
 
 TEST_F(LiveEchoPath, TheCancellerFindsWhereTheSpeakerComesBack) {
-    // The welcome, heard back, may come before it on the console (turned
-    // down): any exchange nobody asked for is the welcome.
-    ASSERT_TRUE(test::waitFor(
-        [&] {
-            for (const Exchange& e : app.exchanges())
-                if (e.heard.isEmpty() && e.answered != QStringLiteral("-")) return true;
-            return !app.running();
-        },
-        kStartMs));
-    ASSERT_TRUE(app.running());
-    waitQuiet();
+    ASSERT_TRUE(welcomedOverTheLoop());
     // Two readings. The assistant may take its own welcome for a command it
     // asks about (the echo is not what this test measures): the question is
     // put away and the reading asked for again.
