@@ -1006,12 +1006,15 @@ bool PocketSphinxKit::decodeStretch(const Stretch& stretch, Result* result) {
     bool unsure = false;
     if (loopFound) {
         d.referenceMargin = (double(best) - loop) / std::max(1, frames);
-        Hypothesis& top = result->hypotheses[0];
         if (d.referenceMargin < t.referenceFloor) {
-            top.confidence = std::min(top.confidence, float(t.askConfidence));
             result->hypotheses = result->hypotheses.mid(0, 1);
             meanings = meanings.mid(0, 1);
         }
+        // Taken once the list is cut: cutting a list of more than one makes
+        // a new one, and a reference into the old one was left dangling (the
+        // lift below was written into freed memory and lost).
+        Hypothesis& top = result->hypotheses[0];
+        if (d.referenceMargin < t.referenceFloor) top.confidence = std::min(top.confidence, float(t.askConfidence));
         if (d.referenceMargin >= t.liftFloor && !mostlyFiller && top.confidence >= kMinHeardConfidence)
             top.confidence = std::max(top.confidence, float(t.liftConfidence));
         // Close enough to be asked about is not close enough to be acted on.

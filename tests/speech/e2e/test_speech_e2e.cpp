@@ -464,6 +464,10 @@ TEST(OutOfGrammar, RivalsLeftUnreadBehindTheLoopChangeNoResult) {
         // In 10 dB noise, alone, "call tavrel" hands on "hello tavrel" and
         // "help" beside each other.
         {"call tavrel", 4, 10},       {"battery", 4, 10},          {"back", 4, 10},
+        // Heard as "cancel that" far behind the loop, with "help" on the
+        // lattice: read or not, the rival is dropped and the result lifted
+        // to be asked about (read, the lift was lost).
+        {"help", 36, 0},
     };
     const PocketSphinxTuning saved = PocketSphinxKit::tuning();
     auto describe = [](const RecordingRecognizer::Outcome& o) {
