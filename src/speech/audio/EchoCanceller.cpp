@@ -29,13 +29,18 @@ constexpr double kNoEchoSpreadDb = 3.0;
 constexpr double kEchoSpreadDb = 10.0;
 // ... and the share of that window the reference was loud in, at least.
 constexpr double kNoEchoReferenceShare = 0.6;
-// A lag found where the reference was loud in less of the window is not trusted.
+// A lag found where the reference was loud in less of the window is not
+// trusted, nor one the loudness follows less closely than this: a real echo
+// follows at 0.95 to 1.0; the user's words (asking for the reading, or
+// talking over it) have made 0.66 to 0.74 at a wrong lag.
 constexpr double kLagReferenceShare = 0.5;
+constexpr double kTrustedCorrelation = 0.85;
 // Estimates in a row that hear an echo not following the reference where it
 // is held before the hold is given up (3 s).
 constexpr int kLostEstimates = 6;
 // Correlation of the microphone's loudness with the reference's at the
-// echo's lag from which a lag found twice in a row is trusted.
+// echo's lag from which the microphone follows the reference: no "no echo"
+// from it, and a hold it stays below gives up.
 constexpr double kEchoCorrelation = 0.6;
 // Where the direct echo is put within the filter's tail, and how far it may
 // drift before the reference is moved again.
@@ -543,7 +548,7 @@ void EchoCanceller::followPath() {
     // the most part: a window of mostly silence follows whatever else the
     // microphone heard (the user asking for the reading), and a reference
     // moved to such a lag loses the echo for good.
-    const bool trusted = e.correlation >= kEchoCorrelation && e.referenceShare >= kLagReferenceShare;
+    const bool trusted = e.correlation >= kTrustedCorrelation && e.referenceShare >= kLagReferenceShare;
     if (echoHeard_ != 1 || !trusted) {
         lastLag_ = 1 << 30;
         // The echo is heard through the assistant's voice but no longer

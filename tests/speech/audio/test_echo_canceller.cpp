@@ -197,39 +197,56 @@ TEST(EchoCanceller, ASecondReadingIsCancelledFromItsStartAndOnlyTheUserPasses) {
         out.resize(count);
         return out;
     };
-    // A first reading (the welcome) long enough to learn the echo, a pause, another.
-    const size_t reading = 16000 * 4, pause = 16000 * 3 / 2;
-    const auto first = speech(reading * 3 / 2, 1), second = speech(reading, 5);
-    std::vector<int16_t> ref(first);
-    ref.resize(first.size() + pause, 0);
-    ref.insert(ref.end(), second.begin(), second.end());
-    // The echo at -18 dB (50 % of a sound server's volume) after 60 ms,
-    // 80 ms for the second reading; the microphone otherwise digital silence.
-    std::vector<int16_t> mic(ref.size(), 0);
-    const size_t secondAt = first.size() + pause;
-    for (size_t i = 0; i < ref.size(); ++i) {
-        const size_t delay = i < secondAt ? 16 * 60 : 16 * 80;
-        if (i >= delay) mic[i] = int16_t(std::lround(0.125 * ref[i - delay]));
+    // A first reading (the welcome), a pause, another. The echo at -18 dB
+    // (50 % of a sound server's volume); the microphone otherwise digital
+    // silence.
+    const struct {
+        const char* room;
+        double firstSeconds;
+        int firstMs, secondMs;  // the echo's delay in each reading
+    } rooms[] = {
+        // Long enough to learn the echo; the loop's delay drifts by 20 ms
+        // in the pause.
+        {"drifting between the readings", 6.0, 60, 80},
+        // Beyond where the filter wants it: the reference is moved to it
+        // near the end of a short first reading, so the second begins with
+        // a filter that starts over (and the loop drifted by 20 ms) and the
+        // echo's level not learned yet.
+        {"moved late in the first reading", 4.0, 120, 140},
+    };
+    for (const auto& r : rooms) {
+        SCOPED_TRACE(r.room);
+        const size_t pause = 16000 * 3 / 2;
+        const auto first = speech(size_t(16000 * r.firstSeconds), 1), second = speech(16000 * 4, 5);
+        std::vector<int16_t> ref(first);
+        ref.resize(first.size() + pause, 0);
+        ref.insert(ref.end(), second.begin(), second.end());
+        std::vector<int16_t> mic(ref.size(), 0);
+        const size_t secondAt = first.size() + pause;
+        for (size_t i = 0; i < ref.size(); ++i) {
+            const size_t delay = size_t(16 * (i < secondAt ? r.firstMs : r.secondMs));
+            if (i >= delay) mic[i] = int16_t(std::lround(0.125 * ref[i - delay]));
+        }
+        // The user, a second into the second reading, louder than its echo.
+        const auto user = speech(16000, 9);
+        const size_t userAt = secondAt + 16000;
+        std::vector<int16_t> withUser = mic;
+        mixInto(withUser, user, userAt, 0.4);
+        EchoCanceller aec;
+        aec.setPlaybackLatency(0);
+        const auto out = run(aec, ref, withUser);
+        const size_t lag = EchoCanceller::kFrame;
+        EXPECT_EQ(aec.echoHeard(), 1);
+        // The second reading's first second, echo alone: brought down to the
+        // silence around it, frame by frame (a burst of residue let through
+        // starts the recogniser's speech).
+        const size_t frame = 160;
+        int loudFrames = 0;
+        for (size_t f = secondAt; f + frame <= userAt; f += frame) loudFrames += rmsDbfs(out.data() + f + lag, frame) > -70.0;
+        EXPECT_LE(loudFrames, 5) << "frames of echo let through in the second reading's first second";
+        // The user's words stay.
+        EXPECT_GT(rmsDbfs(out.data() + userAt + lag, 16000 - lag), rmsDbfs(withUser.data() + userAt, 16000) - 3.0);
     }
-    // The user, a second into the second reading, louder than its echo.
-    const auto user = speech(16000, 9);
-    const size_t userAt = secondAt + 16000;
-    std::vector<int16_t> withUser = mic;
-    mixInto(withUser, user, userAt, 0.4);
-    EchoCanceller aec;
-    aec.setPlaybackLatency(0);
-    const auto out = run(aec, ref, withUser);
-    const size_t lag = EchoCanceller::kFrame;
-    EXPECT_EQ(aec.echoHeard(), 1);
-    // The second reading's first second, echo alone: brought down to the
-    // silence around it, frame by frame (a burst of residue let through
-    // starts the recogniser's speech).
-    const size_t frame = 160;
-    int loudFrames = 0;
-    for (size_t f = secondAt; f + frame <= userAt; f += frame) loudFrames += rmsDbfs(out.data() + f + lag, frame) > -70.0;
-    EXPECT_LE(loudFrames, 5) << "frames of echo let through in the second reading's first second";
-    // The user's words stay.
-    EXPECT_GT(rmsDbfs(out.data() + userAt + lag, 16000 - lag), rmsDbfs(withUser.data() + userAt, 16000) - 3.0);
 }
 
 // On a sound server the devices do not hand samples over in step: the
