@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
@@ -259,6 +260,16 @@ int PocketSphinxKit::newInstance() {
     // from earlier utterances (none at all for the first), so the same
     // speech came out longer or shorter depending on what came before.
     if (!options.contains("-remove_silence")) options["-remove_silence"] = "no";
+    // Silence is the only filler. The model's noise words ([NOISE], [SPEECH])
+    // loop at every state of the grammar network; they never made a best
+    // path (the evaluation sets and the cost set, 4,060 decodings, gave the
+    // same words and scores without them), but their word exits filled the
+    // search's history, and with it the lattice the rivals are read from,
+    // whose builder grows with the square of its nodes. The decoder reads
+    // the file as it starts.
+    QTemporaryFile fillers(tempFolder_ + QStringLiteral("/tavrel-fillers-XXXXXX"));
+    if (!options.contains("-fdict") && fillers.open() && fillers.write("<s> SIL\n</s> SIL\n<sil> SIL\n") > 0 && fillers.flush())
+        options["-fdict"] = QFile::encodeName(fillers.fileName());
     config_ = configure(options);
     ps_ = config_ ? ps_init(config_) : nullptr;
     // The reference phone loop, on a decoder of its own: context-independent
