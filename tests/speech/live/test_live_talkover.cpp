@@ -133,6 +133,10 @@ protected:
     // the command said once the assistant has been reading for a moment.
     // Answers false when the reading did not come (nothing was said over it).
     bool overReading(const QString& words, Tally* t) {
+        // A question the assistant was left asking (its own voice taken for
+        // a command it was unsure of, counted below) would take the request
+        // for the reading as its answer, and every reading after it.
+        putAwayQuestion();
         const qsizetype before = app.exchanges().size();
         if (!say(kReading, kUserLevel)) return false;
         const size_t asked = monitor.now();
@@ -175,6 +179,7 @@ protected:
 
     // A reading with nobody talking.
     void readingAlone(Tally* t) {
+        putAwayQuestion();
         const qsizetype before = app.exchanges().size();
         if (!say(kReading, kUserLevel)) return;
         test::waitFor([&] { return !app.answerTo(kReading, before).isEmpty(); }, kAnswerMs);
