@@ -35,6 +35,9 @@ struct ScreenCapture {
 // Adds a capture to the tour; use one TAVREL_SCREEN_CAPTURE per screen in a
 // file of its own under app/captures/.
 bool registerScreenCapture(ScreenCapture capture);
+// Runs what is posted: text boxes lay new text out, and show their scroll
+// bars, on posted events, and what a capture put away goes with them.
+void runPostedEvents();
 std::vector<ScreenCapture> screenCaptures();
 
 // Signs in to the sample server, runs every capture and writes DIR/NAME.png

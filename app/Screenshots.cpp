@@ -32,6 +32,10 @@ std::vector<ScreenCapture> screenCaptures() {
     return captures;
 }
 
+void runPostedEvents() {
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+}
+
 int runScreenshots(const QString& dir) {
     QTextStream out(stdout);
     if (!QDir().mkpath(dir)) {
@@ -76,7 +80,7 @@ int runScreenshots(const QString& dir) {
                 ++written;
             }
             // What a capture put away after its picture goes before the next.
-            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            runPostedEvents();
         }
         if (signedIn && !driver.logOut()) {
             out << "FAIL log out: " << driver.lastError() << Qt::endl;

@@ -78,9 +78,10 @@ TAVREL_SCREEN_CAPTURE(ScreenCapture{QStringLiteral("login_terms"), 12, true, [](
     settled(c, login);
     reg->registerButtonPressed();
     QWidget* shot = nullptr;
-    if (reg->termsDialog() && c.driver.waitFor([&] { return !reg->termsText()->toPlainText().isEmpty(); }))
+    if (reg->termsDialog() && c.driver.waitFor([&] { return !reg->termsText()->toPlainText().isEmpty(); })) {
+        runPostedEvents();  // pictured before them, the text had no scroll bar
         shot = new FrozenShot(c.app.window());
-    else
+    } else
         *error = QStringLiteral("the terms did not arrive");
     if (reg->termsDialog()) reg->termsDialog()->dismissWithClickedButton(reg->termsDialog()->cancelButton());
     login->showLoginWindowFrom(nullptr);

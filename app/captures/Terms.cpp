@@ -13,6 +13,7 @@ TAVREL_SCREEN_CAPTURE(ScreenCapture{QStringLiteral("terms"), 530, false, [](Capt
     auto* terms = new TermOfUse(QStringLiteral("Terms of Service"), QStringLiteral("Exit"), QStringLiteral("Agree"));
     terms->show();
     const bool arrived = c.driver.waitFor([&] { return !terms->termsText()->toPlainText().isEmpty(); });
+    runPostedEvents();  // pictured before them, the text had no scroll bar
     QWidget* shot = arrived ? new CompositeShot(c.app.window(), terms) : nullptr;
     if (!arrived) *error = QStringLiteral("the terms did not arrive");
     terms->dismissWithClickedButtonIndex(0);

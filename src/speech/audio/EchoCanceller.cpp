@@ -373,11 +373,6 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         // Residue is brought down to the background level, never below it,
         // so the recogniser's noise estimate does not jump when it opens.
         if (!user && hangover_ == 0) gain = std::max(std::min(1.0, std::sqrt(noiseFloor_ / outE)), std::pow(10.0, -tuning_.gateDepthDb / 20.0));
-        // TAVREL_AEC_TRACE=path prints only what the path finder finds.
-        static const bool trace = qEnvironmentVariableIsSet("TAVREL_AEC_TRACE") && qgetenv("TAVREL_AEC_TRACE") != "path";
-        if (trace)
-            std::fprintf(stderr, "aec ref %5.1f mic %5.1f out %5.1f exp %5.1f noise %5.1f %s gain %5.1f\n", db(refE), db(micE), db(outE), db(expected),
-                         db(noiseFloor_), user ? "USER" : "    ", db(gain * gain));
     } else {
         hangover_ = 0;
     }
@@ -408,20 +403,23 @@ bool EchoCanceller::aboveEcho(double micE) {
     // The speaker's usual level in the microphone: the median over the last
     // seconds of the assistant's voice, learned where the reference is loud.
     // The user talks over it only now and then, so the median follows the
-    // echo. Until it is known, while it is not even known whether there is
-    // an echo (the assistant's first words, where the filter has learned
-    // nothing either), the echo is taken to be as loud as the reference;
-    // where there is one but it has not been found, the residue alone
-    // decides. Once known, a frame whose reference is still quiet where the
+    // echo. Until it is known (the assistant's first words, and again where
+    // the echo moved) the echo is taken to be as loud as the reference,
+    // even once the path finder has heard it: a speaker turned up gives it
+    // back that loud, and a new sentence then starts with residue far above
+    // what the filter usually leaves, which the residue test alone took for
+    // the user. Where the echo has not been found the gain is learned
+    // against the loudest reference over the tail, as it is judged. Once
+    // known, a frame whose reference is still quiet where the
     // echo comes (the filter already answering words just played, before
     // their echo arrives) is judged against that little echo, so the
     // microphone's silence is not taken for the user.
-    if (echoLagFrames_ >= 0 && refE > kLoudReference) {
+    if (refE > kLoudReference) {
         echoGains_.push_back(micE / refE);
         if (echoGains_.size() > kEchoGainFrames) echoGains_.pop_front();
     }
     const bool known = echoGains_.size() >= kEchoGainFrames / 5;
-    if (!known && (echoHeard_ != -1 || refE <= kLoudReference)) return true;
+    if (!known && refE <= kLoudReference) return true;
     const double echoE = (known ? median(echoGains_) : 1.0) * refE;
     note_.echoE = echoE;
     return micE > echoE * std::pow(10.0, tuning_.doubleTalkMarginDb / 10.0);
@@ -445,9 +443,7 @@ void EchoCanceller::process(int16_t* samples, size_t count, int64_t arrivedUs) {
         const int64_t mic = captured_ - int64_t(count + micPending_.size());
         const int64_t want = std::llround(heard_.timeOfUs(mic, kRate) * kRate / 1e6) - correctionSamples_;
         if (std::abs(want - readAt_) > kRate * kRealignMs / 1000) {
-            static const bool trace = qEnvironmentVariableIsSet("TAVREL_AEC_TRACE");
             AudioTrace::line("time", "reference moved %lld ms", (long long)((readAt_ - want) * 1000 / kRate));
-            if (trace) std::fprintf(stderr, "aec time: reference moved %lld ms\n", (long long)((readAt_ - want) * 1000 / kRate));
             readAt_ = want;
         }
     }
@@ -509,10 +505,10 @@ void EchoCanceller::traceFrame(char mode, const int16_t* mic, const int16_t* ref
     const int64_t index = captured_ - int64_t(pendingAfter);
     const double capturedMs = timed_ && heard_.known() ? heard_.timeOfUs(index, kRate) / 1000.0 : 0.0;
     if (mode == 'C')
-        AudioTrace::line("aec", "cap %.1f %c ref %.1f refmax %.1f mic %.1f filtered %.1f expected %.1f pathecho %.1f %s hang %d gain %.1f out %.1f echo %d held %d",
+        AudioTrace::line("aec", "cap %.1f %c ref %.1f refmax %.1f mic %.1f filtered %.1f expected %.1f pathecho %.1f %s hang %d gain %.1f out %.1f noise %.1f echo %d held %d",
                          capturedMs, mode, db(energy(ref, kFrame)), db(note_.refE), db(energy(mic, kFrame)), db(note_.filteredE),
                          db(note_.expectedE), db(note_.echoE), note_.user ? "USER" : "echo", note_.hangover, db(note_.gain * note_.gain),
-                         db(energy(out, kFrame)), echoHeard_, correctionSamples_ * 1000 / kRate);
+                         db(energy(out, kFrame)), db(noiseFloor_), echoHeard_, correctionSamples_ * 1000 / kRate);
     else
         AudioTrace::line("aec", "cap %.1f %c ref %.1f mic %.1f out %.1f echo %d", capturedMs, mode, db(energy(ref, kFrame)),
                          db(energy(mic, kFrame)), db(energy(out, kFrame)), echoHeard_);
@@ -523,10 +519,6 @@ void EchoCanceller::followPath() {
     if (!path_.estimate(&e)) return;
     AudioTrace::line("path", "spread %.1f dB share %.2f lag %d ms correlation %.2f held %d ms", e.spreadDb, e.referenceShare, e.lagSamples * 1000 / kRate,
                      e.correlation, correctionSamples_ * 1000 / kRate);
-    static const bool trace = qEnvironmentVariableIsSet("TAVREL_AEC_TRACE");
-    if (trace)
-        std::fprintf(stderr, "aec path: microphone spread %.1f dB, lag %d ms correlation %.2f (held back %d ms more)\n", e.spreadDb,
-                     e.lagSamples * 1000 / kRate, e.correlation, correctionSamples_ * 1000 / kRate);
     // Whether there is an echo at all. The user talking over the assistant
     // also raises the microphone, so once it is known that there is none it
     // takes the microphone kept up through two seconds of estimates in a

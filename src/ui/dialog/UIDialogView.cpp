@@ -18,26 +18,6 @@ namespace tavrel {
 
 namespace geo = dialoggeometry;
 
-namespace {
-// The title in at most two lines of `room`: one too long for a line breaks
-// between words, and only what two lines cannot hold ends in "…".
-QString titleInTwoLines(const QString& title, const QFontMetricsF& m, double room) {
-    if (m.horizontalAdvance(title) <= room) return title;
-    const QStringList words = title.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    QString first;
-    qsizetype i = 0;
-    for (; i < words.size(); ++i) {
-        const QString next = first.isEmpty() ? words[i] : first + QLatin1Char(' ') + words[i];
-        if (!first.isEmpty() && m.horizontalAdvance(next) > room) break;
-        first = next;
-    }
-    first = m.elidedText(first, Qt::ElideRight, room);  // a single word wider than the box
-    const QString rest = words.mid(i).join(QLatin1Char(' '));
-    if (rest.isEmpty()) return first;
-    return first + QLatin1Char('\n') + m.elidedText(rest, Qt::ElideRight, room);
-}
-}  // namespace
-
 UIDialogView::UIDialogView(const QString& title, UIDialogViewDelegate* delegate, const QString& cancelTitle,
                            const QString& confirmTitle, QWidget* parent)
     : QWidget(parent), box_(new PanelBox(PanelBox::Look::Framed, this)), titleView_(new QLabel(box_)),
@@ -84,7 +64,7 @@ void UIDialogView::repaint() {
     const QFontMetricsF metrics(titleView_->font());
     // Laid out from the whole title each time: a layout before the content
     // came must not lose the title for good. Two lines fit above the content.
-    const QString shown = titleInTwoLines(title_, metrics, std::max(0.0, contentSize.width() + 10));
+    const QString shown = kit::textInTwoLines(title_, titleView_->font(), std::max(0.0, contentSize.width() + 10));
     double titleWidth = 0;
     for (const QString& line : shown.split(QLatin1Char('\n')))
         titleWidth = std::max(titleWidth, std::ceil(metrics.horizontalAdvance(line)));

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
 #include <QHash>
 #include <QLineEdit>
@@ -59,6 +60,23 @@ QFont font(qreal pointSize, bool bold) {
     f.setBold(bold);
     f.setStyleHint(QFont::SansSerif);
     return f;
+}
+
+QString textInTwoLines(const QString& text, const QFont& font, qreal width) {
+    const QFontMetricsF m(font);
+    if (m.horizontalAdvance(text) <= width) return text;
+    const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QString first;
+    qsizetype i = 0;
+    for (; i < words.size(); ++i) {
+        const QString next = first.isEmpty() ? words[i] : first + QLatin1Char(' ') + words[i];
+        if (!first.isEmpty() && m.horizontalAdvance(next) > width) break;
+        first = next;
+    }
+    first = m.elidedText(first, Qt::ElideRight, width);  // a single word wider than the line
+    const QString rest = words.mid(i).join(QLatin1Char(' '));
+    if (rest.isEmpty()) return first;
+    return first + QLatin1Char('\n') + m.elidedText(rest, Qt::ElideRight, width);
 }
 
 void setTag(QWidget* view, int t) {
@@ -121,6 +139,12 @@ void stopAnimation(QObject* target, const QByteArray& property) {
         a->stop();
         a->deleteLater();
     }
+}
+
+bool animating() {
+    for (const auto& a : std::as_const(running()))
+        if (a && a->state() == QAbstractAnimation::Running) return true;
+    return false;
 }
 
 void animate(QObject* target, const QByteArray& property, const QVariant& end, int ms,

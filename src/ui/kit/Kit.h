@@ -47,6 +47,9 @@ double applyScaleSetting();
 // application font. Call after the application object exists.
 void installFonts();
 QFont font(qreal pointSize, bool bold = false);
+// `text` in at most two lines of `width`: a text too long for one line breaks
+// between words, and only what two lines cannot hold ends in "…".
+QString textInTwoLines(const QString& text, const QFont& font, qreal width);
 
 // View tags: a widget property.
 constexpr const char* kTagProperty = "tavrelTag";
@@ -78,6 +81,9 @@ void animate(QObject* target, const QByteArray& property, const QVariant& end, i
              std::function<void()> finished = {}, QEasingCurve curve = QEasingCurve::InOutQuad);
 // Stops a running animation of that property (its `finished` does not run).
 void stopAnimation(QObject* target, const QByteArray& property);
+// Whether any animation started by animate() is still running (pictures of
+// the screens wait for it).
+bool animating();
 
 }  // namespace tavrel::kit
 

@@ -1,12 +1,10 @@
 #include "ui/screens/ScreenArt.h"
 
 #include <QFile>
-#include <QFontMetrics>
 #include <QHash>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QTimer>
 #include <QWidget>
 #include <QtMath>
@@ -264,23 +262,5 @@ QImage artImage(const QString& name) {
 }
 
 QWidget* makeSpinner(QWidget* parent) { return new Spinner(parent); }
-
-QString elideTwoLines(const QString& text, const QFont& font, int width) {
-    QFontMetrics fm(font);
-    if (fm.horizontalAdvance(text) <= width) return text;
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    QTextLine first = layout.createLine();
-    if (!first.isValid()) {
-        layout.endLayout();
-        return text;
-    }
-    first.setLineWidth(width);
-    const int firstEnd = first.textStart() + first.textLength();
-    layout.endLayout();
-    const QString head = text.left(firstEnd);
-    const QString rest = text.mid(firstEnd).trimmed();
-    return head.trimmed() + QLatin1Char('\n') + fm.elidedText(rest, Qt::ElideRight, width);
-}
 
 }  // namespace tavrel::screens

@@ -15,7 +15,5 @@ namespace tavrel::screens {
 QImage artImage(const QString& name);
 // A small turning spinner (20 x 20).
 QWidget* makeSpinner(QWidget* parent);
-// `text` cut to what fits two lines of `width`, ending in "…" when cut.
-QString elideTwoLines(const QString& text, const QFont& font, int width);
 
 }  // namespace tavrel::screens

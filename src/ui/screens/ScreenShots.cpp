@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <QPainter>
 
+#include "ui/kit/Kit.h"
 #include "ui/screens/DashboardViewController.h"
 #include "ui/screens/IconGridViews.h"
 #include "ui/screens/TavrelEmotionStateChart.h"
@@ -13,7 +14,9 @@
 namespace tavrel::screens {
 
 bool savePicture(QWidget* w, const QString& dir, const QString& name, const WaitFor& waitFor) {
-    waitFor([] { return false; }, 400);  // icons and pictures arrive, transitions end
+    waitFor([] { return false; }, 400);  // icons and pictures arrive
+    // A slide still under way on a busy machine would be pictured half done.
+    waitFor([] { return !kit::animating(); }, 5000);
     return w->grab().save(QDir(dir).filePath(name), "PNG");
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "ui/kit/Kit.h"
 #include "ui/screens/ScreenArt.h"
 #include "ui/screens/ScreenGeometry.h"
 
@@ -144,7 +145,7 @@ void TavrelIconLabelView::paintEvent(QPaintEvent*) {
     while (font.pixelSize() > 10 && longestWord(font) > f.label.width()) font.setPixelSize(font.pixelSize() - 1);
     p.setFont(font);
     const int flags = Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
-    const QString text = screens::elideTwoLines(label_, font, int(f.label.width()));
+    const QString text = kit::textInTwoLines(label_, font, f.label.width());
     p.setPen(QColor(90, 90, 90));
     p.drawText(f.label.translated(1, 1), flags, text);
     p.setPen(Qt::white);

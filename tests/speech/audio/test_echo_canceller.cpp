@@ -31,6 +31,21 @@ std::vector<int16_t> delayed(const std::vector<int16_t>& in, size_t delay, doubl
     return out;
 }
 
+// Syllables of random length and loudness: no rhythm the path finder could
+// match at the wrong lag.
+std::vector<int16_t> syllables(size_t count, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> n(0.0, 1.0);
+    std::uniform_int_distribution<int> length(16 * 80, 16 * 250), loudness(1500, 8000), pauseOdds(0, 3);
+    std::vector<int16_t> out;
+    while (out.size() < count) {
+        const double level = pauseOdds(rng) == 0 ? 0.0 : loudness(rng);
+        for (int i = length(rng); i > 0; --i) out.push_back(int16_t(std::clamp(level * n(rng), -32768.0, 32767.0)));
+    }
+    out.resize(count);
+    return out;
+}
+
 std::vector<int16_t> run(EchoCanceller& aec, const std::vector<int16_t>& ref, std::vector<int16_t> mic) {
     for (size_t pos = 0; pos < mic.size(); pos += 320) {
         const size_t n = std::min<size_t>(320, mic.size() - pos);
@@ -183,20 +198,6 @@ TEST(EchoCanceller, FindsWhereTheSpeakerComesBackOrThatItDoesNot) {
 // utterance the user's command is then lost in), while the user's words,
 // louder in the microphone than the echo, are.
 TEST(EchoCanceller, ASecondReadingIsCancelledFromItsStartAndOnlyTheUserPasses) {
-    // Syllables of random length and loudness: no rhythm the path finder
-    // could match at the wrong lag.
-    auto speech = [](size_t count, unsigned seed) {
-        std::mt19937 rng(seed);
-        std::normal_distribution<double> n(0.0, 1.0);
-        std::uniform_int_distribution<int> length(16 * 80, 16 * 250), loudness(1500, 8000), pauseOdds(0, 3);
-        std::vector<int16_t> out;
-        while (out.size() < count) {
-            const double level = pauseOdds(rng) == 0 ? 0.0 : loudness(rng);
-            for (int i = length(rng); i > 0; --i) out.push_back(int16_t(std::clamp(level * n(rng), -32768.0, 32767.0)));
-        }
-        out.resize(count);
-        return out;
-    };
     // A first reading (the welcome), a pause, another. The echo at -18 dB
     // (50 % of a sound server's volume); the microphone otherwise digital
     // silence.
@@ -217,7 +218,7 @@ TEST(EchoCanceller, ASecondReadingIsCancelledFromItsStartAndOnlyTheUserPasses) {
     for (const auto& r : rooms) {
         SCOPED_TRACE(r.room);
         const size_t pause = 16000 * 3 / 2;
-        const auto first = speech(size_t(16000 * r.firstSeconds), 1), second = speech(16000 * 4, 5);
+        const auto first = syllables(size_t(16000 * r.firstSeconds), 1), second = syllables(16000 * 4, 5);
         std::vector<int16_t> ref(first);
         ref.resize(first.size() + pause, 0);
         ref.insert(ref.end(), second.begin(), second.end());
@@ -228,7 +229,7 @@ TEST(EchoCanceller, ASecondReadingIsCancelledFromItsStartAndOnlyTheUserPasses) {
             if (i >= delay) mic[i] = int16_t(std::lround(0.125 * ref[i - delay]));
         }
         // The user, a second into the second reading, louder than its echo.
-        const auto user = speech(16000, 9);
+        const auto user = syllables(16000, 9);
         const size_t userAt = secondAt + 16000;
         std::vector<int16_t> withUser = mic;
         mixInto(withUser, user, userAt, 0.4);
@@ -246,6 +247,46 @@ TEST(EchoCanceller, ASecondReadingIsCancelledFromItsStartAndOnlyTheUserPasses) {
         EXPECT_LE(loudFrames, 5) << "frames of echo let through in the second reading's first second";
         // The user's words stay.
         EXPECT_GT(rmsDbfs(out.data() + userAt + lag, 16000 - lag), rmsDbfs(withUser.data() + userAt, 16000) - 3.0);
+    }
+}
+
+// A laptop with its speaker turned up: the assistant's voice comes back in
+// the microphone as loud as it was played (0 dB of echo return loss). Its
+// very first words (the welcome) find a filter that has learned nothing;
+// as soon as the path finder hears the echo, the echo is known to be there
+// but not yet how loud, and a new sentence then starts with residue far
+// above what the filter usually leaves. Taken for the user, it started an
+// utterance the recogniser heard as a command ("sleep", 0.94, asked about).
+// Until its level is learned, the echo is taken to be as loud as the
+// reference.
+TEST(EchoCanceller, TheWelcomeOverALoudSpeakerIsNotTakenForTheUser) {
+    const struct {
+        const char* room;
+        int delayMs;
+        int pauseMs;  // between the welcome's two sentences
+    } rooms[] = {{"60 ms loop", 60, 450}, {"200 ms loop", 200, 450}, {"60 ms loop, short pause", 60, 200}};
+    for (const auto& r : rooms) {
+        SCOPED_TRACE(r.room);
+        // Two sentences; the second starts just after the path finder's
+        // first estimates.
+        const auto first = syllables(16000 * 3 / 2, 21), second = syllables(16000 * 3, 22);
+        std::vector<int16_t> ref(first);
+        ref.resize(ref.size() + size_t(16 * r.pauseMs), 0);
+        const size_t secondAt = ref.size();
+        ref.insert(ref.end(), second.begin(), second.end());
+        ref.resize(ref.size() + 16000, 0);
+        const auto mic = delayed(ref, size_t(16 * r.delayMs), 1.0, 0.0, 1);
+        EchoCanceller aec;
+        aec.setPlaybackLatency(0);
+        const auto out = run(aec, ref, mic);
+        EXPECT_EQ(aec.echoHeard(), 1);
+        // Nothing of the second sentence's echo goes through (a burst of
+        // residue starts the recogniser's speech): at most what the gate's
+        // depth leaves of an echo it cannot cancel yet (50 dB under it).
+        const size_t frame = 160;
+        int loudFrames = 0;
+        for (size_t f = secondAt; f + frame <= secondAt + second.size(); f += frame) loudFrames += rmsDbfs(out.data() + f + frame, frame) > -55.0;
+        EXPECT_LE(loudFrames, 3) << "frames of the welcome's echo let through";
     }
 }
 

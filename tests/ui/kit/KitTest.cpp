@@ -1,3 +1,4 @@
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -77,7 +78,9 @@ TEST_F(NoAnimations, ZeroScaleFinishesAtOnceAndANewAnimationReplacesTheOld) {
     int first = 0, second = 0;
     animate(&w, "pos", QPoint(10, 500), 500, [&] { ++first; });
     animate(&w, "pos", QPoint(0, 0), 500, [&] { ++second; });
+    EXPECT_TRUE(animating());
     ASSERT_TRUE(QTest::qWaitFor([&] { return second == 1; }, 5000));
+    EXPECT_FALSE(animating());
     EXPECT_EQ(first, 0);
     EXPECT_EQ(w.pos(), QPoint(0, 0));
 
@@ -86,6 +89,34 @@ TEST_F(NoAnimations, ZeroScaleFinishesAtOnceAndANewAnimationReplacesTheOld) {
     EXPECT_DOUBLE_EQ(opacity(&w), 0.0);
     fade(&w, 1.0, 500);
     EXPECT_DOUBLE_EQ(opacity(&w), 1.0);
+}
+
+TEST(KitText, TwoLinesBreakBetweenWordsAndCutOnlyWhatTwoCannotHold) {
+    const QFont f = font(13, true);
+    const QFontMetricsF m(f);
+    const qreal room = m.horizontalAdvance(QStringLiteral("Bruno Mar:")) + 1;
+    const QChar cut(0x2026);
+    struct Case {
+        const char* text;
+        const char* shown;  // "~" stands for the ellipsis
+    } cases[] = {
+        {"Bruno Mar:", "Bruno Mar:"},                             // fits: untouched
+        {"Bruno Mar: Volume 1", "Bruno Mar:\nVolume 1"},          // broken between words
+        {"  Bruno   Mar:  Volume 1 ", "Bruno Mar:\nVolume 1"},   // runs of spaces do not count
+        {"Bruno Mar: Volume 1 and Volume 2 together", nullptr},  // the second line cut
+        {"Supercalifragilisticexpialidocious", nullptr},         // one word wider than a line
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const QString shown = textInTwoLines(QString::fromUtf8(c.text), f, room);
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        ASSERT_LE(lines.size(), 2);
+        for (const QString& line : lines) EXPECT_LE(m.horizontalAdvance(line), room);
+        if (c.shown)
+            EXPECT_EQ(shown, QString::fromUtf8(c.shown));
+        else
+            EXPECT_TRUE(shown.endsWith(cut)) << shown.toStdString();
+    }
 }
 
 TEST(KitArtwork, NamesFindTheirDrawingsAtTheAskedSize) {
