@@ -121,6 +121,8 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     env("TAVREL_ASR_SURE_FLOOR", t.sureFloor);
     env("TAVREL_ASR_SURE_CONF", t.sureConfidence);
     env("TAVREL_ASR_ONE_WORD_FLOOR", t.oneWordSureFloor);
+    env("TAVREL_ASR_LAST_WORD_FLOOR", t.lastWordFloor);
+    env("TAVREL_ASR_OPTIONAL_WORD_FLOOR", t.optionalLastWordFloor);
     env("TAVREL_ASR_LIFT_FLOOR", t.liftFloor);
     env("TAVREL_ASR_LIFT_CONF", t.liftConfidence);
     env("TAVREL_ASR_CONF_SCALE", t.confidenceScale);
@@ -279,6 +281,9 @@ int PocketSphinxKit::newInstance() {
     if (loopStep > 0) {
         options["-allphone_ci"] = "yes";
         if (loopStep > 1) options["-ds"] = QByteArray::number(loopStep);
+        // The loop's own options for tuning runs, after the shared ones.
+        const QStringList loopExtra = qEnvironmentVariable("TAVREL_ASR_LOOP_PSARGS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int i = 0; i + 1 < loopExtra.size(); i += 2) options[loopExtra[i].toUtf8()] = loopExtra[i + 1].toUtf8();
         refConfig_ = configure(options);
         refPs_ = refConfig_ ? ps_init(refConfig_) : nullptr;
     }
@@ -889,6 +894,9 @@ bool PocketSphinxKit::decodeStretch(const Stretch& stretch, Result* result) {
     if (network_ && !words.isEmpty()) {
         GrammarNetwork::Interpretation in;
         bestIsCommand = network_->interpret(words, &in) && !in.garbageOnly;
+        GrammarNetwork::Interpretation shorter;
+        d.lastWordOptional = bestIsCommand && words.size() > 1 && network_->interpret(words.mid(0, words.size() - 1), &shorter) &&
+                             !shorter.garbageOnly;
     }
     if (best != std::numeric_limits<int>::min() && (t.rivalsBehindLoop || !(behindLoop && bestIsCommand))) {
         d.rivalsCpuMs = readRivals(ps_, &nbest);
@@ -916,6 +924,9 @@ bool PocketSphinxKit::decodeStretch(const Stretch& stretch, Result* result) {
                 if (o > 0) loopScore += double(ls.acoustic) * o / double(ls.last - ls.first + 1);
             }
             d.minWordMargin = std::min(d.minWordMargin, (double(sg.acoustic) - loopScore) / double(sg.last - sg.first + 1));
+            d.lastWordMargin = (double(sg.acoustic) - loopScore) / double(sg.last - sg.first + 1);
+            d.lastWordFrames = sg.last - sg.first + 1;
+            d.lastWordAfterSpeech = std::max(0, sg.last - std::max(sg.first - 1, speechLast));
             wordMargin += double(sg.acoustic) - loopScore;
             wordFrames += sg.last - sg.first + 1;
         }
@@ -1032,6 +1043,12 @@ bool PocketSphinxKit::decodeStretch(const Stretch& stretch, Result* result) {
         unsure = d.referenceMargin < t.sureFloor && top.confidence < t.sureConfidence;
         // A single word is sure only near the loop, its own score aside.
         unsure = unsure || (top.numberOfWords == 1 && d.referenceMargin < t.oneWordSureFloor);
+        // Nor is a result whose last word fits the loop far worse than the
+        // whole path does: noise made into one more word; nearer when the
+        // command could end without that word.
+        const double lastBehind = d.lastWordMargin - d.referenceMargin;
+        unsure = unsure || (d.words.size() > 1 && lastBehind < t.lastWordFloor) ||
+                 (d.lastWordOptional && lastBehind < t.optionalLastWordFloor);
     }
     // The confidence curve is flat near its top, so a rival far behind could
     // otherwise sit within a hair of a sure best path: its confidence

@@ -68,6 +68,20 @@ struct PocketSphinxTuning {
     // lattice. The tuning set (with one-syllable commands) took none such
     // within -4; commands are asked about instead.
     double oneWordSureFloor = -4.0;
+    // The last word of a result of several words, held against the loop over
+    // its own frames, beside the whole best path's margin: a result is taken
+    // at once only when that word trails the loop by at most this much more
+    // than the whole path does. Noise after the speech or the end of an
+    // odd voice is made into one more word that fits it badly ("seven" heard
+    // as "damn you", "sleep" as "three nine"). On the tuning set it has 6
+    // of the 23 wrong commands taken at once asked about instead, and no
+    // command heard right.
+    double lastWordFloor = -18.0;
+    // The same for a last word the command could end without ("number
+    // three" and then "one", a digit made of babble after the number),
+    // nearer: on the tuning set 1 more wrong command and 5 of the 873 right
+    // ones taken at once are asked about instead.
+    double optionalLastWordFloor = -12.0;
     // A best path within this of the loop is speech that the command may
     // well be, even when noise or an odd voice lowers its own score: its
     // confidence is at least liftConfidence, so it is asked about rather
@@ -178,6 +192,9 @@ public:
         double minWordMargin = 0;                      // worst word against the phone loop, per frame
         double referenceMargin = 0;                    // best path against the phone loop, per frame
         double wordMargin = 0;                         // the words against the phone loop over their frames, per frame
+        double lastWordMargin = 0;                     // the last word against the phone loop over its frames, per frame
+        int lastWordFrames = 0, lastWordAfterSpeech = 0;  // its frames, and of them those after the detected speech
+        bool lastWordOptional = false;                 // the words before it are a command of their own
         float ownConfidence = 0;                       // the best path's, before the reference's cap
         QString rival;                                 // the closest rival of another meaning (empty: none)
         double rivalGap = 0;                           // how far it trails the best path on the lattice, per frame

@@ -18,6 +18,7 @@
 #include "speech/synthesizer/TTSEngine.h"
 #include "speech/synthesizer/testing/EchoRoom.h"
 #include "speech/synthesizer/testing/SynthesizedSpeaker.h"
+#include "SpeechMaterial.h"
 #include "support/TestSupport.h"
 
 using namespace tavrel;
@@ -648,4 +649,93 @@ TEST_F(EarlyDecode, TheUtteranceDecodedWhileTheEndSilenceRunsGivesTheResultDecod
         }
     }
     EXPECT_EQ(counts[0].made, 0);
+}
+
+
+TEST(LastWord, OneMadeOfNoiseOrOfTheVoicesEndIsAskedAboutAndCommandsHeardRightAreStillTaken) {
+    // A result whose last word fits the speech far worse than the rest of
+    // it: in babble at 20 dB a spoken number gained a digit the talkers
+    // behind it made ("number three" heard as "number three one", 0.92 of its
+    // own and no rival), and a clean "sleep" with the shipped grammars came
+    // out as "three nine" (0.88 to 0.96); both were acted on. Such results
+    // are now asked about, while the commands heard right in the same
+    // conditions are taken as before. Each recording is decoded with the
+    // last word held against the loop and without (eSpeak NG's voices vary a
+    // little with what they said before, so which recordings go wrong is not
+    // fixed; enough of them do).
+    bench::SpeechMaterial material(QDir::tempPath());
+    const bench::Condition clean{bench::Condition::None, 0}, babble{bench::Condition::Babble, 20};
+    const QStringList testGrammars{QStringLiteral("commands"), QStringLiteral("digits")};
+    const QStringList shipped{QStringLiteral("system"), QStringLiteral("vic"), QStringLiteral("cancel"), QStringLiteral("confirmation"),
+                              QStringLiteral("number"), QStringLiteral("garbage")};
+    struct Case {
+        const char* said;
+        const char* value;
+        const char* wrongStart;  // the wrong results looked at start so
+        const QStringList* grammars;
+        bench::Condition noise;
+        std::vector<int> voices, speeds;
+        unsigned seeds;
+        bool numbers;
+    } cases[] = {
+        {"number three", "3", "3", &testGrammars, babble, {1, 4, 36}, {32, 48}, 6, true},
+        {"number two five", "25", "25", &testGrammars, babble, {1, 4, 36}, {32, 48}, 6, true},
+        {"sleep", "sleep", "", &shipped, clean, {1, 4, 36}, {35, 48}, 1, false},
+    };
+    const PocketSphinxTuning saved = PocketSphinxKit::tuning();
+    // [without the floors, with them][numbers, "sleep"]
+    int wrongTaken[2][2] = {}, rightTaken[2] = {0, 0}, madeAsked = 0, heard = 0;
+    for (const Case& c : cases)
+        for (int voice : c.voices)
+            for (int speed : c.speeds)
+                for (unsigned seed = 1; seed <= c.seeds; ++seed) {
+                    auto audio = material.say(QString::fromLatin1(c.said), bench::Voice{bench::Voice::Formant, {}, voice, {}}, speed);
+                    material.addNoise(audio, c.noise, seed);
+                    bool wrongTakenWithout = false;
+                    for (int rule = 0; rule < 2; ++rule) {
+                        PocketSphinxTuning t = saved;
+                        if (rule == 0) t.lastWordFloor = t.optionalLastWordFloor = -1e9;
+                        PocketSphinxKit::setTuning(t);
+                        RecordingRecognizer rec;
+                        ASSERT_TRUE(rec.ok()) << qPrintable(rec.error());
+                        for (const QString& g : *c.grammars) {
+                            if (c.grammars == &testGrammars) ASSERT_TRUE(rec.addGrammar(g, fixture(g + ".gram"))) << qPrintable(g);
+                            else ASSERT_TRUE(rec.addGrammarFile(test::sourcePath(QStringLiteral("resources/grammars/%1.gram").arg(g)))) << qPrintable(g);
+                        }
+                        ASSERT_TRUE(rec.activate());
+                        const auto o = rec.recognize(audio);
+                        if (o.results.isEmpty()) continue;
+                        const auto& top = o.results.first();
+                        const QString value = top->semantic("value");
+                        const bool taken = !o.competing && top->confidence >= 0.6f;
+                        const bool wrong = value != QLatin1String(c.value) && value.startsWith(QLatin1String(c.wrongStart));
+                        wrongTaken[rule][c.numbers ? 0 : 1] += wrong && taken;
+                        rightTaken[rule] += value == QLatin1String(c.value) && taken;
+                        if (rule == 0) {
+                            wrongTakenWithout = wrong && taken;
+                            continue;
+                        }
+                        ++heard;
+                        if (wrongTakenWithout && !taken) {
+                            ++madeAsked;
+                            // Asked about, not dropped as noise.
+                            EXPECT_TRUE(o.competing && top->confidence >= 0.43f)
+                                << c.said << " by voice " << voice << " at speed " << speed << ", " << qPrintable(c.noise.name())
+                                << " " << seed << ": heard " << qPrintable(top->result) << " (" << top->confidence << ")";
+                        }
+                    }
+                }
+    PocketSphinxKit::setTuning(saved);
+    EXPECT_GT(heard, 70);
+    // Without the floors, numbers with a digit of babble after them and
+    // "sleep" as a number were acted on; with them, fewer such numbers and
+    // no such "sleep".
+    EXPECT_LT(wrongTaken[1][0], wrongTaken[0][0]);
+    EXPECT_GT(wrongTaken[0][1], 0);
+    EXPECT_EQ(wrongTaken[1][1], 0);
+    EXPECT_GT(madeAsked, 0);
+    // Every command heard right and taken without the floors is taken with
+    // them.
+    EXPECT_EQ(rightTaken[1], rightTaken[0]);
+    EXPECT_GT(rightTaken[1], 30);
 }
