@@ -2,6 +2,9 @@
 // microphone path into PocketSphinx, and the wrapper hands on the command.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <algorithm>
@@ -678,11 +681,29 @@ TEST(LastWord, OneMadeOfNoiseOrOfTheVoicesEndIsAskedAboutAndCommandsHeardRightAr
         unsigned seeds;
         bool numbers;
     } cases[] = {
-        {"number three", "3", "3", &testGrammars, babble, {1, 4, 36}, {32, 48}, 6, true},
-        {"number two five", "25", "25", &testGrammars, babble, {1, 4, 36}, {32, 48}, 6, true},
+        {"number three", "3", "3", &testGrammars, babble, {1, 4, 36}, {32, 48}, 12, true},
+        {"number two five", "25", "25", &testGrammars, babble, {1, 4, 36}, {32, 48}, 12, true},
         {"sleep", "sleep", "", &shipped, clean, {1, 4, 36}, {35, 48}, 1, false},
     };
     const PocketSphinxTuning saved = PocketSphinxKit::tuning();
+    // One recogniser per grammar set and rule, made once (making one is most
+    // of the cost): the two of a set hear the same recordings in the same
+    // order, so their speech detectors stay alike and only the rule differs.
+    std::map<std::pair<const QStringList*, int>, std::unique_ptr<RecordingRecognizer>> recognizers;
+    auto recognizerFor = [&](const QStringList* grammars, int rule) -> RecordingRecognizer* {
+        auto& rec = recognizers[{grammars, rule}];
+        if (rec) return rec.get();
+        rec = std::make_unique<RecordingRecognizer>();
+        EXPECT_TRUE(rec->ok()) << qPrintable(rec->error());
+        for (const QString& g : *grammars) {
+            const bool added = grammars == &testGrammars
+                                   ? rec->addGrammar(g, fixture(g + ".gram"))
+                                   : rec->addGrammarFile(test::sourcePath(QStringLiteral("resources/grammars/%1.gram").arg(g)));
+            EXPECT_TRUE(added) << qPrintable(g);
+        }
+        EXPECT_TRUE(rec->activate());
+        return rec.get();
+    };
     // [without the floors, with them][numbers, "sleep"]
     int wrongTaken[2][2] = {}, rightTaken[2] = {0, 0}, madeAsked = 0, heard = 0;
     for (const Case& c : cases)
@@ -696,14 +717,9 @@ TEST(LastWord, OneMadeOfNoiseOrOfTheVoicesEndIsAskedAboutAndCommandsHeardRightAr
                         PocketSphinxTuning t = saved;
                         if (rule == 0) t.lastWordFloor = t.optionalLastWordFloor = -1e9;
                         PocketSphinxKit::setTuning(t);
-                        RecordingRecognizer rec;
-                        ASSERT_TRUE(rec.ok()) << qPrintable(rec.error());
-                        for (const QString& g : *c.grammars) {
-                            if (c.grammars == &testGrammars) ASSERT_TRUE(rec.addGrammar(g, fixture(g + ".gram"))) << qPrintable(g);
-                            else ASSERT_TRUE(rec.addGrammarFile(test::sourcePath(QStringLiteral("resources/grammars/%1.gram").arg(g)))) << qPrintable(g);
-                        }
-                        ASSERT_TRUE(rec.activate());
-                        const auto o = rec.recognize(audio);
+                        RecordingRecognizer* rec = recognizerFor(c.grammars, rule);
+                        ASSERT_FALSE(HasFailure());
+                        const auto o = rec->recognize(audio);
                         if (o.results.isEmpty()) continue;
                         const auto& top = o.results.first();
                         const QString value = top->semantic("value");
