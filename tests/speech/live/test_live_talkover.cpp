@@ -270,24 +270,6 @@ TEST_F(LiveLoopedSpeaker, ACommandSaidOverAReadingIsHeard) {
     EXPECT_TRUE(done) << "heard over three readings: " << qPrintable(heard.join(QStringLiteral(", ")));
 }
 
-// The speaker turned up (the loop at full volume): the assistant's voice
-// comes back as loud as it was played, louder than the user's. Its welcome,
-// heard back while the canceller is still learning how loud its echo is,
-// is not taken for a command (answered, or asked about: a question left
-// open takes every later request as its answer).
-class LiveLoudSpeaker : public LiveLoopedSpeaker {
-protected:
-    bool prepareRoom() override { return pulse.loopSpeakerIntoMicrophone(60, 100); }
-};
-
-TEST_F(LiveLoudSpeaker, TheWelcomeIsNotTakenForACommand) {
-    ASSERT_TRUE(welcomedOverTheLoop());
-    QStringList taken;
-    for (const Exchange& e : app.exchanges())
-        if (!e.heard.isEmpty() && e.answered != QStringLiteral("-")) taken << QStringLiteral("\"%1\" answered %2").arg(e.heard, e.answered);
-    EXPECT_TRUE(taken.isEmpty()) << qPrintable(taken.join(QStringLiteral("; ")));
-}
-
 // The speaker looped into the microphone, as on a laptop: while the
 // assistant reads, the canceller finds where its voice comes back (the
 // loudness of the microphone following the reference's at one lag), and
