@@ -245,8 +245,11 @@ int PocketSphinxKit::newInstance() {
                                          // likelier silence lets the words keep their own sounds.
                                          {"-silprob", "0.1"}};
     // Decoder options for tuning runs: "-name value" pairs.
-    const QStringList extra = qEnvironmentVariable("TAVREL_ASR_PSARGS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    for (int i = 0; i + 1 < extra.size(); i += 2) options[extra[i].toUtf8()] = extra[i + 1].toUtf8();
+    auto addTuningOptions = [&options](const char* variable) {
+        const QStringList extra = qEnvironmentVariable(variable).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (int i = 0; i + 1 < extra.size(); i += 2) options[extra[i].toUtf8()] = extra[i + 1].toUtf8();
+    };
+    addTuningOptions("TAVREL_ASR_PSARGS");
     auto configure = [](const QMap<QByteArray, QByteArray>& opts) {
         std::vector<QByteArray> argv;
         for (auto it = opts.cbegin(); it != opts.cend(); ++it) {
@@ -282,8 +285,7 @@ int PocketSphinxKit::newInstance() {
         options["-allphone_ci"] = "yes";
         if (loopStep > 1) options["-ds"] = QByteArray::number(loopStep);
         // The loop's own options for tuning runs, after the shared ones.
-        const QStringList loopExtra = qEnvironmentVariable("TAVREL_ASR_LOOP_PSARGS").split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        for (int i = 0; i + 1 < loopExtra.size(); i += 2) options[loopExtra[i].toUtf8()] = loopExtra[i + 1].toUtf8();
+        addTuningOptions("TAVREL_ASR_LOOP_PSARGS");
         refConfig_ = configure(options);
         refPs_ = refConfig_ ? ps_init(refConfig_) : nullptr;
     }
