@@ -50,6 +50,10 @@ function(tavrel_test label)
     TAVREL_BINARY_DIR="${CMAKE_BINARY_DIR}"
     TAVREL_BUILD_RESOURCES_DIR="${TAVREL_BUILD_RESOURCES_DIR}")
   add_dependencies(${name} tavrel_resources)
+  # Tests render their speech with it (speech/synthesizer/testing).
+  if(TARGET tavrel-fresh-speech)
+    add_dependencies(${name} tavrel-fresh-speech)
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     # Only a guard against a hung test: on a machine loaded by other builds a

@@ -183,7 +183,7 @@ public:
         case Voice::Formant: return formant_.say(text, v.index, speed);
         case Voice::Klatt:
         case Voice::Variant:
-            return resample(espeak::render({v.variant, QStringLiteral("en-us")}, EspeakKit::wordsPerMinute(speed), 50, text),
+            return resample(freshspeech::espeak({v.variant, QStringLiteral("en-us")}, EspeakKit::wordsPerMinute(speed), 50, text),
                             ttskit::kSampleRate, 16000);
         case Voice::Festival: {
             const QString path = festivalPath(text, speed, v.variant);
@@ -264,7 +264,7 @@ private:
             std::vector<int16_t> talk;
             // Each talker keeps talking: the sentence again and again.
             while (talk.size() < length) {
-                auto more = resample(espeak::render({QString::fromLatin1(t[0]), QStringLiteral("en")}, 175, 50,
+                auto more = resample(freshspeech::espeak({QString::fromLatin1(t[0]), QStringLiteral("en")}, 175, 50,
                                                     QString::fromLatin1(t[1])),
                                      ttskit::kSampleRate, 16000);
                 if (more.empty()) break;

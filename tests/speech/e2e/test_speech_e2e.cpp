@@ -213,17 +213,50 @@ TEST(Recordings, TheFirstRecordingIsHeardLikeAnyOtherAndEveryResultRepeats) {
     EXPECT_EQ(sequence[0], sequence[1]);
 }
 
+TEST(Recordings, APhraseGivesTheSameSamplesWhateverWasSaidBeforeIt) {
+    // eSpeak NG carries state from one phrase to the next (its voicing's
+    // phase and flutter, the C library's random numbers, the silence after a
+    // phrase), so the tests' recordings hung on which tests had run before:
+    // three tests failed alone and passed in the whole suite. Recordings are
+    // now rendered fresh: the same phrase by the same voice gives the same
+    // samples whatever was said before it, by whichever voice.
+    bench::SpeechMaterial material(QDir::tempPath());
+    const bench::Voice voices[] = {{bench::Voice::Formant, QStringLiteral("Susan"), 1, {}},
+                                   {bench::Voice::Formant, QStringLiteral("Kate"), 36, {}},
+                                   {bench::Voice::Klatt, QStringLiteral("klatt5"), 0, QStringLiteral("en-us+klatt5")},
+                                   {bench::Voice::Variant, QStringLiteral("m2"), 0, QStringLiteral("en-us+m2")}};
+    const QStringList before[] = {{}, {QStringLiteral("what time is it")}, {QStringLiteral("number two five"), QStringLiteral("hello tavrel")}};
+    for (size_t v = 0; v < std::size(voices); ++v) {
+        const auto first = material.say(QStringLiteral("go home"), voices[v], 40);
+        ASSERT_GT(first.size(), 8000u) << qPrintable(voices[v].name);
+        for (size_t b = 0; b < std::size(before); ++b) {
+            // Said before it by the same voice and by another.
+            for (const bench::Voice& other : {voices[v], voices[(v + b + 1) % std::size(voices)]}) {
+                for (const QString& o : before[b]) ASSERT_FALSE(material.say(o, other, 45).empty());
+                EXPECT_TRUE(material.say(QStringLiteral("go home"), voices[v], 40) == first)
+                    << qPrintable(voices[v].name) << " after " << qPrintable(before[b].join(", ")) << " by " << qPrintable(other.name);
+            }
+        }
+    }
+    // The tests' own speaker, and the assistant's voice as the echo tests play it.
+    const auto said = speak(QStringLiteral("my options"), 4, 40);
+    speak(QStringLiteral("call tavrel"), 1, 45);
+    EXPECT_TRUE(speak(QStringLiteral("my options"), 4, 40) == said);
+    const auto reading = freshspeech::kit(QStringLiteral("Here is the next item in your list."), -1, -1);
+    speak(QStringLiteral("what is the weather like today"), 36, 40);
+    EXPECT_TRUE(freshspeech::kit(QStringLiteral("Here is the next item in your list."), -1, -1) == reading);
+    EXPECT_GT(reading.size(), 22050u);
+}
+
 namespace {
 
 // The assistant reading a long sentence (as played, 22.05 kHz), after the
 // given quiet.
 std::vector<int16_t> assistantReading(double quietBefore) {
-    auto kit = std::make_shared<EspeakKit>();
-    kit->newSession();
-    kit->newReader();
-    const auto own = kit->renderText(
-        "Here is the next item in your list. It was posted yesterday by your friend Anna, and it has three "
-        "comments and a photo of the beach at sunset.");
+    const auto own = freshspeech::kit(
+        QStringLiteral("Here is the next item in your list. It was posted yesterday by your friend Anna, and it has three "
+                       "comments and a photo of the beach at sunset."),
+        -1, -1);
     std::vector<int16_t> played(size_t(quietBefore * ttskit::kSampleRate), 0);
     played.insert(played.end(), own.begin(), own.end());
     return played;
@@ -663,9 +696,7 @@ TEST(LastWord, OneMadeOfNoiseOrOfTheVoicesEndIsAskedAboutAndCommandsHeardRightAr
     // out as "three nine" (0.88 to 0.96); both were acted on. Such results
     // are now asked about, while the commands heard right in the same
     // conditions are taken as before. Each recording is decoded with the
-    // last word held against the loop and without (eSpeak NG's voices vary a
-    // little with what they said before, so which recordings go wrong is not
-    // fixed; enough of them do).
+    // last word held against the loop and without.
     bench::SpeechMaterial material(QDir::tempPath());
     const bench::Condition clean{bench::Condition::None, 0}, babble{bench::Condition::Babble, 20};
     const QStringList testGrammars{QStringLiteral("commands"), QStringLiteral("digits")};

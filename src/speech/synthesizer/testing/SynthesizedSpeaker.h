@@ -9,27 +9,19 @@
 #include "speech/audio/AudioUtil.h"
 #include "speech/synthesizer/EspeakKit.h"
 #include "speech/synthesizer/TTSEngine.h"
+#include "speech/synthesizer/testing/FreshSpeech.h"
 
 namespace tavrel {
 
 // eSpeak NG speech resampled to the microphone's 16 kHz.
 class SynthesizedSpeaker {
 public:
-    SynthesizedSpeaker() {
-        kit_.newSession();
-        kit_.newReader();
-    }
     // voice: an index of TTSEngine::AvailableVoices; speed: the kit's speed.
+    // Each phrase is rendered fresh (FreshSpeech.h): the same phrase gives
+    // the same samples whatever was said before it.
     std::vector<int16_t> say(const QString& text, int voice = 4, int speed = 40) {
-        int handle = 0;
-        kit_.newVoice(TTSEngine::AvailableVoices(voice), &handle);
-        kit_.setVoice(handle);
-        kit_.setSpeed(speed);
-        return resample(kit_.renderText(text.toUtf8()), ttskit::kSampleRate, AudioInputSource::kSampleRate);
+        return resample(freshspeech::kit(text, voice, speed), ttskit::kSampleRate, AudioInputSource::kSampleRate);
     }
-
-private:
-    EspeakKit kit_;
 };
 
 }  // namespace tavrel

@@ -1,0 +1,56 @@
+#pragma once
+// eSpeak NG speech for tests, benchmarks and tuning runs, rendered in a new
+// process each time: eSpeak NG carries state from phrase to phrase (its
+// voicing's phase and flutter, the C library's random numbers, the silence
+// after a phrase), so in one process the same phrase comes out a little
+// different after different others, and a test's recordings would hang on
+// which tests ran before it. Rendered fresh, a phrase's samples depend on
+// the phrase, voice and speed alone.
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "speech/synthesizer/Espeak.h"
+
+namespace tavrel::freshspeech {
+
+// The helper's arguments (tools/tavrel-fresh-speech); 22050 Hz samples, or
+// none when it cannot be run.
+inline std::vector<int16_t> run(const QStringList& arguments, const QString& text) {
+    QProcess p;
+    p.start(QStringLiteral(TAVREL_FRESH_SPEECH), arguments);
+    const QByteArray utf8 = text.toUtf8();
+    if (!p.waitForStarted(30000)) {
+        std::fprintf(stderr, "%s cannot be started (is it built?)\n", TAVREL_FRESH_SPEECH);
+        return {};
+    }
+    p.write(utf8);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", TAVREL_FRESH_SPEECH, p.readAllStandardError().constData());
+        return {};
+    }
+    const QByteArray out = p.readAllStandardOutput();
+    std::vector<int16_t> samples(size_t(out.size()) / sizeof(int16_t));
+    if (!samples.empty()) std::memcpy(samples.data(), out.constData(), samples.size() * sizeof(int16_t));
+    return samples;
+}
+
+// As the synthesiser kit says it: voice an index of TTSEngine::AvailableVoices
+// (-1: the kit's own, as the assistant speaks), speed the kit's.
+inline std::vector<int16_t> kit(const QString& text, int voice, int speed) {
+    return run({QStringLiteral("kit"), QString::number(voice), QString::number(speed)}, text);
+}
+
+// Plain eSpeak NG, as espeak::render.
+inline std::vector<int16_t> espeak(const EspeakVoice& voice, int wordsPerMinute, int pitch, const QString& text) {
+    return run({QStringLiteral("espeak"), voice.name, voice.language, QString::number(wordsPerMinute), QString::number(pitch)},
+               text);
+}
+
+}  // namespace tavrel::freshspeech
