@@ -899,6 +899,8 @@ bool PocketSphinxKit::decodeStretch(const Stretch& stretch, Result* result) {
         GrammarNetwork::Interpretation shorter;
         d.lastWordOptional = bestIsCommand && words.size() > 1 && network_->interpret(words.mid(0, words.size() - 1), &shorter) &&
                              !shorter.garbageOnly;
+        GrammarNetwork::Interpretation later;
+        d.firstWordOptional = bestIsCommand && words.size() > 1 && network_->interpret(words.mid(1), &later) && !later.garbageOnly;
     }
     if (best != std::numeric_limits<int>::min() && (t.rivalsBehindLoop || !(behindLoop && bestIsCommand))) {
         d.rivalsCpuMs = readRivals(ps_, &nbest);
@@ -925,8 +927,13 @@ bool PocketSphinxKit::decodeStretch(const Stretch& stretch, Result* result) {
                 const int o = std::min(sg.last, ls.last) - std::max(sg.first, ls.first) + 1;
                 if (o > 0) loopScore += double(ls.acoustic) * o / double(ls.last - ls.first + 1);
             }
-            d.minWordMargin = std::min(d.minWordMargin, (double(sg.acoustic) - loopScore) / double(sg.last - sg.first + 1));
-            d.lastWordMargin = (double(sg.acoustic) - loopScore) / double(sg.last - sg.first + 1);
+            const double margin = (double(sg.acoustic) - loopScore) / double(sg.last - sg.first + 1);
+            d.minWordMargin = std::min(d.minWordMargin, margin);
+            if (wordFrames == 0) {
+                d.firstWordMargin = margin;
+                d.firstWordFrames = sg.last - sg.first + 1;
+            }
+            d.lastWordMargin = margin;
             d.lastWordFrames = sg.last - sg.first + 1;
             d.lastWordAfterSpeech = std::max(0, sg.last - std::max(sg.first - 1, speechLast));
             wordMargin += double(sg.acoustic) - loopScore;

@@ -195,6 +195,9 @@ public:
         double lastWordMargin = 0;                     // the last word against the phone loop over its frames, per frame
         int lastWordFrames = 0, lastWordAfterSpeech = 0;  // its frames, and of them those after the detected speech
         bool lastWordOptional = false;                 // the words before it are a command of their own
+        double firstWordMargin = 0;                    // the first word against the phone loop over its frames, per frame
+        int firstWordFrames = 0;
+        bool firstWordOptional = false;                // the words after it are a command of their own
         float ownConfidence = 0;                       // the best path's, before the reference's cap
         QString rival;                                 // the closest rival of another meaning (empty: none)
         double rivalGap = 0;                           // how far it trails the best path on the lattice, per frame
