@@ -7,6 +7,8 @@
 // which tests ran before it. Rendered fresh, a phrase's samples depend on
 // the phrase, voice and speed alone.
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -19,20 +21,38 @@
 
 namespace tavrel::freshspeech {
 
+// The helper, built in the same build tree as the tests and benchmarks that
+// use it: where their build says (TAVREL_BINARY_DIR), or else found from the
+// running program's folder upwards (build/tests/..., build/bench/...).
+inline QString helperPath() {
+    static const QString path = [] {
+        const QString tail = QStringLiteral("tools/tavrel-fresh-speech/tavrel-fresh-speech");
+#ifdef TAVREL_BINARY_DIR
+        if (QFileInfo(QStringLiteral(TAVREL_BINARY_DIR "/") + tail).isExecutable()) return QStringLiteral(TAVREL_BINARY_DIR "/") + tail;
+#endif
+        QDir dir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath().section(QLatin1Char('/'), 0, -2);
+        do {
+            if (QFileInfo(dir.filePath(tail)).isExecutable()) return dir.filePath(tail);
+        } while (dir.cdUp());
+        return QString();
+    }();
+    return path;
+}
+
 // The helper's arguments (tools/tavrel-fresh-speech); 22050 Hz samples, or
 // none when it cannot be run.
 inline std::vector<int16_t> run(const QStringList& arguments, const QString& text) {
+    const QString helper = helperPath();
     QProcess p;
-    p.start(QStringLiteral(TAVREL_FRESH_SPEECH), arguments);
-    const QByteArray utf8 = text.toUtf8();
-    if (!p.waitForStarted(30000)) {
-        std::fprintf(stderr, "%s cannot be started (is it built?)\n", TAVREL_FRESH_SPEECH);
+    if (!helper.isEmpty()) p.start(helper, arguments);
+    if (helper.isEmpty() || !p.waitForStarted(30000)) {
+        std::fprintf(stderr, "tavrel-fresh-speech cannot be started (is it built?)\n");
         return {};
     }
-    p.write(utf8);
+    p.write(text.toUtf8());
     p.closeWriteChannel();
     if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed: %s\n", TAVREL_FRESH_SPEECH, p.readAllStandardError().constData());
+        std::fprintf(stderr, "tavrel-fresh-speech failed: %s\n", p.readAllStandardError().constData());
         return {};
     }
     const QByteArray out = p.readAllStandardOutput();
