@@ -128,8 +128,11 @@ double BandDoubleTalk::add(const int16_t* mic, const int16_t* ref, int lagSample
     // A phrase starting after a pause: what the spectra gathered before it
     // says nothing of it, and until its echo has come and filled a few
     // frames the bands are not judged.
-    double refPower = 0;
-    for (int i = 0; i < kFrame; ++i) refPower += double(ref[i]) * ref[i];
+    double refPower = 0, micPower = 0;
+    for (int i = 0; i < kFrame; ++i) {
+        refPower += double(ref[i]) * ref[i];
+        micPower += double(mic[i]) * mic[i];
+    }
     if (refPower / kFrame < kQuietReference) {
         ++quietFrames_;
     } else {
@@ -170,6 +173,9 @@ double BandDoubleTalk::add(const int16_t* mic, const int16_t* ref, int lagSample
         --settling_;
         return -1;
     }
+    // Only where the microphone holds something: in the silence after a
+    // phrase the spectra still remember it.
+    if (micPower / kFrame < kQuietReference) return -1;
     if (total <= 1e-6 || total < kSilentMicrophone * referenceTotal) return -1;
     return unexplained / total;
 }

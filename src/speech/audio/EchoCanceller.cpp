@@ -29,6 +29,7 @@ constexpr size_t kBandFrames = 200;
 constexpr double kBandLockedDb = 3.16;
 constexpr int kBandQuietFrames = 50;
 constexpr size_t kBandLockFrames = 30;
+constexpr double kBandLoudEcho = 0.1;  // the echo within 10 dB of the reference
 constexpr double kDefaultNoise = 300;   // about -65 dBFS, until the background is heard
 // The microphone's spread while the assistant speaks: at most the first,
 // no echo; at least the second, an echo.
@@ -445,8 +446,9 @@ bool EchoCanceller::aboveEcho(double micE) {
         if (echoGains_.size() > kEchoGainFrames) echoGains_.pop_front();
     }
     const bool known = echoGains_.size() >= kEchoGainFrames / 5;
+    echoGain_ = known ? median(echoGains_) : 0.0;
     if (!known && refE <= kLoudReference) return true;
-    const double echoE = (known ? median(echoGains_) : 1.0) * refE;
+    const double echoE = (known ? echoGain_ : 1.0) * refE;
     note_.echoE = echoE;
     return micE > echoE * std::pow(10.0, tuning_.doubleTalkMarginDb / 10.0);
 }
@@ -469,7 +471,11 @@ bool EchoCanceller::userInBands(double share) {
     std::nth_element(recent.begin(), fifth, recent.end());
     note_.bandUsual = *fifth;
     const bool locked = bandShares_.size() >= kBandLockFrames && *fifth * kBandLockedDb < threshold;
-    note_.bandsUser = locked && share > threshold;
+    // Only under a loud echo: where the speaker comes back well under the
+    // reference's level (turned down) the user stands above it in the
+    // microphone and the test on the whole frame hears them already.
+    const bool loud = echoGain_ > kBandLoudEcho;
+    note_.bandsUser = loud && locked && share > threshold;
     return note_.bandsUser;
 }
 
@@ -677,6 +683,7 @@ void EchoCanceller::reset() {
     noiseFloor_ = kDefaultNoise;
     hangover_ = 0;
     echoGains_.clear();
+    echoGain_ = 0;
     echoLagFrames_ = -1;
     bandShares_.clear();
     bands_.reset();

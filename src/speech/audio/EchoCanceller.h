@@ -49,15 +49,17 @@ struct EchoTuning {
     // an echo whose delay drifts (a sound server's loopback); off (0) by
     // default, as on the live loopback rig it answered no more commands.
     double echoIfFilterTookDb = 0.0;
-    // Double talk judged band by band (BandDoubleTalk): a frame also counts
-    // as over the echo where the share of the microphone that the
+    // Double talk judged band by band (BandDoubleTalk): under a loud echo
+    // (within 10 dB of the reference: a speaker turned up), a frame also
+    // counts as the user where the share of the microphone that the
     // reference, read where the echo comes, does not explain is more than
-    // this many dB under the microphone's power (20: a hundredth), while the
-    // reference is read where the echo comes (echo alone leaves 30 to 50 dB
-    // unexplained). It hears a user under a speaker as loud as a laptop's
-    // turned up, where the microphone never stands above the echo as a
-    // whole. 0: off.
-    double bandDoubleTalkDb = 0.0;
+    // this many dB under the microphone's power (20: a hundredth), while
+    // that reference is read where the echo comes (echo alone leaves 30 to
+    // 50 dB unexplained). There the microphone as a whole never stands
+    // above the echo, and the residue the filter leaves says little; the
+    // user, 10 dB under the echo, shows in the bands their voice fills.
+    // 0: off.
+    double bandDoubleTalkDb = 20.0;
     // Finds where the speaker really comes back in the microphone and holds
     // the reference back to match; a microphone the speaker does not reach
     // (a headset) is then passed on untouched.
@@ -199,6 +201,7 @@ private:
     double gateGain_ = 1.0;
     int hangover_ = 0;
     std::deque<double> echoGains_;  // microphone over the reference at the echo's lag, frames with a loud reference
+    double echoGain_ = 0;           // ... their median, 0 while not known
     int echoLagFrames_ = -1;        // where the path finder last found the echo (10 ms frames); -1: not known
     BandDoubleTalk bands_;
     std::deque<double> bandShares_;  // the share the reference does not explain, frames with a loud reference

@@ -278,8 +278,8 @@ TEST(EchoCanceller, TheWelcomeOverALoudSpeakerIsNotTakenForTheUser) {
         ref.insert(ref.end(), second.begin(), second.end());
         ref.resize(ref.size() + 16000, 0);
         const auto mic = delayed(ref, size_t(16 * r.delayMs), 1.0, 0.0, 1);
-        // Also with double talk judged band by band.
-        for (const double bands : {0.0, 20.0}) {
+        // With double talk judged band by band (the default) and without.
+        for (const double bands : {20.0, 0.0}) {
             SCOPED_TRACE(bands);
             EchoTuning tuning;
             tuning.bandDoubleTalkDb = bands;
@@ -541,8 +541,8 @@ TEST(BandDoubleTalk, TheEchoFollowsTheReferenceBandByBandAndAQuieterUserDoesNot)
     }
 }
 
-// The same loud room through the whole canceller: with the bands judged, a
-// command 10 dB under the echo goes through nearly whole (the microphone as
+// The same loud room through the whole canceller: with the bands judged (as
+// by default), a command 10 dB under the echo goes through nearly whole (the microphone as
 // a whole never stands above the echo, so only the words in the reading's
 // pauses did), and the echo alone still does not.
 TEST(EchoCanceller, ACommandUnderALoudSpeakersEchoGoesThroughAndTheEchoAloneDoesNot) {
@@ -550,9 +550,7 @@ TEST(EchoCanceller, ACommandUnderALoudSpeakersEchoGoesThroughAndTheEchoAloneDoes
         for (const char* command : {"what time is it", "where am i", "i love you"}) {
             SCOPED_TRACE(QStringLiteral("%1 ms, \"%2\"").arg(delayMs).arg(QString::fromLatin1(command)).toStdString());
             const LoudRoom r = loudRoom(delayMs, QString::fromLatin1(command));
-            EchoTuning tuning;
-            tuning.bandDoubleTalkDb = 20.0;
-            EchoCanceller aec(tuning);
+            EchoCanceller aec;
             aec.setPlaybackLatency(0);
             const auto out = run(aec, r.ref, r.mic);
             const size_t frame = 160;
