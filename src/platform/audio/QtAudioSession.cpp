@@ -10,6 +10,8 @@
 
 #include "core/Log.h"
 #include "core/MainThread.h"
+#include "speech/audio/AudioOutputSink.h"
+#include "speech/audio/AudioUtil.h"
 
 namespace tavrel {
 
@@ -128,7 +130,16 @@ public:
             logWarning("AudioManager", QStringLiteral("sound not found: %1").arg(QFileInfo(path).fileName()));
             return;
         }
-        // Short sounds go out like the speech: at the output volume, on the chosen output.
+        // Short sounds go out with the speech, mixed into the program's own
+        // speaker: at the output volume, on the chosen output, and into the
+        // echo canceller's reference, so that the microphone's copy of them
+        // is taken off and never heard as words.
+        PcmAudio sound;
+        if (readWavFile(path, &sound) && !sound.samples.empty() &&
+            playOverSpeaker(sound.samples.data(), sound.samples.size(), sound.sampleRate))
+            return;
+        // No speaker of the program's yet (nothing it says is heard either):
+        // a sound effect of its own, at the same volume and on the same output.
         runOnMainThread([path, volume = volume_, device = output()] {
             // No output at all: nothing could hear it (and Qt would say "No
             // audio device detected" for every sound).

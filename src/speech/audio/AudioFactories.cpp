@@ -74,6 +74,14 @@ std::shared_ptr<AudioOutputSink> makeAudioOutputSink() {
     return sink;
 }
 
+bool playOverSpeaker(const int16_t* samples, size_t count, int sampleRate) {
+    Output& o = output();
+    std::lock_guard<std::mutex> g(o.lock);
+    bool played = false;
+    o.forEachSink([&](AudioOutputSink& s) { played = played || s.playOver(samples, count, sampleRate); });
+    return played;
+}
+
 void setOutputVolume(double volume) {
     Output& o = output();
     std::lock_guard<std::mutex> g(o.lock);

@@ -27,6 +27,15 @@ public:
     // ignore them.
     virtual void setVolume(double volume) { (void)volume; }
     virtual void setDevice(const QByteArray& id) { (void)id; }
+    // Plays a short sound (a chime) at once, mixed over whatever the sink
+    // is playing: not queued behind the speech, and not dropped by abort().
+    // Any thread. False: this sink does not play short sounds.
+    virtual bool playOver(const int16_t* samples, size_t count, int sampleRate) {
+        (void)samples;
+        (void)count;
+        (void)sampleRate;
+        return false;
+    }
 };
 
 // Keeps every sample it is given, and the volume and device it was told to
@@ -62,6 +71,11 @@ void setAudioOutputSinkFactory(AudioOutputSinkFactory factory);
 // Every sink made here follows the process's output volume and device below,
 // from the start and whenever they change, for as long as it lives.
 std::shared_ptr<AudioOutputSink> makeAudioOutputSink();
+// Plays a short sound on the first living sink made above that plays them
+// (the program's own speaker, whose samples the echo canceller takes as
+// its reference, so that the microphone's copy of the sound is taken off
+// like the speech's). False when there is none. Any thread.
+bool playOverSpeaker(const int16_t* samples, size_t count, int sampleRate);
 
 // The process's output, as the audio session sets it: the volume (clamped
 // to 0..1, 1 at start) and the device (empty: the system's default). Any thread.

@@ -7,12 +7,15 @@
 #include <QIODevice>
 #include <QMediaDevices>
 #include <QThread>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <vector>
 
 #include "core/Log.h"
+#include "speech/audio/AudioUtil.h"
 #include "speech/audio/EchoCanceller.h"
 #include "speech/audio/SoundServerEcho.h"
 
@@ -137,25 +140,34 @@ public:
         if (max <= 0) return 0;
         qint64 n = 0;
         int rate = 0;
+        size_t sounding = 0;  // samples from the start that are not silence
+        auto* out = reinterpret_cast<int16_t*>(data);
         {
             std::lock_guard<std::mutex> g(lock_);
             n = std::min<qint64>(max, qint64(bytes_.size()));
             std::copy(bytes_.begin(), bytes_.begin() + n, data);
             bytes_.erase(bytes_.begin(), bytes_.begin() + n);
+            std::fill(data + n, data + max, char(0));
+            // Short sounds go over the speech (or the silence), in the same
+            // samples, so the canceller's reference holds them too.
+            const size_t over = std::min(over_.size(), size_t(max / 2));
+            for (size_t i = 0; i < over; ++i) out[i] = int16_t(std::clamp(int(out[i]) + int(over_[i]), -32768, 32767));
+            over_.erase(over_.begin(), over_.begin() + long(over));
+            sounding = std::max(size_t(n / 2), over);
             rate = rate_;
             const Clock::time_point now = Clock::now();
             lastPull_ = now;
             if (n) lastSpeech_ = now;
         }
-        std::fill(data + n, data + max, char(0));
         // What is played now is what the microphone will hear back; the
         // silence after the words is taken at the same moment, in step
         // behind them. Every speaker (the assistant's voice, the
         // advertisements) is one of the canceller's, by its buffer.
         const int64_t taken = nowUs();
-        if (n) EchoCanceller::shared().playback(reinterpret_cast<const int16_t*>(data), size_t(n / 2), rate, taken, this);
-        if (max > n)
-            EchoCanceller::shared().playbackSilence(size_t((max - n) / 2), rate, taken + n / 2 * 1000000 / std::max(1, rate), this);
+        if (sounding) EchoCanceller::shared().playback(out, sounding, rate, taken, this);
+        if (size_t(max / 2) > sounding)
+            EchoCanceller::shared().playbackSilence(size_t(max / 2) - sounding, rate,
+                                                    taken + int64_t(sounding) * 1000000 / std::max(1, rate), this);
         changed_.notify_all();
         return max;
     }
@@ -166,6 +178,7 @@ public:
     std::mutex lock_;
     std::condition_variable changed_;
     std::deque<char> bytes_;
+    std::vector<int16_t> over_;  // short sounds still to be mixed in, at rate_
     int rate_ = 22050;
     Clock::time_point lastPull_{};    // any pull, silence included
     Clock::time_point lastSpeech_{};  // the last pull that took queued samples
@@ -182,6 +195,7 @@ public:
     // A device pulls every few tens of milliseconds while it plays; one that
     // has taken nothing for this long has stopped.
     static constexpr std::chrono::seconds kStall{2};
+    static constexpr int kMaxOverSeconds = 3;  // of short sounds waiting to be played
 
     QtSpeaker() {
         thread_.setObjectName("audio output");
@@ -250,6 +264,28 @@ public:
         buffer_.bytes_.clear();
         aborted_ = true;
         buffer_.changed_.notify_all();
+    }
+
+    bool playOver(const int16_t* samples, size_t count, int sampleRate) override {
+        // No device: nothing is played, as with the speech. Not opened yet
+        // (the moment the program starts): not taken, so it plays elsewhere.
+        if (!working_) return openRate_ != 0;
+        int rate = 0;
+        {
+            std::lock_guard<std::mutex> g(buffer_.lock_);
+            rate = buffer_.rate_;
+        }
+        std::vector<int16_t> sound(samples, samples + count);
+        if (sampleRate != rate) sound = resample(sound, sampleRate, rate);
+        std::lock_guard<std::mutex> g(buffer_.lock_);
+        // Played at once: over what is left of an earlier sound, as two
+        // sounds started together are heard. A device that has stopped
+        // taking audio does not pile them up.
+        std::vector<int16_t>& over = buffer_.over_;
+        if (over.size() < sound.size()) over.resize(sound.size(), 0);
+        for (size_t i = 0; i < sound.size(); ++i) over[i] = int16_t(std::clamp(int(over[i]) + int(sound[i]), -32768, 32767));
+        if (over.size() > size_t(kMaxOverSeconds * rate)) over.resize(size_t(kMaxOverSeconds * rate));
+        return true;
     }
 
     // Both act on the audio output thread, in the order they were asked for.

@@ -9,6 +9,8 @@
 #include "platform/audio/FakeAudioSession.h"
 #include "platform/audio/QtAudioSession.h"
 #include "platform/device/DeviceSettingsManager.h"
+#include "speech/audio/AudioOutputSink.h"
+#include "speech/audio/AudioUtil.h"
 #include "support/TestSupport.h"
 
 using namespace tavrel;
@@ -261,6 +263,66 @@ TEST(QtAudioSession, WithNoOutputASoundIsNotTriedAndNothingIsPrinted) {
     for (int i = 0; i < 2; ++i) session->playSoundFile(peep);
     test::waitFor([] { return false; }, 500);  // what a sound effect would print meanwhile
     for (const QString& line : console.lines()) EXPECT_FALSE(line.contains(QStringLiteral("audio device"))) << qPrintable(line);
+}
+
+// A short sound goes into the program's own speaker, mixed over its speech,
+// so that the echo canceller's reference holds it; a sink that does not
+// play short sounds (a capturing one) is passed over.
+namespace {
+struct ShortSoundSink : CapturingAudioSink {
+    bool playOver(const int16_t* samples, size_t count, int sampleRate) override {
+        over.insert(over.end(), samples, samples + count);
+        overRate = sampleRate;
+        return true;
+    }
+    std::vector<int16_t> over;
+    int overRate = 0;
+};
+}  // namespace
+
+TEST(QtAudioSession, AShortSoundGoesIntoTheProgramsSpeaker) {
+    const QString path = test::sourcePath(QStringLiteral("resources/sounds/lose_attention.wav"));
+    PcmAudio chime;
+    ASSERT_TRUE(readWavFile(path, &chime));
+    auto session = makeQtAudioSession();
+    struct Case {
+        const char* name;
+        bool plain, playing;  // sinks alive when the sound is played
+        bool taken;
+    } cases[] = {
+        {"no speaker", false, false, false},
+        {"a sink that keeps what it is given", true, false, false},
+        {"the speaker", false, true, true},
+        {"both", true, true, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::shared_ptr<AudioOutputSink>> sinks;
+        auto playing = std::make_shared<ShortSoundSink>();
+        if (c.plain) {
+            setAudioOutputSinkFactory([] { return std::make_shared<CapturingAudioSink>(); });
+            sinks.push_back(makeAudioOutputSink());
+        }
+        if (c.playing) {
+            setAudioOutputSinkFactory([playing] { return playing; });
+            sinks.push_back(makeAudioOutputSink());
+        }
+        setAudioOutputSinkFactory(nullptr);
+        EXPECT_EQ(playOverSpeaker(chime.samples.data(), chime.samples.size(), chime.sampleRate), c.taken) << c.name;
+        playing->over.clear();
+        session->playSoundFile(path);
+        if (c.taken) {
+            EXPECT_EQ(playing->over, chime.samples) << c.name;
+            EXPECT_EQ(playing->overRate, chime.sampleRate) << c.name;
+        } else {
+            EXPECT_TRUE(playing->over.empty()) << c.name;
+        }
+        for (const auto& s : sinks) {
+            auto* plain = dynamic_cast<CapturingAudioSink*>(s.get());
+            if (plain && plain != playing.get()) {
+                EXPECT_TRUE(plain->samples().empty()) << c.name << ": a short sound is never queued as speech";
+            }
+        }
+    }
 }
 
 TEST(DeviceSettings, VersionsAndDeviceNames) {

@@ -318,3 +318,81 @@ TEST_F(LiveEchoPath, TheCancellerFindsWhereTheSpeakerComesBack) {
     ASSERT_GE(estimates, 10) << qPrintable(app.console());
     EXPECT_GE(found * 3, estimates) << found << " of " << estimates << " estimates found the echo\n" << qPrintable(app.console());
 }
+
+// The speaker looped into the microphone at full volume: a short sound
+// (the chime when the assistant stops listening, after "be quiet") comes
+// back into the microphone as loud as it is played. It goes out through
+// the program's own speaker, so the canceller's reference holds it where
+// the microphone hears it and takes it off like the speech. Read from the
+// canceller's trace (TAVREL_AEC_TRACE_FILE): every loud frame of the
+// microphone after the command has the reference loud around it.
+class LiveShortSounds : public LiveLoopedSpeaker {
+protected:
+    void SetUp() override {
+        trace = dir.filePath(QStringLiteral("trace.txt"));
+        qputenv("TAVREL_AEC_TRACE_FILE", trace.toUtf8());
+        LiveLoopedSpeaker::SetUp();
+    }
+    void TearDown() override {
+        LiveLoopedSpeaker::TearDown();
+        qunsetenv("TAVREL_AEC_TRACE_FILE");
+    }
+    bool prepareRoom() override { return pulse.loopSpeakerIntoMicrophone(60, 100); }
+    QString trace;
+};
+
+TEST_F(LiveShortSounds, TheChimeIsInTheCancellersReference) {
+    ASSERT_TRUE(welcomedOverTheLoop());
+    const QString command = QStringLiteral("be quiet");
+    bool heard = false;
+    for (int attempt = 0; attempt < 3 && !heard; ++attempt) {
+        putAwayQuestion();
+        const qsizetype before = app.exchanges().size();
+        ASSERT_TRUE(say(command));
+        heard = test::waitFor([&] { return !app.answerTo(command, before).isEmpty(); }, 20000);
+    }
+    ASSERT_TRUE(heard) << "\"be quiet\" was not heard";
+    // The chime (0.43 s) on the speaker, then quiet.
+    ASSERT_TRUE(waitQuiet());
+
+    QFile file(trace);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << qPrintable(trace);
+    const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    // After the command's words: from the moment its utterance was decoded.
+    static const QRegularExpression utt(QStringLiteral("^([0-9.]+) utt decoded .*\"be quiet\""));
+    static const QRegularExpression aec(QStringLiteral("^[0-9.]+ aec cap ([0-9.]+) [CPQ] ref (-?[0-9.]+) (?:refmax -?[0-9.]+ )?mic (-?[0-9.]+)"));
+    double decodedMs = -1;
+    struct Frame {
+        double ms, ref, mic;
+    };
+    std::vector<Frame> frames;
+    for (const QString& line : lines) {
+        if (const auto m = utt.match(line); m.hasMatch()) decodedMs = m.captured(1).toDouble();
+        if (const auto m = aec.match(line); m.hasMatch() && m.captured(1).toDouble() > 0)
+            frames.push_back({m.captured(1).toDouble(), m.captured(2).toDouble(), m.captured(3).toDouble()});
+    }
+    ASSERT_GT(decodedMs, 0) << "no utterance \"be quiet\" in the trace";
+    // Levels in dB of the mean square sample (90: full scale). The chime
+    // comes back near full scale; the reference around a frame reaches back
+    // and forth over more than the loop's delay and the time line's drift.
+    constexpr double kLoud = 60, kPlayed = 50, kAroundMs = 300;
+    int loud = 0, unreferenced = 0;
+    QStringList missing;
+    for (const Frame& f : frames) {
+        if (f.ms < decodedMs || f.mic < kLoud) continue;
+        ++loud;
+        double ref = -100;
+        for (const Frame& g : frames)
+            if (std::abs(g.ms - f.ms) <= kAroundMs) ref = std::max(ref, g.ref);
+        if (ref < kPlayed) {
+            ++unreferenced;
+            if (missing.size() < 10) missing << QStringLiteral("%1 ms: mic %2, reference at most %3").arg(f.ms - decodedMs, 0, 'f', 0).arg(f.mic).arg(ref);
+        }
+    }
+    std::fprintf(stderr, "  the chime: %d loud frames in the microphone, %d with nothing played around them\n", loud, unreferenced);
+    // The microphone heard the chime: 43 frames of 10 ms, most of them loud.
+    ASSERT_GE(loud, 10) << "the microphone did not hear the chime";
+    // A frame or two at its edges may fall outside the window.
+    EXPECT_LE(unreferenced, 3) << unreferenced << " of " << loud << " loud frames with nothing played around them:\n"
+                               << qPrintable(missing.join(QLatin1Char('\n')));
+}
