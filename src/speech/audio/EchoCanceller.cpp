@@ -22,6 +22,14 @@ constexpr double kLoudReference = 1e4;  // about -50 dBFS
 constexpr size_t kHistoryFrames = 300;  // 3 s
 constexpr size_t kNoiseFrames = 150;
 constexpr size_t kEchoGainFrames = 500;  // 5 s of the assistant's voice
+// Band-by-band double talk: the share judged over the last two seconds of
+// the assistant's voice, and how far under the threshold its lowest fifth
+// must stay for the bands to be trusted (5 dB).
+constexpr size_t kBandFrames = 200;
+constexpr double kBandLockedDb = 3.16;
+constexpr int kBandQuietFrames = 50;
+constexpr size_t kBandLockFrames = 30;
+constexpr double kBandLoudEcho = 0.1;  // the echo within 10 dB of the reference
 constexpr double kDefaultNoise = 300;   // about -65 dBFS, until the background is heard
 // The microphone's spread while the assistant speaks: at most the first,
 // no echo; at least the second, an echo.
@@ -133,6 +141,8 @@ EchoTuning EchoTuning::fromEnvironment() {
     if (ok) t.echoIfFilterTookDb = std::clamp(took, 0.0, 60.0);
     const double doubleTalk = qgetenv("TAVREL_AEC_DOUBLE_TALK_MARGIN").toDouble(&ok);
     if (ok) t.doubleTalkMarginDb = std::clamp(doubleTalk, 0.0, 40.0);
+    const double bands = qgetenv("TAVREL_AEC_BAND_DOUBLE_TALK").toDouble(&ok);
+    if (ok) t.bandDoubleTalkDb = std::clamp(bands, 0.0, 40.0);
     return t;
 }
 
@@ -336,6 +346,18 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         speex_echo_cancellation(echo_, mic, ref, out);
         if (tuning_.suppressResidual) speex_preprocess_run(pre_, out);
     }
+    // The band-by-band double-talk test follows every frame (it keeps the
+    // reference's last samples and where the echo comes). A reading after
+    // half a second of silence may come back at another delay (a sound
+    // server's loop): whether the reference is read where the echo comes is
+    // then told afresh.
+    if (energy(ref, kFrame) > kLoudReference) {
+        if (bandQuiet_ >= kBandQuietFrames) bandShares_.clear();
+        bandQuiet_ = 0;
+    } else {
+        ++bandQuiet_;
+    }
+    const double share = tuning_.bandDoubleTalkDb > 0 || AudioTrace::on() ? bands_.add(mic, ref, echoLagFrames_ < 0 ? -1 : echoLagFrames_ * kFrame) : -1;
     const double micE = energy(mic, kFrame);
     const double outE = energy(out, kFrame);
 
@@ -365,7 +387,12 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         const double expected = std::max(median(ratios_), prior_) * refE;
         const bool taken = tuning_.echoIfFilterTookDb > 0 && outE * std::pow(10.0, tuning_.echoIfFilterTookDb / 10.0) < micE;
         const bool overEcho = aboveEcho(micE);  // learns the echo's level from every frame
-        const bool user = outE > expected * std::pow(10.0, tuning_.gateMarginDb / 10.0) && !taken && overEcho;
+        const bool inBands = userInBands(share);  // keeps the reading's shares from every frame
+        // The bands, once the reference is read where the echo comes, tell
+        // the user from the echo by themselves: the residue the filter
+        // leaves says little where it has just started over (a delay that
+        // moved), and under a loud speaker the user is seldom above it.
+        const bool user = !taken && ((outE > expected * std::pow(10.0, tuning_.gateMarginDb / 10.0) && overEcho) || inBands);
         note_.expectedE = expected;
         note_.user = user;
         if (user) hangover_ = tuning_.hangoverMs / 10;
@@ -419,10 +446,37 @@ bool EchoCanceller::aboveEcho(double micE) {
         if (echoGains_.size() > kEchoGainFrames) echoGains_.pop_front();
     }
     const bool known = echoGains_.size() >= kEchoGainFrames / 5;
+    echoGain_ = known ? median(echoGains_) : 0.0;
     if (!known && refE <= kLoudReference) return true;
-    const double echoE = (known ? median(echoGains_) : 1.0) * refE;
+    const double echoE = (known ? echoGain_ : 1.0) * refE;
     note_.echoE = echoE;
     return micE > echoE * std::pow(10.0, tuning_.doubleTalkMarginDb / 10.0);
+}
+
+bool EchoCanceller::userInBands(double share) {
+    note_.bandShare = share;
+    note_.bandUsual = 0;
+    if (share < 0 || tuning_.bandDoubleTalkDb <= 0) return false;
+    const double threshold = std::pow(10.0, -tuning_.bandDoubleTalkDb / 10.0);
+    bandShares_.push_back(share);
+    if (bandShares_.size() > kBandFrames) bandShares_.pop_front();
+    // Whether the reference is read where the echo comes: then the
+    // microphone's echo alone follows it so closely that only a sliver is
+    // left unexplained, and the user, talking over it now and then, leaves
+    // the lowest fifth of the reading so far (its last two seconds) alone.
+    // Until then (the assistant's first words, a delay that jumped between
+    // two readings) nothing is judged by the bands.
+    std::vector<double> recent(bandShares_.begin(), bandShares_.end());
+    auto fifth = recent.begin() + long(recent.size() / 5);
+    std::nth_element(recent.begin(), fifth, recent.end());
+    note_.bandUsual = *fifth;
+    const bool locked = bandShares_.size() >= kBandLockFrames && *fifth * kBandLockedDb < threshold;
+    // Only under a loud echo: where the speaker comes back well under the
+    // reference's level (turned down) the user stands above it in the
+    // microphone and the test on the whole frame hears them already.
+    const bool loud = echoGain_ > kBandLoudEcho;
+    note_.bandsUser = loud && locked && share > threshold;
+    return note_.bandsUser;
 }
 
 void EchoCanceller::process(int16_t* samples, size_t count) {
@@ -487,6 +541,7 @@ void EchoCanceller::processFrames(int16_t* samples, size_t count) {
             std::copy_n(micPending_.data() + done, kFrame, out.data());
             learnBackground(energy(out.data(), kFrame));
         }
+        if (mode != 'C') bandQuiet_ = kBandQuietFrames;
         if (AudioTrace::on()) traceFrame(mode, mic, ref.data(), out.data(), micPending_.size() - done);
         outPending_.insert(outPending_.end(), out.begin(), out.end());
         done += kFrame;
@@ -505,9 +560,10 @@ void EchoCanceller::traceFrame(char mode, const int16_t* mic, const int16_t* ref
     const int64_t index = captured_ - int64_t(pendingAfter);
     const double capturedMs = timed_ && heard_.known() ? heard_.timeOfUs(index, kRate) / 1000.0 : 0.0;
     if (mode == 'C')
-        AudioTrace::line("aec", "cap %.1f %c ref %.1f refmax %.1f mic %.1f filtered %.1f expected %.1f pathecho %.1f %s hang %d gain %.1f out %.1f noise %.1f echo %d held %d",
+        AudioTrace::line("aec", "cap %.1f %c ref %.1f refmax %.1f mic %.1f filtered %.1f expected %.1f pathecho %.1f bands %.1f fifth %.1f lag %d%s %s hang %d gain %.1f out %.1f noise %.1f echo %d held %d",
                          capturedMs, mode, db(energy(ref, kFrame)), db(note_.refE), db(energy(mic, kFrame)), db(note_.filteredE),
-                         db(note_.expectedE), db(note_.echoE), note_.user ? "USER" : "echo", note_.hangover, db(note_.gain * note_.gain),
+                         db(note_.expectedE), db(note_.echoE), 10.0 * std::log10(std::max(note_.bandShare, 1e-9)),
+                         10.0 * std::log10(std::max(note_.bandUsual, 1e-9)), bands_.lag(), note_.bandsUser ? " B" : "", note_.user ? "USER" : "echo", note_.hangover, db(note_.gain * note_.gain),
                          db(energy(out, kFrame)), db(noiseFloor_), echoHeard_, correctionSamples_ * 1000 / kRate);
     else
         AudioTrace::line("aec", "cap %.1f %c ref %.1f mic %.1f out %.1f echo %d", capturedMs, mode, db(energy(ref, kFrame)),
@@ -573,6 +629,7 @@ void EchoCanceller::followPath() {
     // it moved.
     if (confirmed && lag >= 0 && lag < kRate * tuning_.tailMs / 1000) {
         if (std::abs(lag / kFrame - echoLagFrames_) > 2) echoGains_.clear();
+        if (lag / kFrame != echoLagFrames_) bandShares_.clear();
         echoLagFrames_ = lag / kFrame;
     }
     if (inside || !confirmed) return;
@@ -593,6 +650,8 @@ void EchoCanceller::moveReference(int shift) {
     // The filter starts over on the new alignment, the lag is looked for afresh.
     echoLagFrames_ = kAlignedMs / 10;
     echoGains_.clear();
+    bandShares_.clear();
+    bands_.reset();
     if (echo_) speex_echo_state_reset(echo_);
     path_.clear();
     ratios_.clear();
@@ -624,7 +683,10 @@ void EchoCanceller::reset() {
     noiseFloor_ = kDefaultNoise;
     hangover_ = 0;
     echoGains_.clear();
+    echoGain_ = 0;
     echoLagFrames_ = -1;
+    bandShares_.clear();
+    bands_.reset();
     if (src_) src_reset(src_);
     quietFrames_ = 1 << 20;
     gateGain_ = 1.0;

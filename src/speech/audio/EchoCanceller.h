@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "speech/audio/BandDoubleTalk.h"
 #include "speech/audio/EchoPath.h"
 
 namespace webrtc {
@@ -48,6 +49,17 @@ struct EchoTuning {
     // an echo whose delay drifts (a sound server's loopback); off (0) by
     // default, as on the live loopback rig it answered no more commands.
     double echoIfFilterTookDb = 0.0;
+    // Double talk judged band by band (BandDoubleTalk): under a loud echo
+    // (within 10 dB of the reference: a speaker turned up), a frame also
+    // counts as the user where the share of the microphone that the
+    // reference, read where the echo comes, does not explain is more than
+    // this many dB under the microphone's power (20: a hundredth), while
+    // that reference is read where the echo comes (echo alone leaves 30 to
+    // 50 dB unexplained). There the microphone as a whole never stands
+    // above the echo, and the residue the filter leaves says little; the
+    // user, 10 dB under the echo, shows in the bands their voice fills.
+    // 0: off.
+    double bandDoubleTalkDb = 20.0;
     // Finds where the speaker really comes back in the microphone and holds
     // the reference back to match; a microphone the speaker does not reach
     // (a headset) is then passed on untouched.
@@ -55,7 +67,8 @@ struct EchoTuning {
 
     // The defaults with what tuning runs set: TAVREL_AEC_ENGINE (speex or
     // webrtc), TAVREL_AEC_WEBRTC_SUPPRESSION (0 to 2), TAVREL_AEC_GATE_MARGIN,
-    // TAVREL_AEC_ECHO_IF_TOOK and TAVREL_AEC_DOUBLE_TALK_MARGIN (dB; 0 off).
+    // TAVREL_AEC_ECHO_IF_TOOK, TAVREL_AEC_DOUBLE_TALK_MARGIN and
+    // TAVREL_AEC_BAND_DOUBLE_TALK (dB; 0 off).
     static EchoTuning fromEnvironment();
 };
 
@@ -137,6 +150,7 @@ private:
     void cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* out);
     void followPath();
     bool aboveEcho(double micE);
+    bool userInBands(double share);
     void moveReference(int shift);
     void traceFrame(char mode, const int16_t* mic, const int16_t* ref, const int16_t* out, size_t pendingAfter);
     void pushReference(const int16_t* samples, size_t count, int sampleRate);
@@ -187,11 +201,16 @@ private:
     double gateGain_ = 1.0;
     int hangover_ = 0;
     std::deque<double> echoGains_;  // microphone over the reference at the echo's lag, frames with a loud reference
+    double echoGain_ = 0;           // ... their median, 0 while not known
     int echoLagFrames_ = -1;        // where the path finder last found the echo (10 ms frames); -1: not known
+    BandDoubleTalk bands_;
+    std::deque<double> bandShares_;  // the share the reference does not explain, frames with a loud reference
+    int bandQuiet_ = 0;              // frames in a row the reference was quiet
     // What the gate made of the last frame, for the trace.
     struct FrameNote {
         double refE = 0, filteredE = 0, expectedE = 0, gain = 1.0, echoE = 0;  // echoE: expected from the path, 0 unknown
-        bool user = false;
+        double bandShare = 0, bandUsual = 0;  // what the reference does not explain, now and its lowest fifth
+        bool user = false, bandsUser = false;
         int hangover = 0;
     };
     FrameNote note_;

@@ -4,7 +4,9 @@
 #include <random>
 
 #include "speech/audio/AudioUtil.h"
+#include "speech/audio/BandDoubleTalk.h"
 #include "speech/audio/EchoCanceller.h"
+#include "speech/synthesizer/testing/SynthesizedSpeaker.h"
 
 using namespace tavrel;
 
@@ -276,17 +278,23 @@ TEST(EchoCanceller, TheWelcomeOverALoudSpeakerIsNotTakenForTheUser) {
         ref.insert(ref.end(), second.begin(), second.end());
         ref.resize(ref.size() + 16000, 0);
         const auto mic = delayed(ref, size_t(16 * r.delayMs), 1.0, 0.0, 1);
-        EchoCanceller aec;
-        aec.setPlaybackLatency(0);
-        const auto out = run(aec, ref, mic);
-        EXPECT_EQ(aec.echoHeard(), 1);
-        // Nothing of the second sentence's echo goes through (a burst of
-        // residue starts the recogniser's speech): at most what the gate's
-        // depth leaves of an echo it cannot cancel yet (50 dB under it).
-        const size_t frame = 160;
-        int loudFrames = 0;
-        for (size_t f = secondAt; f + frame <= secondAt + second.size(); f += frame) loudFrames += rmsDbfs(out.data() + f + frame, frame) > -55.0;
-        EXPECT_LE(loudFrames, 3) << "frames of the welcome's echo let through";
+        // With double talk judged band by band (the default) and without.
+        for (const double bands : {20.0, 0.0}) {
+            SCOPED_TRACE(bands);
+            EchoTuning tuning;
+            tuning.bandDoubleTalkDb = bands;
+            EchoCanceller aec(tuning);
+            aec.setPlaybackLatency(0);
+            const auto out = run(aec, ref, mic);
+            EXPECT_EQ(aec.echoHeard(), 1);
+            // Nothing of the second sentence's echo goes through (a burst of
+            // residue starts the recogniser's speech): at most what the gate's
+            // depth leaves of an echo it cannot cancel yet (50 dB under it).
+            const size_t frame = 160;
+            int loudFrames = 0;
+            for (size_t f = secondAt; f + frame <= secondAt + second.size(); f += frame) loudFrames += rmsDbfs(out.data() + f + frame, frame) > -55.0;
+            EXPECT_LE(loudFrames, 3) << "frames of the welcome's echo let through";
+        }
     }
 }
 
@@ -439,4 +447,130 @@ TEST(EchoCanceller, TuningRunsSetTheCancellerThroughTheEnvironment) {
         EXPECT_DOUBLE_EQ(EchoTuning::fromEnvironment().doubleTalkMarginDb, want) << value;
     }
     qunsetenv("TAVREL_AEC_DOUBLE_TALK_MARGIN");
+    for (const auto& [value, want] : {std::pair<const char*, double>{"20", 20.0}, {"0", 0.0}, {"-5", 0.0}, {"99", 40.0}, {"bands", defaults.bandDoubleTalkDb}}) {
+        qputenv("TAVREL_AEC_BAND_DOUBLE_TALK", value);
+        EXPECT_DOUBLE_EQ(EchoTuning::fromEnvironment().bandDoubleTalkDb, want) << value;
+    }
+    qunsetenv("TAVREL_AEC_BAND_DOUBLE_TALK");
+}
+
+namespace {
+// Level of the voiced part of speech (frames above -45 dBFS), as linear rms.
+double voicedRms(const std::vector<int16_t>& s) {
+    double e = 0;
+    size_t n = 0;
+    for (size_t f = 0; f + 160 <= s.size(); f += 160) {
+        if (rmsDbfs(s.data() + f, 160) <= -45.0) continue;
+        for (size_t i = f; i < f + 160; ++i) e += double(s[i]) * s[i];
+        n += 160;
+    }
+    return n ? std::sqrt(e / double(n)) : 0.0;
+}
+
+// A laptop with its speaker turned up, on a sound server's loop: the
+// assistant's voice comes back as loud as it was played, its delay jumps
+// between two readings and drifts by a millisecond through the second (the
+// loop adjusts its rate), and the user says a command 0.6 s into the
+// second reading, 10 dB under the echo.
+struct LoudRoom {
+    std::vector<int16_t> ref, mic, user;
+    size_t secondAt = 0, secondLength = 0, userAt = 0;
+    double userGain = 0;
+    int driftRate = 16000;  // the second reading comes back resampled to this: a millisecond later by its end
+};
+
+LoudRoom loudRoom(int delayMs, const QString& command) {
+    static SynthesizedSpeaker speaker;
+    static const auto welcome = speaker.say(QStringLiteral("Hello! Good morning. I am your assistant. Say my options to hear what I can do."), 1, 50);
+    static const auto reading = speaker.say(
+        QStringLiteral("I am Tavrel, your personal assistant. I read you the news, play your music and find places. You can talk to me while I speak."), 1, 50);
+    LoudRoom r;
+    r.user = speaker.say(command, 4, 40);
+    r.ref = welcome;
+    r.ref.resize(r.ref.size() + 16000, 0);
+    r.secondAt = r.ref.size();
+    r.secondLength = reading.size();
+    r.ref.insert(r.ref.end(), reading.begin(), reading.end());
+    r.ref.resize(r.ref.size() + 16000, 0);
+    r.mic.assign(r.ref.size(), 0);
+    const size_t first = size_t(16 * delayMs), second = size_t(16 * (delayMs + 20));
+    for (size_t i = first; i < r.secondAt; ++i) r.mic[i] = r.ref[i - first];
+    r.driftRate = 16000 + int(std::lround(16.0 * 16000.0 / double(reading.size())));
+    const auto drifted = resample(reading, 16000, r.driftRate);
+    for (size_t i = 0; i < drifted.size() && r.secondAt + second + i < r.mic.size(); ++i) r.mic[r.secondAt + second + i] = drifted[i];
+    r.userGain = voicedRms(reading) * std::pow(10.0, -10.0 / 20.0) / voicedRms(r.user);
+    r.userAt = r.secondAt + 16000 * 6 / 10;
+    mixInto(r.mic, r.user, r.userAt, r.userGain);
+    return r;
+}
+}  // namespace
+
+// Band by band the echo alone follows the reference read where it comes
+// (whatever is left unexplained is 25 dB or more under the microphone),
+// and a user's voice 10 dB under it does not: speech is sparse in
+// frequency, so where the user's voice fills a band the reference explains
+// little of it.
+TEST(BandDoubleTalk, TheEchoFollowsTheReferenceBandByBandAndAQuieterUserDoesNot) {
+    for (const int delayMs : {60, 200}) {
+        SCOPED_TRACE(delayMs);
+        const LoudRoom r = loudRoom(delayMs, QStringLiteral("what time is it"));
+        BandDoubleTalk bands;
+        std::vector<double> echo, user;
+        int lagOff = 0;
+        for (size_t f = r.secondAt; f + 160 <= r.secondAt + r.secondLength; f += 160) {
+            // Told the lag to the nearest 10 ms, as the path finder finds it.
+            const int lag = 16 * (delayMs + 20) + 16 * 5;
+            const double share = bands.add(r.mic.data() + f, r.ref.data() + f, lag);
+            if (f < r.secondAt + 16000 / 2 || rmsDbfs(r.mic.data() + f, 160) < -40.0) continue;
+            const bool userFrame = f >= r.userAt && f + 160 <= r.userAt + r.user.size() &&
+                                   rmsDbfs(r.user.data() + (f - r.userAt), 160) + 20.0 * std::log10(r.userGain) > -45.0;
+            const bool nearUser = f + 16 * 100 >= r.userAt && f < r.userAt + r.user.size() + 16 * 100;
+            if (userFrame)
+                user.push_back(10.0 * std::log10(std::max(share, 1e-9)));
+            else if (!nearUser)
+                echo.push_back(10.0 * std::log10(std::max(share, 1e-9)));
+            if (!nearUser) lagOff = std::max(lagOff, std::abs(bands.lag() - (16 * (delayMs + 20) + int(double(f - r.secondAt) * (r.driftRate - 16000) / 16000.0))));
+        }
+        ASSERT_GT(echo.size(), 200u);
+        ASSERT_GT(user.size(), 40u);
+        std::sort(echo.begin(), echo.end());
+        std::sort(user.begin(), user.end());
+        EXPECT_LT(echo[echo.size() * 9 / 10], -25.0) << "echo alone, the ninth tenth";
+        EXPECT_GT(user[user.size() / 5], -20.0) << "the user's voiced frames, the lowest fifth";
+        EXPECT_LE(lagOff, 4) << "samples off where the echo comes";
+    }
+}
+
+// The same loud room through the whole canceller: with the bands judged (as
+// by default), a command 10 dB under the echo goes through nearly whole (the microphone as
+// a whole never stands above the echo, so only the words in the reading's
+// pauses did), and the echo alone still does not.
+TEST(EchoCanceller, ACommandUnderALoudSpeakersEchoGoesThroughAndTheEchoAloneDoesNot) {
+    for (const int delayMs : {60, 200}) {
+        for (const char* command : {"what time is it", "where am i", "i love you"}) {
+            SCOPED_TRACE(QStringLiteral("%1 ms, \"%2\"").arg(delayMs).arg(QString::fromLatin1(command)).toStdString());
+            const LoudRoom r = loudRoom(delayMs, QString::fromLatin1(command));
+            EchoCanceller aec;
+            aec.setPlaybackLatency(0);
+            const auto out = run(aec, r.ref, r.mic);
+            const size_t frame = 160;
+            int userFrames = 0, userPassed = 0, echoPassed = 0;
+            for (size_t f = r.secondAt; f + frame <= r.secondAt + r.secondLength; f += frame) {
+                const double outDb = rmsDbfs(out.data() + f + frame, frame);
+                const bool userFrame = f >= r.userAt && f + frame <= r.userAt + r.user.size() &&
+                                       rmsDbfs(r.user.data() + (f - r.userAt), frame) + 20.0 * std::log10(r.userGain) > -45.0;
+                const bool nearUser = f + 16 * 300 >= r.userAt && f < r.userAt + r.user.size() + 16 * 300;
+                if (userFrame) {
+                    ++userFrames;
+                    // Let through: no more than the residue suppression takes off.
+                    userPassed += outDb > rmsDbfs(r.mic.data() + f, frame) - 20.0;
+                } else if (!nearUser && rmsDbfs(r.mic.data() + f, frame) > -50.0) {
+                    echoPassed += outDb > -55.0;
+                }
+            }
+            // With the bands 82 to 98 % of them go through; without, 0 to 71 %.
+            EXPECT_GE(userPassed * 100, userFrames * 75) << userPassed << " of the command's " << userFrames << " voiced frames let through";
+            EXPECT_LE(echoPassed, 3) << "frames of the reading's echo alone let through";
+        }
+    }
 }

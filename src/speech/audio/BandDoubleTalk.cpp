@@ -1,0 +1,194 @@
+#include "speech/audio/BandDoubleTalk.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tavrel {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+// The spectra are smoothed over about 30 ms: short enough to see a word's
+// onset, long enough for the coherence to mean something.
+constexpr double kSmoothing = 0.7;
+// The lag is followed over about 200 ms: a sound server's delay drifts by
+// a few ms a second.
+constexpr double kLagSmoothing = 0.9;
+// Speech's bands: where both voices carry most of their power and a
+// loudspeaker plays it back.
+constexpr int kLowHz = 250;
+constexpr double kSilentMicrophone = 1e-5;  // 50 dB under the reference
+// A reference frame under this (about -50 dBFS) is a pause; five of them
+// in a row start a new phrase, whose first frames after its echo's lag are
+// left to settle.
+constexpr double kQuietReference = 1e4;
+constexpr int kPauseFrames = 5;
+constexpr int kSettleFrames = 4;
+constexpr int kHighHz = 4000;
+constexpr size_t kWindow = 2 * BandDoubleTalk::kFrame;
+// The lag is looked for over 64 ms.
+constexpr size_t kSearchWindow = 1024;
+constexpr int kSearchFft = 2048;
+// Longest lag told (the filter's tail) and the search around it.
+constexpr size_t kHistory = 16000 * 300 / 1000 + kSearchWindow + BandDoubleTalk::kSearch;
+
+std::vector<double> make(size_t length) {
+    std::vector<double> v(length);
+    for (size_t i = 0; i < v.size(); ++i) v[i] = 0.5 - 0.5 * std::cos(2.0 * kPi * (double(i) + 0.5) / double(v.size()));
+    return v;
+}
+
+void fft(std::vector<std::complex<double>>& a) {
+    const size_t n = a.size();
+    for (size_t i = 1, j = 0; i < n; ++i) {
+        size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> w = std::polar(1.0, -2.0 * kPi / double(len));
+        for (size_t i = 0; i < n; i += len) {
+            std::complex<double> wk(1.0, 0.0);
+            for (size_t k = 0; k < len / 2; ++k) {
+                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * wk;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                wk *= w;
+            }
+        }
+    }
+}
+
+const std::vector<double>& hann(size_t length) {
+    static const std::vector<double> shortWindow = make(kWindow), longWindow = make(kSearchWindow);
+    return length == kWindow ? shortWindow : longWindow;
+}
+}  // namespace
+
+double BandDoubleTalk::add(const int16_t* mic, const int16_t* ref, int lagSamples) {
+    for (int i = 0; i < kFrame; ++i) {
+        mic_.push_back(mic[i]);
+        ref_.push_back(ref[i]);
+    }
+    while (ref_.size() > kHistory) ref_.pop_front();
+    while (mic_.size() > kSearchWindow) mic_.pop_front();
+    // The lag is looked for over a longer window than the bands are judged
+    // on, so that it still overlaps the echo where the lag told is off.
+    const long maxLag = long(ref_.size()) - long(kSearchWindow) - kSearch;
+    if (lagSamples < 0 || lagSamples > maxLag || mic_.size() < kSearchWindow) return -1;
+    // Where in ref_ the sample heard with the microphone's `length` last
+    // samples' first one was, at `lag`.
+    auto start = [&](long lag, size_t length) { return long(ref_.size()) - long(length) - lag; };
+    if (told_ < 0 || std::abs(lagSamples - told_) > kSearch / 2) {
+        // Told of a new lag: the search starts over around it.
+        told_ = lagSamples;
+        phase_.assign(size_t(kSearchFft), std::complex<double>());
+    }
+    {
+        std::vector<std::complex<double>> d(kSearchFft), x(kSearchFft);
+        const auto& w = hann(kSearchWindow);
+        const long from = start(told_, kSearchWindow);
+        for (size_t i = 0; i < kSearchWindow; ++i) {
+            d[i] = w[i] * mic_[i];
+            x[i] = w[i] * ref_[size_t(from + long(i))];
+        }
+        fft(d);
+        fft(x);
+        const int low = kLowHz * kSearchFft / 16000, high = kHighHz * kSearchFft / 16000;
+        std::vector<std::complex<double>> r(kSearchFft);
+        for (int k = low; k <= high; ++k) {
+            const std::complex<double> c = d[size_t(k)] * std::conj(x[size_t(k)]);
+            const double m = std::abs(c);
+            auto& p = phase_[size_t(k)];
+            p = kLagSmoothing * p + (1 - kLagSmoothing) * (m > 1e-9 ? c / m : std::complex<double>());
+            // The inverse transform of a real signal's cross-spectrum.
+            r[size_t(k)] = std::conj(p);
+            r[size_t(kSearchFft - k)] = p;
+        }
+        fft(r);  // the forward transform of the conjugate: the inverse, mirrored
+        double best = -1;
+        int bestShift = 0;
+        for (int shift = -kSearch; shift <= kSearch; ++shift) {
+            const double v = r[size_t((shift + kSearchFft) % kSearchFft)].real();
+            if (v > best) {
+                best = v;
+                bestShift = shift;
+            }
+        }
+        const int found = std::max(0, told_ + bestShift);
+        // The reference read from elsewhere turns each band's phase: what
+        // was gathered so far is turned with it, so that following the lag
+        // sample by sample does not look like a change of the echo.
+        if (lag_ >= 0 && found != lag_) {
+            const double shift = double(found - lag_);
+            for (size_t b = 0; b < sdx_.size(); ++b) sdx_[b] *= std::polar(1.0, 2.0 * kPi * double(b) * shift / double(kFft));
+        }
+        lag_ = found;
+    }
+    // A phrase starting after a pause: what the spectra gathered before it
+    // says nothing of it, and until its echo has come and filled a few
+    // frames the bands are not judged.
+    double refPower = 0, micPower = 0;
+    for (int i = 0; i < kFrame; ++i) {
+        refPower += double(ref[i]) * ref[i];
+        micPower += double(mic[i]) * mic[i];
+    }
+    if (refPower / kFrame < kQuietReference) {
+        ++quietFrames_;
+    } else {
+        if (quietFrames_ >= kPauseFrames) {
+            std::fill(sdd_.begin(), sdd_.end(), 0.0);
+            std::fill(sxx_.begin(), sxx_.end(), 0.0);
+            std::fill(sdx_.begin(), sdx_.end(), std::complex<double>());
+            settling_ = lag_ / kFrame + kSettleFrames;
+        }
+        quietFrames_ = 0;
+    }
+    std::vector<std::complex<double>> d(kFft), x(kFft);
+    const auto& w = hann(kWindow);
+    const long from = start(lag_, kWindow);
+    if (from < 0) return -1;
+    for (size_t i = 0; i < kWindow; ++i) {
+        d[i] = w[i] * mic_[mic_.size() - kWindow + i];
+        x[i] = w[i] * ref_[size_t(from + long(i))];
+    }
+    fft(d);
+    fft(x);
+    const int low = kLowHz * kFft / 16000, high = kHighHz * kFft / 16000;
+    double total = 0, unexplained = 0, referenceTotal = 0;
+    for (int k = low; k <= high; ++k) {
+        const size_t b = size_t(k);
+        sdd_[b] = kSmoothing * sdd_[b] + (1 - kSmoothing) * std::norm(d[b]);
+        sxx_[b] = kSmoothing * sxx_[b] + (1 - kSmoothing) * std::norm(x[b]);
+        sdx_[b] = kSmoothing * sdx_[b] + (1 - kSmoothing) * d[b] * std::conj(x[b]);
+        // What of the microphone the reference explains in this band.
+        const double explained = sxx_[b] > 1e-9 ? std::min(sdd_[b], std::norm(sdx_[b]) / sxx_[b]) : 0.0;
+        total += sdd_[b];
+        referenceTotal += sxx_[b];
+        unexplained += sdd_[b] - explained;
+    }
+    // A microphone all but silent under a loud reference (the echo not
+    // there yet where the delay jumped) tells nothing either way.
+    if (settling_ > 0) {
+        --settling_;
+        return -1;
+    }
+    // Only where the microphone holds something: in the silence after a
+    // phrase the spectra still remember it.
+    if (micPower / kFrame < kQuietReference) return -1;
+    if (total <= 1e-6 || total < kSilentMicrophone * referenceTotal) return -1;
+    return unexplained / total;
+}
+
+void BandDoubleTalk::reset() {
+    ref_.clear();
+    mic_.clear();
+    phase_.clear();
+    told_ = lag_ = -1;
+    quietFrames_ = settling_ = 0;
+    std::fill(sdd_.begin(), sdd_.end(), 0.0);
+    std::fill(sxx_.begin(), sxx_.end(), 0.0);
+    std::fill(sdx_.begin(), sdx_.end(), std::complex<double>());
+}
+
+}  // namespace tavrel
