@@ -233,6 +233,7 @@ TEST(Recordings, APhraseGivesTheSameSamplesWhateverWasSaidBeforeIt) {
             // Said before it by the same voice and by another.
             for (const bench::Voice& other : {voices[v], voices[(v + b + 1) % std::size(voices)]}) {
                 for (const QString& o : before[b]) ASSERT_FALSE(material.say(o, other, 45).empty());
+                freshspeech::forgetRendered();  // rendered again, not handed back
                 EXPECT_TRUE(material.say(QStringLiteral("go home"), voices[v], 40) == first)
                     << qPrintable(voices[v].name) << " after " << qPrintable(before[b].join(", ")) << " by " << qPrintable(other.name);
             }
@@ -241,9 +242,11 @@ TEST(Recordings, APhraseGivesTheSameSamplesWhateverWasSaidBeforeIt) {
     // The tests' own speaker, and the assistant's voice as the echo tests play it.
     const auto said = speak(QStringLiteral("my options"), 4, 40);
     speak(QStringLiteral("call tavrel"), 1, 45);
+    freshspeech::forgetRendered();
     EXPECT_TRUE(speak(QStringLiteral("my options"), 4, 40) == said);
     const auto reading = freshspeech::kit(QStringLiteral("Here is the next item in your list."), -1, -1);
     speak(QStringLiteral("what is the weather like today"), 36, 40);
+    freshspeech::forgetRendered();
     EXPECT_TRUE(freshspeech::kit(QStringLiteral("Here is the next item in your list."), -1, -1) == reading);
     EXPECT_GT(reading.size(), 22050u);
 }

@@ -15,6 +15,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
 #include <vector>
 
 #include "speech/synthesizer/Espeak.h"
@@ -39,9 +42,34 @@ inline QString helperPath() {
     return path;
 }
 
+// What was rendered in this process, by the helper's arguments and text.
+struct Rendered {
+    std::mutex lock;
+    std::map<std::pair<QStringList, QString>, std::vector<int16_t>> samples;
+};
+inline Rendered& rendered() {
+    static Rendered r;
+    return r;
+}
+
+// The next request of every phrase starts the helper again (for a test of
+// the rendering itself).
+inline void forgetRendered() {
+    std::lock_guard<std::mutex> g(rendered().lock);
+    rendered().samples.clear();
+}
+
 // The helper's arguments (tools/tavrel-fresh-speech); 22050 Hz samples, or
 // none when it cannot be run.
 inline std::vector<int16_t> run(const QStringList& arguments, const QString& text) {
+    // A phrase always renders the same, so each is rendered once a process:
+    // a new process per phrase is slow under the sanitizers.
+    Rendered& r = rendered();
+    const std::pair<QStringList, QString> key{arguments, text};
+    {
+        std::lock_guard<std::mutex> g(r.lock);
+        if (auto it = r.samples.find(key); it != r.samples.end()) return it->second;
+    }
     const QString helper = helperPath();
     QProcess p;
     if (!helper.isEmpty()) p.start(helper, arguments);
@@ -58,6 +86,8 @@ inline std::vector<int16_t> run(const QStringList& arguments, const QString& tex
     const QByteArray out = p.readAllStandardOutput();
     std::vector<int16_t> samples(size_t(out.size()) / sizeof(int16_t));
     if (!samples.empty()) std::memcpy(samples.data(), out.constData(), samples.size() * sizeof(int16_t));
+    std::lock_guard<std::mutex> g(r.lock);
+    r.samples.emplace(key, samples);
     return samples;
 }
 
