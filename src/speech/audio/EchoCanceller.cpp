@@ -629,7 +629,12 @@ void EchoCanceller::followPath() {
     // it moved.
     if (confirmed && lag >= 0 && lag < kRate * tuning_.tailMs / 1000) {
         if (std::abs(lag / kFrame - echoLagFrames_) > 2) echoGains_.clear();
-        if (lag / kFrame != echoLagFrames_) bandShares_.clear();
+        // The bands follow the echo to the sample within their own search
+        // around the lag told, and start over only beyond half of it. An echo
+        // sitting on a frame's edge is found a frame early and a frame late
+        // by turns (on the live loop every second or so): clearing what they
+        // judged then took the bands off the user in the middle of a command.
+        if (std::abs(lag / kFrame - echoLagFrames_) * kFrame > BandDoubleTalk::kSearch / 2) bandShares_.clear();
         echoLagFrames_ = lag / kFrame;
     }
     if (inside || !confirmed) return;

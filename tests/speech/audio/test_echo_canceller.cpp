@@ -479,7 +479,9 @@ struct LoudRoom {
     int driftRate = 16000;  // the second reading comes back resampled to this: a millisecond later by its end
 };
 
-LoudRoom loudRoom(int delayMs, const QString& command) {
+// `jumpMs`: how far the second reading's echo moved; `saidAtMs`: when into
+// it the command starts.
+LoudRoom loudRoom(int delayMs, const QString& command, int jumpMs = 20, int saidAtMs = 600) {
     static SynthesizedSpeaker speaker;
     static const auto welcome = speaker.say(QStringLiteral("Hello! Good morning. I am your assistant. Say my options to hear what I can do."), 1, 50);
     static const auto reading = speaker.say(
@@ -493,13 +495,13 @@ LoudRoom loudRoom(int delayMs, const QString& command) {
     r.ref.insert(r.ref.end(), reading.begin(), reading.end());
     r.ref.resize(r.ref.size() + 16000, 0);
     r.mic.assign(r.ref.size(), 0);
-    const size_t first = size_t(16 * delayMs), second = size_t(16 * (delayMs + 20));
+    const size_t first = size_t(16 * delayMs), second = size_t(16 * (delayMs + jumpMs));
     for (size_t i = first; i < r.secondAt; ++i) r.mic[i] = r.ref[i - first];
     r.driftRate = 16000 + int(std::lround(16.0 * 16000.0 / double(reading.size())));
     const auto drifted = resample(reading, 16000, r.driftRate);
     for (size_t i = 0; i < drifted.size() && r.secondAt + second + i < r.mic.size(); ++i) r.mic[r.secondAt + second + i] = drifted[i];
     r.userGain = voicedRms(reading) * std::pow(10.0, -10.0 / 20.0) / voicedRms(r.user);
-    r.userAt = r.secondAt + 16000 * 6 / 10;
+    r.userAt = r.secondAt + size_t(16 * saidAtMs);
     mixInto(r.mic, r.user, r.userAt, r.userGain);
     return r;
 }
@@ -545,32 +547,62 @@ TEST(BandDoubleTalk, TheEchoFollowsTheReferenceBandByBandAndAQuieterUserDoesNot)
 // by default), a command 10 dB under the echo goes through nearly whole (the microphone as
 // a whole never stands above the echo, so only the words in the reading's
 // pauses did), and the echo alone still does not.
+namespace {
+// What the canceller let through of a loud room's second reading: the
+// command's voiced frames (no more taken off than the residue suppression
+// takes), and frames of the echo alone away from the command.
+struct ThroughALoudRoom {
+    int userFrames = 0, userPassed = 0, echoPassed = 0;
+};
+
+ThroughALoudRoom throughALoudRoom(const LoudRoom& r) {
+    EchoCanceller aec;
+    aec.setPlaybackLatency(0);
+    const auto out = run(aec, r.ref, r.mic);
+    const size_t frame = 160;
+    ThroughALoudRoom t;
+    for (size_t f = r.secondAt; f + frame <= r.secondAt + r.secondLength; f += frame) {
+        const double outDb = rmsDbfs(out.data() + f + frame, frame);
+        const bool userFrame = f >= r.userAt && f + frame <= r.userAt + r.user.size() &&
+                               rmsDbfs(r.user.data() + (f - r.userAt), frame) + 20.0 * std::log10(r.userGain) > -45.0;
+        const bool nearUser = f + 16 * 300 >= r.userAt && f < r.userAt + r.user.size() + 16 * 300;
+        if (userFrame) {
+            ++t.userFrames;
+            t.userPassed += outDb > rmsDbfs(r.mic.data() + f, frame) - 20.0;
+        } else if (!nearUser && rmsDbfs(r.mic.data() + f, frame) > -50.0) {
+            t.echoPassed += outDb > -55.0;
+        }
+    }
+    return t;
+}
+}  // namespace
+
 TEST(EchoCanceller, ACommandUnderALoudSpeakersEchoGoesThroughAndTheEchoAloneDoesNot) {
     for (const int delayMs : {60, 200}) {
         for (const char* command : {"what time is it", "where am i", "i love you"}) {
             SCOPED_TRACE(QStringLiteral("%1 ms, \"%2\"").arg(delayMs).arg(QString::fromLatin1(command)).toStdString());
-            const LoudRoom r = loudRoom(delayMs, QString::fromLatin1(command));
-            EchoCanceller aec;
-            aec.setPlaybackLatency(0);
-            const auto out = run(aec, r.ref, r.mic);
-            const size_t frame = 160;
-            int userFrames = 0, userPassed = 0, echoPassed = 0;
-            for (size_t f = r.secondAt; f + frame <= r.secondAt + r.secondLength; f += frame) {
-                const double outDb = rmsDbfs(out.data() + f + frame, frame);
-                const bool userFrame = f >= r.userAt && f + frame <= r.userAt + r.user.size() &&
-                                       rmsDbfs(r.user.data() + (f - r.userAt), frame) + 20.0 * std::log10(r.userGain) > -45.0;
-                const bool nearUser = f + 16 * 300 >= r.userAt && f < r.userAt + r.user.size() + 16 * 300;
-                if (userFrame) {
-                    ++userFrames;
-                    // Let through: no more than the residue suppression takes off.
-                    userPassed += outDb > rmsDbfs(r.mic.data() + f, frame) - 20.0;
-                } else if (!nearUser && rmsDbfs(r.mic.data() + f, frame) > -50.0) {
-                    echoPassed += outDb > -55.0;
-                }
-            }
+            const ThroughALoudRoom t = throughALoudRoom(loudRoom(delayMs, QString::fromLatin1(command)));
             // With the bands 82 to 98 % of them go through; without, 0 to 71 %.
-            EXPECT_GE(userPassed * 100, userFrames * 75) << userPassed << " of the command's " << userFrames << " voiced frames let through";
-            EXPECT_LE(echoPassed, 3) << "frames of the reading's echo alone let through";
+            EXPECT_GE(t.userPassed * 100, t.userFrames * 75) << t.userPassed << " of the command's " << t.userFrames << " voiced frames let through";
+            EXPECT_LE(t.echoPassed, 3) << "frames of the reading's echo alone let through";
+        }
+    }
+}
+
+// The same loud room with the second reading's echo on a frame's edge (55
+// to 56 ms: the path finder finds it at 50 and at 60 ms by turns, as it found
+// the live loop's 7 ms at 0 and 10), a command said while it changes its
+// mind: the bands, which follow the echo to the sample, keep judging through
+// the command. Before, each turn threw away what they had judged of the
+// reading, and the rest of the command went with it (45 to 77 % of its voiced
+// frames let through; now 93 % or more).
+TEST(EchoCanceller, ACommandIsNotCutWhereTheEchoIsFoundAFrameEarlyAndLateByTurns) {
+    for (const int saidAtMs : {1200, 1600, 2000}) {
+        for (const char* command : {"what is the number one app", "what is your favorite app", "do you like pandora", "what time is it"}) {
+            SCOPED_TRACE(QStringLiteral("said %1 ms in, \"%2\"").arg(saidAtMs).arg(QString::fromLatin1(command)).toStdString());
+            const ThroughALoudRoom t = throughALoudRoom(loudRoom(60, QString::fromLatin1(command), -5, saidAtMs));
+            EXPECT_GE(t.userPassed * 100, t.userFrames * 88) << t.userPassed << " of the command's " << t.userFrames << " voiced frames let through";
+            EXPECT_LE(t.echoPassed, 3) << "frames of the reading's echo alone let through";
         }
     }
 }
