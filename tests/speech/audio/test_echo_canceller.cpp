@@ -594,8 +594,8 @@ TEST(EchoCanceller, ACommandUnderALoudSpeakersEchoGoesThroughAndTheEchoAloneDoes
 // the live loop's 7 ms at 0 and 10), a command said while it changes its
 // mind: the bands, which follow the echo to the sample, keep judging through
 // the command. Before, each turn threw away what they had judged of the
-// reading, and the rest of the command went with it (45 to 77 % of its voiced
-// frames let through; now 93 % or more).
+// reading, and the rest of the command went with it (45 to 84 % of its voiced
+// frames let through in half the cases; now 92 % or more).
 TEST(EchoCanceller, ACommandIsNotCutWhereTheEchoIsFoundAFrameEarlyAndLateByTurns) {
     for (const int saidAtMs : {1200, 1600, 2000}) {
         for (const char* command : {"what is the number one app", "what is your favorite app", "do you like pandora", "what time is it"}) {
