@@ -143,6 +143,8 @@ EchoTuning EchoTuning::fromEnvironment() {
     if (ok) t.doubleTalkMarginDb = std::clamp(doubleTalk, 0.0, 40.0);
     const double bands = qgetenv("TAVREL_AEC_BAND_DOUBLE_TALK").toDouble(&ok);
     if (ok) t.bandDoubleTalkDb = std::clamp(bands, 0.0, 40.0);
+    const double tail = qgetenv("TAVREL_AEC_ECHO_TAIL").toDouble(&ok);
+    if (ok) t.echoTailDbPerSecond = std::clamp(tail, 0.0, 1000.0);
     return t;
 }
 
@@ -370,6 +372,7 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
 
     double gain = 1.0;
     const bool loudRef = refE > kLoudReference;
+    if (!loudRef) heldEcho_ = 0;  // no echo can reach this frame
     note_ = FrameNote{};
     note_.refE = refE;
     note_.filteredE = outE;
@@ -447,8 +450,23 @@ bool EchoCanceller::aboveEcho(double micE) {
     }
     const bool known = echoGains_.size() >= kEchoGainFrames / 5;
     echoGain_ = known ? median(echoGains_) : 0.0;
+    // The echo fades as a room's tail, not as the reference: a word's echo
+    // is held over the frames after it, falling by the tail's rate. A sound
+    // server's loop moves its delay from one reading to the next by tens of
+    // ms, and until the path finder has found it again the echo of a word
+    // comes back after the frames read for it; each dip between words then
+    // let that echo through as the user (heard as "sleep" and "read it
+    // again" from the assistant's own sentence). The held echo only opens
+    // the gate: once the user is heard (the gate held open) each frame is
+    // judged against the echo where it comes, as before, so the quieter
+    // parts of the user's words still go through. Under a loud echo the
+    // bands judge where it comes, to the sample, and the user is heard in
+    // the pauses that a hold would take.
+    const double atLag = (known ? echoGain_ : 1.0) * refE;
+    const bool hold = tuning_.echoTailDbPerSecond > 0 && echoGain_ <= kBandLoudEcho;
+    heldEcho_ = hold ? std::max(atLag, heldEcho_ * std::pow(10.0, -tuning_.echoTailDbPerSecond / 10.0 / 100.0)) : atLag;
     if (!known && refE <= kLoudReference) return true;
-    const double echoE = (known ? echoGain_ : 1.0) * refE;
+    const double echoE = hangover_ > 0 ? atLag : heldEcho_;
     note_.echoE = echoE;
     return micE > echoE * std::pow(10.0, tuning_.doubleTalkMarginDb / 10.0);
 }
@@ -684,6 +702,7 @@ void EchoCanceller::reset() {
     hangover_ = 0;
     echoGains_.clear();
     echoGain_ = 0;
+    heldEcho_ = 0;
     echoLagFrames_ = -1;
     bandShares_.clear();
     bands_.reset();
