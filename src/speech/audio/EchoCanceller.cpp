@@ -359,7 +359,18 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
     } else {
         ++bandQuiet_;
     }
-    const double share = tuning_.bandDoubleTalkDb > 0 || AudioTrace::on() ? bands_.add(mic, ref, echoLagFrames_ < 0 ? -1 : echoLagFrames_ * kFrame) : -1;
+    // The bands judge only under a loud echo: where the echo is known to be
+    // well under it (a speaker turned down) they keep the frames and spare
+    // the audio thread their transforms, and look for the lag afresh should
+    // the echo grow loud.
+    const bool echoQuiet = echoGains_.size() >= kEchoGainFrames / 5 && echoGain_ <= kBandLoudEcho;
+    double share = -1;
+    if (tuning_.bandDoubleTalkDb > 0 || AudioTrace::on()) {
+        if (echoQuiet)
+            bands_.keep(mic, ref);
+        else
+            share = bands_.add(mic, ref, echoLagFrames_ < 0 ? -1 : echoLagFrames_ * kFrame);
+    }
     const double micE = energy(mic, kFrame);
     const double outE = energy(out, kFrame);
 

@@ -515,14 +515,25 @@ LoudRoom loudRoom(int delayMs, const QString& command) {
 // and a user's voice 10 dB under it does not: speech is sparse in
 // frequency, so where the user's voice fills a band the reference explains
 // little of it.
+// Where the frames were only kept for a while (the echo not loud, nothing to
+// judge: the welcome judged, then the pause and the reading's first quarter
+// second kept only), the lag is found afresh once they are judged again.
 TEST(BandDoubleTalk, TheEchoFollowsTheReferenceBandByBandAndAQuieterUserDoesNot) {
     for (const int delayMs : {60, 200}) {
-        SCOPED_TRACE(delayMs);
+      for (const bool keptFirst : {false, true}) {
+        SCOPED_TRACE(QStringLiteral("%1 ms%2").arg(delayMs).arg(keptFirst ? ", the first frames kept only" : "").toStdString());
         const LoudRoom r = loudRoom(delayMs, QStringLiteral("what time is it"));
         BandDoubleTalk bands;
+        const size_t judgedFrom = keptFirst ? r.secondAt + 16000 / 4 : r.secondAt;
+        for (size_t f = 0; keptFirst && f + 160 <= judgedFrom; f += 160) {
+            if (f + 16000 <= r.secondAt)
+                bands.add(r.mic.data() + f, r.ref.data() + f, 16 * delayMs);
+            else
+                bands.keep(r.mic.data() + f, r.ref.data() + f);
+        }
         std::vector<double> echo, user;
         int lagOff = 0;
-        for (size_t f = r.secondAt; f + 160 <= r.secondAt + r.secondLength; f += 160) {
+        for (size_t f = judgedFrom; f + 160 <= r.secondAt + r.secondLength; f += 160) {
             // Told the lag to the nearest 10 ms, as the path finder finds it.
             const int lag = 16 * (delayMs + 20) + 16 * 5;
             const double share = bands.add(r.mic.data() + f, r.ref.data() + f, lag);
@@ -543,6 +554,7 @@ TEST(BandDoubleTalk, TheEchoFollowsTheReferenceBandByBandAndAQuieterUserDoesNot)
         EXPECT_LT(echo[echo.size() * 9 / 10], -25.0) << "echo alone, the ninth tenth";
         EXPECT_GT(user[user.size() / 5], -20.0) << "the user's voiced frames, the lowest fifth";
         EXPECT_LE(lagOff, 4) << "samples off where the echo comes";
+      }
     }
 }
 
