@@ -461,18 +461,17 @@ bool EchoCanceller::aboveEcho(double micE) {
     }
     const bool known = echoGains_.size() >= kEchoGainFrames / 5;
     echoGain_ = known ? median(echoGains_) : 0.0;
-    // The echo fades as a room's tail, not as the reference: a word's echo
-    // is held over the frames after it, falling by the tail's rate. A sound
-    // server's loop moves its delay from one reading to the next by tens of
-    // ms, and until the path finder has found it again the echo of a word
-    // comes back after the frames read for it; each dip between words then
-    // let that echo through as the user (heard as "sleep" and "read it
-    // again" from the assistant's own sentence). The held echo only opens
-    // the gate: once the user is heard (the gate held open) each frame is
-    // judged against the echo where it comes, as before, so the quieter
-    // parts of the user's words still go through. Under a loud echo the
-    // bands judge where it comes, to the sample, and the user is heard in
-    // the pauses that a hold would take.
+    // With a tail rate set (tuning runs), the echo fades as a room's tail,
+    // not as the reference: a word's echo is held over the frames after it,
+    // falling by the tail's rate. A sound server's loop moves its delay from
+    // one reading to the next by tens of ms, and until the path finder has
+    // found it again the echo of a word comes back after the frames read for
+    // it; each dip between words then lets that echo through as the user
+    // (heard as "sleep" and "read it again" from the assistant's own
+    // sentence). The held echo only opens the gate: once the user is heard
+    // (the gate held open) each frame is judged against the echo where it
+    // comes, as before. Under a loud echo the bands judge where it comes, to
+    // the sample, and the user is heard in the pauses that a hold would take.
     const double atLag = (known ? echoGain_ : 1.0) * refE;
     const bool hold = tuning_.echoTailDbPerSecond > 0 && echoGain_ <= kBandLoudEcho;
     heldEcho_ = hold ? std::max(atLag, heldEcho_ * std::pow(10.0, -tuning_.echoTailDbPerSecond / 10.0 / 100.0)) : atLag;

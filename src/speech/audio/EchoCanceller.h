@@ -62,11 +62,13 @@ struct EchoTuning {
     double bandDoubleTalkDb = 20.0;
     // How fast the echo the double-talk test expects fades, for opening the
     // gate, after the reference where it comes has gone quiet (dB a second;
-    // 0: at once): an echo that comes back tens of ms after where it was
-    // last found (a sound server's loop moves it between readings) is not
-    // taken for the user at each dip between words. Not under a loud echo,
-    // where the bands judge.
-    double echoTailDbPerSecond = 50.0;
+    // 0: at once, off): at 50, an echo that comes back tens of ms after
+    // where it was last found (a sound server's loop moves it between
+    // readings) is not taken for the user at each dip between words. Off by
+    // default: on the live loop at half volume it also held back the start
+    // of commands said over a reading, and fewer were answered. Not under a
+    // loud echo, where the bands judge.
+    double echoTailDbPerSecond = 0.0;
     // Finds where the speaker really comes back in the microphone and holds
     // the reference back to match; a microphone the speaker does not reach
     // (a headset) is then passed on untouched.

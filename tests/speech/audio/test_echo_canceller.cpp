@@ -600,8 +600,9 @@ TEST(EchoCanceller, ACommandUnderALoudSpeakersEchoGoesThroughAndTheEchoAloneDoes
 // the echo was: at each dip between words the echo of the word before is
 // still coming back, above what that test expected, and was taken for the
 // user. The assistant's own "I'm Tavrel ... I'll talk back" was heard as
-// "sleep" and "read it again". The echo expected is now held over the
-// frames after the reference, fading as a room's tail.
+// "sleep" and "read it again". With a tail rate set, the echo expected is
+// held over the frames after the reference, fading as a room's tail (off by
+// default: on the live loop it also held back the start of commands).
 TEST(EchoCanceller, TheEchoOfAWordIsNotTakenForTheUserWhereTheReadingDipsBetweenWords) {
     static SynthesizedSpeaker speaker;
     const auto welcome = speaker.say(QStringLiteral("Hello! Good morning. I am your assistant. Say my options to hear what I can do."), 1, 50);
@@ -651,7 +652,9 @@ TEST(EchoCanceller, TheEchoOfAWordIsNotTakenForTheUserWhereTheReadingDipsBetween
         mixInto(withUser, command, userAt, 0.3);
         for (const bool user : {false, true}) {
             SCOPED_TRACE(user ? "with the user" : "the assistant alone");
-            EchoCanceller aec;
+            EchoTuning tuning;
+            tuning.echoTailDbPerSecond = 50.0;
+            EchoCanceller aec(tuning);
             aec.setPlaybackLatency(0);
             const auto out = run(aec, ref, user ? withUser : mic);
             const size_t frame = 160;
