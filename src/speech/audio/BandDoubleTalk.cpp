@@ -65,13 +65,25 @@ const std::vector<double>& hann(size_t length) {
 }
 }  // namespace
 
-double BandDoubleTalk::add(const int16_t* mic, const int16_t* ref, int lagSamples) {
+void BandDoubleTalk::push(const int16_t* mic, const int16_t* ref) {
     for (int i = 0; i < kFrame; ++i) {
         mic_.push_back(mic[i]);
         ref_.push_back(ref[i]);
     }
     while (ref_.size() > kHistory) ref_.pop_front();
     while (mic_.size() > kSearchWindow) mic_.pop_front();
+}
+
+void BandDoubleTalk::keep(const int16_t* mic, const int16_t* ref) {
+    push(mic, ref);
+    // What the spectra and the lag's phases gathered no longer follows the
+    // frames: the next judged frame starts them over, as a new phrase does.
+    told_ = lag_ = -1;
+    quietFrames_ = kPauseFrames;
+}
+
+double BandDoubleTalk::add(const int16_t* mic, const int16_t* ref, int lagSamples) {
+    push(mic, ref);
     // The lag is looked for over a longer window than the bands are judged
     // on, so that it still overlaps the echo where the lag told is off.
     const long maxLag = long(ref_.size()) - long(kSearchWindow) - kSearch;

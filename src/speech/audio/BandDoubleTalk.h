@@ -31,11 +31,16 @@ public:
     // power in speech's bands that the reference does not explain, 0..1;
     // -1 while it cannot be told.
     double add(const int16_t* mic, const int16_t* ref, int lagSamples);
+    // Only keeps the frames, where nothing is to be judged (an echo well
+    // under the user): none of the transforms. The next add() looks for
+    // the lag afresh, around the one it is told, and lets its phrase settle.
+    void keep(const int16_t* mic, const int16_t* ref);
     // Where the echo was last found, samples after the reference.
     int lag() const { return lag_; }
     void reset();
 
 private:
+    void push(const int16_t* mic, const int16_t* ref);
     static constexpr int kBins = kFft / 2 + 1;
     std::deque<float> ref_;          // the reference's last samples, the oldest first
     std::deque<float> mic_;          // the microphone's last samples

@@ -143,6 +143,8 @@ EchoTuning EchoTuning::fromEnvironment() {
     if (ok) t.doubleTalkMarginDb = std::clamp(doubleTalk, 0.0, 40.0);
     const double bands = qgetenv("TAVREL_AEC_BAND_DOUBLE_TALK").toDouble(&ok);
     if (ok) t.bandDoubleTalkDb = std::clamp(bands, 0.0, 40.0);
+    const double tail = qgetenv("TAVREL_AEC_ECHO_TAIL").toDouble(&ok);
+    if (ok) t.echoTailDbPerSecond = std::clamp(tail, 0.0, 1000.0);
     return t;
 }
 
@@ -357,7 +359,18 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
     } else {
         ++bandQuiet_;
     }
-    const double share = tuning_.bandDoubleTalkDb > 0 || AudioTrace::on() ? bands_.add(mic, ref, echoLagFrames_ < 0 ? -1 : echoLagFrames_ * kFrame) : -1;
+    // The bands judge only under a loud echo: where the echo is known to be
+    // well under it (a speaker turned down) they keep the frames and spare
+    // the audio thread their transforms, and look for the lag afresh should
+    // the echo grow loud.
+    const bool echoQuiet = echoGains_.size() >= kEchoGainFrames / 5 && echoGain_ <= kBandLoudEcho;
+    double share = -1;
+    if (tuning_.bandDoubleTalkDb > 0 || AudioTrace::on()) {
+        if (echoQuiet)
+            bands_.keep(mic, ref);
+        else
+            share = bands_.add(mic, ref, echoLagFrames_ < 0 ? -1 : echoLagFrames_ * kFrame);
+    }
     const double micE = energy(mic, kFrame);
     const double outE = energy(out, kFrame);
 
@@ -370,6 +383,7 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
 
     double gain = 1.0;
     const bool loudRef = refE > kLoudReference;
+    if (!loudRef) heldEcho_ = 0;  // no echo can reach this frame
     note_ = FrameNote{};
     note_.refE = refE;
     note_.filteredE = outE;
@@ -447,8 +461,22 @@ bool EchoCanceller::aboveEcho(double micE) {
     }
     const bool known = echoGains_.size() >= kEchoGainFrames / 5;
     echoGain_ = known ? median(echoGains_) : 0.0;
+    // With a tail rate set (tuning runs), the echo fades as a room's tail,
+    // not as the reference: a word's echo is held over the frames after it,
+    // falling by the tail's rate. A sound server's loop moves its delay from
+    // one reading to the next by tens of ms, and until the path finder has
+    // found it again the echo of a word comes back after the frames read for
+    // it; each dip between words then lets that echo through as the user
+    // (heard as "sleep" and "read it again" from the assistant's own
+    // sentence). The held echo only opens the gate: once the user is heard
+    // (the gate held open) each frame is judged against the echo where it
+    // comes, as before. Under a loud echo the bands judge where it comes, to
+    // the sample, and the user is heard in the pauses that a hold would take.
+    const double atLag = (known ? echoGain_ : 1.0) * refE;
+    const bool hold = tuning_.echoTailDbPerSecond > 0 && echoGain_ <= kBandLoudEcho;
+    heldEcho_ = hold ? std::max(atLag, heldEcho_ * std::pow(10.0, -tuning_.echoTailDbPerSecond / 10.0 / 100.0)) : atLag;
     if (!known && refE <= kLoudReference) return true;
-    const double echoE = (known ? echoGain_ : 1.0) * refE;
+    const double echoE = hangover_ > 0 ? atLag : heldEcho_;
     note_.echoE = echoE;
     return micE > echoE * std::pow(10.0, tuning_.doubleTalkMarginDb / 10.0);
 }
@@ -689,6 +717,7 @@ void EchoCanceller::reset() {
     hangover_ = 0;
     echoGains_.clear();
     echoGain_ = 0;
+    heldEcho_ = 0;
     echoLagFrames_ = -1;
     bandShares_.clear();
     bands_.reset();

@@ -60,6 +60,15 @@ struct EchoTuning {
     // user, 10 dB under the echo, shows in the bands their voice fills.
     // 0: off.
     double bandDoubleTalkDb = 20.0;
+    // How fast the echo the double-talk test expects fades, for opening the
+    // gate, after the reference where it comes has gone quiet (dB a second;
+    // 0: at once, off): at 50, an echo that comes back tens of ms after
+    // where it was last found (a sound server's loop moves it between
+    // readings) is not taken for the user at each dip between words. Off by
+    // default: on the live loop at half volume it also held back the start
+    // of commands said over a reading, and fewer were answered. Not under a
+    // loud echo, where the bands judge.
+    double echoTailDbPerSecond = 0.0;
     // Finds where the speaker really comes back in the microphone and holds
     // the reference back to match; a microphone the speaker does not reach
     // (a headset) is then passed on untouched.
@@ -68,7 +77,8 @@ struct EchoTuning {
     // The defaults with what tuning runs set: TAVREL_AEC_ENGINE (speex or
     // webrtc), TAVREL_AEC_WEBRTC_SUPPRESSION (0 to 2), TAVREL_AEC_GATE_MARGIN,
     // TAVREL_AEC_ECHO_IF_TOOK, TAVREL_AEC_DOUBLE_TALK_MARGIN and
-    // TAVREL_AEC_BAND_DOUBLE_TALK (dB; 0 off).
+    // TAVREL_AEC_BAND_DOUBLE_TALK (dB; 0 off), TAVREL_AEC_ECHO_TAIL (dB a
+    // second; 0 off).
     static EchoTuning fromEnvironment();
 };
 
@@ -202,6 +212,7 @@ private:
     int hangover_ = 0;
     std::deque<double> echoGains_;  // microphone over the reference at the echo's lag, frames with a loud reference
     double echoGain_ = 0;           // ... their median, 0 while not known
+    double heldEcho_ = 0;           // the echo expected now, held over the room's tail
     int echoLagFrames_ = -1;        // where the path finder last found the echo (10 ms frames); -1: not known
     BandDoubleTalk bands_;
     std::deque<double> bandShares_;  // the share the reference does not explain, frames with a loud reference

@@ -452,6 +452,11 @@ TEST(EchoCanceller, TuningRunsSetTheCancellerThroughTheEnvironment) {
         EXPECT_DOUBLE_EQ(EchoTuning::fromEnvironment().bandDoubleTalkDb, want) << value;
     }
     qunsetenv("TAVREL_AEC_BAND_DOUBLE_TALK");
+    for (const auto& [value, want] : {std::pair<const char*, double>{"30", 30.0}, {"0", 0.0}, {"-5", 0.0}, {"5000", 1000.0}, {"slow", defaults.echoTailDbPerSecond}}) {
+        qputenv("TAVREL_AEC_ECHO_TAIL", value);
+        EXPECT_DOUBLE_EQ(EchoTuning::fromEnvironment().echoTailDbPerSecond, want) << value;
+    }
+    qunsetenv("TAVREL_AEC_ECHO_TAIL");
 }
 
 namespace {
@@ -512,14 +517,25 @@ LoudRoom loudRoom(int delayMs, const QString& command, int jumpMs = 20, int said
 // and a user's voice 10 dB under it does not: speech is sparse in
 // frequency, so where the user's voice fills a band the reference explains
 // little of it.
+// Where the frames were only kept for a while (the echo not loud, nothing to
+// judge: the welcome judged, then the pause and the reading's first quarter
+// second kept only), the lag is found afresh once they are judged again.
 TEST(BandDoubleTalk, TheEchoFollowsTheReferenceBandByBandAndAQuieterUserDoesNot) {
     for (const int delayMs : {60, 200}) {
-        SCOPED_TRACE(delayMs);
+      for (const bool keptFirst : {false, true}) {
+        SCOPED_TRACE(QStringLiteral("%1 ms%2").arg(delayMs).arg(keptFirst ? ", the first frames kept only" : "").toStdString());
         const LoudRoom r = loudRoom(delayMs, QStringLiteral("what time is it"));
         BandDoubleTalk bands;
+        const size_t judgedFrom = keptFirst ? r.secondAt + 16000 / 4 : r.secondAt;
+        for (size_t f = 0; keptFirst && f + 160 <= judgedFrom; f += 160) {
+            if (f + 16000 <= r.secondAt)
+                bands.add(r.mic.data() + f, r.ref.data() + f, 16 * delayMs);
+            else
+                bands.keep(r.mic.data() + f, r.ref.data() + f);
+        }
         std::vector<double> echo, user;
         int lagOff = 0;
-        for (size_t f = r.secondAt; f + 160 <= r.secondAt + r.secondLength; f += 160) {
+        for (size_t f = judgedFrom; f + 160 <= r.secondAt + r.secondLength; f += 160) {
             // Told the lag to the nearest 10 ms, as the path finder finds it.
             const int lag = 16 * (delayMs + 20) + 16 * 5;
             const double share = bands.add(r.mic.data() + f, r.ref.data() + f, lag);
@@ -540,6 +556,7 @@ TEST(BandDoubleTalk, TheEchoFollowsTheReferenceBandByBandAndAQuieterUserDoesNot)
         EXPECT_LT(echo[echo.size() * 9 / 10], -25.0) << "echo alone, the ninth tenth";
         EXPECT_GT(user[user.size() / 5], -20.0) << "the user's voiced frames, the lowest fifth";
         EXPECT_LE(lagOff, 4) << "samples off where the echo comes";
+      }
     }
 }
 
@@ -603,6 +620,95 @@ TEST(EchoCanceller, ACommandIsNotCutWhereTheEchoIsFoundAFrameEarlyAndLateByTurns
             const ThroughALoudRoom t = throughALoudRoom(loudRoom(60, QString::fromLatin1(command), -5, saidAtMs));
             EXPECT_GE(t.userPassed * 100, t.userFrames * 88) << t.userPassed << " of the command's " << t.userFrames << " voiced frames let through";
             EXPECT_LE(t.echoPassed, 3) << "frames of the reading's echo alone let through";
+        }
+    }
+}
+
+// A laptop's speaker at half volume on a sound server's loop: between two
+// readings the loop's delay moves later by tens of ms (it keeps changing its
+// rate to hold its latency), within what the filter covers, so the
+// reference is not moved and the path finder takes a second or more to find
+// the echo again. Meanwhile the double-talk test reads the reference where
+// the echo was: at each dip between words the echo of the word before is
+// still coming back, above what that test expected, and was taken for the
+// user. The assistant's own "I'm Tavrel ... I'll talk back" was heard as
+// "sleep" and "read it again". With a tail rate set, the echo expected is
+// held over the frames after the reference, fading as a room's tail (off by
+// default: on the live loop it also held back the start of commands).
+TEST(EchoCanceller, TheEchoOfAWordIsNotTakenForTheUserWhereTheReadingDipsBetweenWords) {
+    static SynthesizedSpeaker speaker;
+    const auto welcome = speaker.say(QStringLiteral("Hello! Good morning. I am your assistant. Say my options to hear what I can do."), 1, 50);
+    const auto reading = speaker.say(QStringLiteral("I'm Tavrel, your personal assistant! Talk to me, and I'll talk back."), 1, 50);
+    const auto command = speaker.say(QStringLiteral("what time is it"), 4, 40);
+    const struct {
+        const char* room;
+        int firstMs, lastMs;  // the echo's delay before and in the last reading
+        double tail;          // a room's reflections over 150 ms, relative to the direct echo; 0: none
+        double driftMs;       // ... and how far it drifts a second through the last reading
+    } rooms[] = {
+        {"the loop: 0 ms, then 60 ms and drifting", 0, 60, 0.0, 1.0},
+        {"the loop: 30 ms, then 80 ms", 30, 80, 0.0, 0.0},
+        {"a room's tail: 20 ms, then 60 ms", 20, 60, 0.25, 0.0},
+        {"a room's tail: 10 ms, then 70 ms and drifting", 10, 70, 0.25, 1.0},
+    };
+    for (const auto& r : rooms) {
+        SCOPED_TRACE(r.room);
+        // The welcome and two readings (the echo's level is learned), then
+        // the reading once more with the delay moved.
+        std::vector<int16_t> ref = welcome;
+        for (int i = 0; i < 3; ++i) {
+            ref.resize(ref.size() + 16000, 0);
+            ref.insert(ref.end(), reading.begin(), reading.end());
+        }
+        const size_t lastAt = ref.size() - reading.size();
+        ref.resize(ref.size() + 16000, 0);
+        std::vector<std::pair<size_t, double>> path = {{0, 1.0}};
+        std::mt19937 rng(3);
+        std::uniform_real_distribution<double> sign(-1.0, 1.0);
+        if (r.tail > 0)
+            for (int ms = 3; ms < 150; ms += 3) path.emplace_back(size_t(16 * ms), r.tail * sign(rng) * std::pow(10.0, -3.0 * ms / 150.0));
+        // 50 % of a sound server's volume: -18 dB.
+        std::vector<int16_t> mic(ref.size(), 0);
+        for (size_t i = 0; i < ref.size(); ++i) {
+            const double delayMs = i < lastAt ? r.firstMs : r.lastMs + r.driftMs * double(i - lastAt) / 16000.0;
+            const size_t delay = size_t(16.0 * delayMs);
+            double e = 0;
+            for (const auto& [at, gain] : path)
+                if (i >= delay + at) e += gain * ref[i - delay - at];
+            mic[i] = int16_t(std::clamp(0.125 * e, -32768.0, 32767.0));
+        }
+        // The last reading with nobody talking, and with a user saying a
+        // command over it 0.6 s in (at the live rig's level, above the echo).
+        const size_t userAt = lastAt + 16000 * 6 / 10;
+        std::vector<int16_t> withUser = mic;
+        mixInto(withUser, command, userAt, 0.3);
+        for (const bool user : {false, true}) {
+            SCOPED_TRACE(user ? "with the user" : "the assistant alone");
+            EchoTuning tuning;
+            tuning.echoTailDbPerSecond = 50.0;
+            EchoCanceller aec(tuning);
+            aec.setPlaybackLatency(0);
+            const auto out = run(aec, ref, user ? withUser : mic);
+            const size_t frame = 160;
+            int echoPassed = 0, userFrames = 0, userPassed = 0;
+            for (size_t f = lastAt; f + 2 * frame <= lastAt + reading.size() + 16000 / 2; f += frame) {
+                const double outDb = rmsDbfs(out.data() + f + frame, frame);
+                const bool userFrame = user && f >= userAt && f + frame <= userAt + command.size() && rmsDbfs(command.data() + (f - userAt), frame) - 10.5 > -45.0;
+                const bool nearUser = user && f + 16 * 300 >= userAt && f < userAt + command.size() + 16 * 300;
+                if (userFrame) {
+                    ++userFrames;
+                    userPassed += outDb > rmsDbfs(withUser.data() + f, frame) - 10.0;
+                } else if (!nearUser) {
+                    // What the gate leaves of residue is the background
+                    // (here digital silence); a burst let through starts the
+                    // recogniser's speech.
+                    echoPassed += outDb > -55.0;
+                }
+            }
+            EXPECT_LE(echoPassed, 3) << "frames of the last reading's echo let through";
+            if (user) {
+                EXPECT_GE(userPassed * 100, userFrames * 75) << userPassed << " of the command's " << userFrames << " voiced frames let through";
+            }
         }
     }
 }
