@@ -282,8 +282,7 @@ public:
         // sounds started together are heard. A device that has stopped
         // taking audio does not pile them up.
         std::vector<int16_t>& over = buffer_.over_;
-        if (over.size() < sound.size()) over.resize(sound.size(), 0);
-        for (size_t i = 0; i < sound.size(); ++i) over[i] = int16_t(std::clamp(int(over[i]) + int(sound[i]), -32768, 32767));
+        mixInto(over, sound, 0, 1.0);
         if (over.size() > size_t(kMaxOverSeconds * rate)) over.resize(size_t(kMaxOverSeconds * rate));
         return true;
     }
