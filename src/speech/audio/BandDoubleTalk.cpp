@@ -63,6 +63,18 @@ const std::vector<double>& hann(size_t length) {
     static const std::vector<double> shortWindow = make(kWindow), longWindow = make(kSearchWindow);
     return length == kWindow ? shortWindow : longWindow;
 }
+
+// The suppression's analysis and synthesis window: the square root of the
+// short Hann window, whose squares over two half-overlapping frames add up
+// to one, so that with every gain at one the frames come back as they were.
+const std::vector<double>& rootHann() {
+    static const std::vector<double> w = [] {
+        std::vector<double> v = make(kWindow);
+        for (double& x : v) x = std::sqrt(x);
+        return v;
+    }();
+    return w;
+}
 }  // namespace
 
 void BandDoubleTalk::push(const int16_t* mic, const int16_t* ref) {
@@ -76,6 +88,7 @@ void BandDoubleTalk::push(const int16_t* mic, const int16_t* ref) {
 
 void BandDoubleTalk::keep(const int16_t* mic, const int16_t* ref) {
     push(mic, ref);
+    judged_ = false;
     // What the spectra and the lag's phases gathered no longer follows the
     // frames: the next judged frame starts them over, as a new phrase does.
     told_ = lag_ = -1;
@@ -84,6 +97,7 @@ void BandDoubleTalk::keep(const int16_t* mic, const int16_t* ref) {
 
 double BandDoubleTalk::add(const int16_t* mic, const int16_t* ref, int lagSamples) {
     push(mic, ref);
+    judged_ = false;
     // The lag is looked for over a longer window than the bands are judged
     // on, so that it still overlaps the echo where the lag told is off.
     const long maxLag = long(ref_.size()) - long(kSearchWindow) - kSearch;
@@ -94,6 +108,7 @@ double BandDoubleTalk::add(const int16_t* mic, const int16_t* ref, int lagSample
     if (told_ < 0 || std::abs(lagSamples - told_) > kSearch / 2) {
         // Told of a new lag: the search starts over around it.
         told_ = lagSamples;
+        gathered_ = 0;
         phase_.assign(size_t(kSearchFft), std::complex<double>());
     }
     {
@@ -133,7 +148,11 @@ double BandDoubleTalk::add(const int16_t* mic, const int16_t* ref, int lagSample
         // sample by sample does not look like a change of the echo.
         if (lag_ >= 0 && found != lag_) {
             const double shift = double(found - lag_);
-            for (size_t b = 0; b < sdx_.size(); ++b) sdx_[b] *= std::polar(1.0, 2.0 * kPi * double(b) * shift / double(kFft));
+            for (size_t b = 0; b < sdx_.size(); ++b) {
+                const std::complex<double> turn = std::polar(1.0, 2.0 * kPi * double(b) * shift / double(kFft));
+                sdx_[b] *= turn;
+                sex_[b] *= turn;
+            }
         }
         lag_ = found;
     }
@@ -152,6 +171,9 @@ double BandDoubleTalk::add(const int16_t* mic, const int16_t* ref, int lagSample
             std::fill(sdd_.begin(), sdd_.end(), 0.0);
             std::fill(sxx_.begin(), sxx_.end(), 0.0);
             std::fill(sdx_.begin(), sdx_.end(), std::complex<double>());
+            std::fill(see_.begin(), see_.end(), 0.0);
+            std::fill(sex_.begin(), sex_.end(), std::complex<double>());
+            gathered_ = 0;
             settling_ = lag_ / kFrame + kSettleFrames;
         }
         quietFrames_ = 0;
@@ -166,13 +188,20 @@ double BandDoubleTalk::add(const int16_t* mic, const int16_t* ref, int lagSample
     }
     fft(d);
     fft(x);
+    judged_ = true;
+    refSpectrum_ = x;
+    ++gathered_;
+    // Every band is followed (the suppression works on all of them); the
+    // share is judged on speech's.
+    for (size_t b = 1; b + 1 < size_t(kBins); ++b) {
+        sdd_[b] = kSmoothing * sdd_[b] + (1 - kSmoothing) * std::norm(d[b]);
+        sxx_[b] = kSmoothing * sxx_[b] + (1 - kSmoothing) * std::norm(x[b]);
+        sdx_[b] = kSmoothing * sdx_[b] + (1 - kSmoothing) * d[b] * std::conj(x[b]);
+    }
     const int low = kLowHz * kFft / 16000, high = kHighHz * kFft / 16000;
     double total = 0, unexplained = 0, referenceTotal = 0;
     for (int k = low; k <= high; ++k) {
         const size_t b = size_t(k);
-        sdd_[b] = kSmoothing * sdd_[b] + (1 - kSmoothing) * std::norm(d[b]);
-        sxx_[b] = kSmoothing * sxx_[b] + (1 - kSmoothing) * std::norm(x[b]);
-        sdx_[b] = kSmoothing * sdx_[b] + (1 - kSmoothing) * d[b] * std::conj(x[b]);
         // What of the microphone the reference explains in this band.
         const double explained = sxx_[b] > 1e-9 ? std::min(sdd_[b], std::norm(sdx_[b]) / sxx_[b]) : 0.0;
         total += sdd_[b];
@@ -192,6 +221,56 @@ double BandDoubleTalk::add(const int16_t* mic, const int16_t* ref, int lagSample
     return unexplained / total;
 }
 
+void BandDoubleTalk::suppress(const int16_t* filtered, int16_t* out, double floor) {
+    // The window: the last frame's output of the filter and this one's, the
+    // span the microphone's bands were judged on.
+    std::vector<double> e(kWindow);
+    for (int i = 0; i < kFrame; ++i) {
+        e[size_t(i)] = filtered_[size_t(i)];
+        e[size_t(kFrame + i)] = filtered[i];
+        filtered_[size_t(i)] = filtered[i];
+    }
+    // What of the filter's output the reference still explains, band by
+    // band, is what is left of the echo there; the rest is the user's, and
+    // each band keeps that share. Judged on what the filter left, not on the
+    // microphone: where the filter has taken most of the echo, the user's
+    // bands are the user's even where the echo in the microphone is louder.
+    std::vector<double> gain(kBins, 1.0);
+    {
+        std::vector<std::complex<double>> d(kFft);
+        const auto& h = hann(kWindow);
+        for (size_t i = 0; i < kWindow; ++i) d[i] = h[i] * e[i];
+        fft(d);
+        for (size_t b = 1; b + 1 < size_t(kBins); ++b) {
+            if (!judged_) continue;
+            see_[b] = kSmoothing * see_[b] + (1 - kSmoothing) * std::norm(d[b]);
+            sex_[b] = kSmoothing * sex_[b] + (1 - kSmoothing) * d[b] * std::conj(refSpectrum_[b]);
+            const double explained = sxx_[b] > 1e-9 && see_[b] > 1e-9 ? std::min(1.0, std::norm(sex_[b]) / (sxx_[b] * see_[b])) : 0.0;
+            gain[b] = std::max(floor, 1.0 - explained);
+        }
+        gain[0] = gain[1];
+        gain[size_t(kBins - 1)] = gain[size_t(kBins - 2)];
+    }
+    const auto& w = rootHann();
+    std::vector<std::complex<double>> y(kFft);
+    for (size_t i = 0; i < kWindow; ++i) y[i] = w[i] * e[i];
+    fft(y);
+    for (size_t b = 0; b < size_t(kBins); ++b) {
+        y[b] *= gain[b];
+        if (b > 0 && b < size_t(kFft) - b) y[size_t(kFft) - b] *= gain[b];
+    }
+    // The inverse: the forward transform of the conjugate (the output is
+    // real, so its real part is all that is needed).
+    for (auto& v : y) v = std::conj(v);
+    fft(y);
+    for (int i = 0; i < kFrame; ++i) {
+        const double first = y[size_t(i)].real() / kFft * w[size_t(i)];
+        const double second = y[size_t(kFrame + i)].real() / kFft * w[size_t(kFrame + i)];
+        out[i] = int16_t(std::lround(std::clamp(overlap_[size_t(i)] + first, -32768.0, 32767.0)));
+        overlap_[size_t(i)] = second;
+    }
+}
+
 void BandDoubleTalk::reset() {
     ref_.clear();
     mic_.clear();
@@ -201,6 +280,12 @@ void BandDoubleTalk::reset() {
     std::fill(sdd_.begin(), sdd_.end(), 0.0);
     std::fill(sxx_.begin(), sxx_.end(), 0.0);
     std::fill(sdx_.begin(), sdx_.end(), std::complex<double>());
+    judged_ = false;
+    gathered_ = 0;
+    std::fill(see_.begin(), see_.end(), 0.0);
+    std::fill(sex_.begin(), sex_.end(), std::complex<double>());
+    std::fill(filtered_.begin(), filtered_.end(), 0.0f);
+    std::fill(overlap_.begin(), overlap_.end(), 0.0);
 }
 
 }  // namespace tavrel

@@ -35,6 +35,19 @@ public:
     // under the user): none of the transforms. The next add() looks for
     // the lag afresh, around the one it is told, and lets its phrase settle.
     void keep(const int16_t* mic, const int16_t* ref);
+    // Residual echo suppression band by band, for frames the bands judge:
+    // `filtered` is the adaptive filter's output for the frame last handed
+    // to add() or keep(); `out` gets it one frame late (as speexdsp's
+    // suppression hands it on), each band's amplitude scaled by the share
+    // of the filter's output there that the reference, read where the echo
+    // comes, does not explain (a Wiener gain: echo alone leaves almost
+    // nothing), but not below `floor`. Bands the user fills are left nearly
+    // as they were. Called every frame, whether or not its output is used,
+    // so that the output runs on where it is taken up.
+    void suppress(const int16_t* filtered, int16_t* out, double floor);
+    // How many frames the spectra have gathered since the phrase started
+    // (after a pause, or a new lag): the first few judge little.
+    int gathered() const { return gathered_; }
     // Where the echo was last found, samples after the reference.
     int lag() const { return lag_; }
     void reset();
@@ -51,6 +64,17 @@ private:
     int settling_ = 0;               // frames of a new phrase still left unjudged
     std::vector<double> sdd_ = std::vector<double>(kBins, 0.0), sxx_ = std::vector<double>(kBins, 0.0);
     std::vector<std::complex<double>> sdx_ = std::vector<std::complex<double>>(kBins);
+    // The suppression: whether this frame's spectra were gathered (the
+    // reference read where the echo comes) and the reference's spectrum,
+    // the filter's output and its spectra, its last frame, and what the
+    // overlap-add still owes the next frame.
+    bool judged_ = false;
+    int gathered_ = 0;
+    std::vector<std::complex<double>> refSpectrum_ = std::vector<std::complex<double>>(kFft);
+    std::vector<double> see_ = std::vector<double>(kBins, 0.0);
+    std::vector<std::complex<double>> sex_ = std::vector<std::complex<double>>(kBins);
+    std::vector<float> filtered_ = std::vector<float>(kFrame, 0.0f);
+    std::vector<double> overlap_ = std::vector<double>(kFrame, 0.0);
 };
 
 }  // namespace tavrel

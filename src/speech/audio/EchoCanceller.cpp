@@ -30,6 +30,11 @@ constexpr double kBandLockedDb = 3.16;
 constexpr int kBandQuietFrames = 50;
 constexpr size_t kBandLockFrames = 30;
 constexpr double kBandLoudEcho = 0.1;  // the echo within 10 dB of the reference
+// The bands' suppression takes over from speexdsp's once they have heard
+// the user this many frames in a row, on spectra gathered over at least
+// the second number of frames.
+constexpr int kBandSureFrames = 3;
+constexpr int kBandGatheredFrames = 10;
 constexpr double kDefaultNoise = 300;   // about -65 dBFS, until the background is heard
 // The microphone's spread while the assistant speaks: at most the first,
 // no echo; at least the second, an echo.
@@ -143,6 +148,8 @@ EchoTuning EchoTuning::fromEnvironment() {
     if (ok) t.doubleTalkMarginDb = std::clamp(doubleTalk, 0.0, 40.0);
     const double bands = qgetenv("TAVREL_AEC_BAND_DOUBLE_TALK").toDouble(&ok);
     if (ok) t.bandDoubleTalkDb = std::clamp(bands, 0.0, 40.0);
+    const double bandSuppress = qgetenv("TAVREL_AEC_BAND_SUPPRESS").toDouble(&ok);
+    if (ok) t.bandSuppressDb = std::clamp(bandSuppress, 0.0, 60.0);
     const double tail = qgetenv("TAVREL_AEC_ECHO_TAIL").toDouble(&ok);
     if (ok) t.echoTailDbPerSecond = std::clamp(tail, 0.0, 1000.0);
     return t;
@@ -331,6 +338,8 @@ void EchoCanceller::learnBackground(double frameEnergy) {
 }
 
 void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* out) {
+    // The filter's output before speexdsp's suppression, for the bands'.
+    std::vector<int16_t> filtered;
     if (apm_) {
         webrtc::AudioFrame far, near;
         for (webrtc::AudioFrame* f : {&far, &near}) {
@@ -346,6 +355,7 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         std::copy_n(near.data_, kFrame, out);
     } else {
         speex_echo_cancellation(echo_, mic, ref, out);
+        if (tuning_.bandSuppressDb > 0 && tuning_.suppressResidual) filtered.assign(out, out + kFrame);
         if (tuning_.suppressResidual) speex_preprocess_run(pre_, out);
     }
     // The band-by-band double-talk test follows every frame (it keeps the
@@ -370,6 +380,14 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
             bands_.keep(mic, ref);
         else
             share = bands_.add(mic, ref, echoLagFrames_ < 0 ? -1 : echoLagFrames_ * kFrame);
+    }
+    // The bands' suppression follows every frame they do, so that its
+    // output runs on where it is taken up; it hands on the frame before, as
+    // speexdsp's does.
+    std::vector<int16_t> bandOut;
+    if (!filtered.empty() && tuning_.bandDoubleTalkDb > 0 && !echoQuiet) {
+        bandOut.resize(size_t(kFrame));
+        bands_.suppress(filtered.data(), bandOut.data(), std::pow(10.0, -tuning_.bandSuppressDb / 20.0));
     }
     const double micE = energy(mic, kFrame);
     const double outE = energy(out, kFrame);
@@ -411,11 +429,36 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         note_.user = user;
         if (user) hangover_ = tuning_.hangoverMs / 10;
         else if (hangover_ > 0) --hangover_;
+        // With the bands' suppression set, it takes over where the bands
+        // judge and the user is surely there: heard by the bands a few
+        // frames in a row on spectra that have gathered a phrase's worth (at
+        // a phrase's first frames the bands now and then take the echo for
+        // the user for a frame or four, which speexdsp's suppression hides),
+        // and then through the hold after them. The user's words under a
+        // loud echo then keep their bands.
+        double passedE = outE;
+        bandUserRun_ = note_.bandsUser ? bandUserRun_ + 1 : 0;
+        const bool sure = bandUserRun_ >= kBandSureFrames && bands_.gathered() >= kBandGatheredFrames;
+        if (note_.bandsJudge && !bandOut.empty() && (sure || (bandSuppressed_ && hangover_ > 0))) {
+            crossFade(out, bandOut.data(), bandSuppressed_ ? 0.0 : 1.0);
+            bandSuppressed_ = true;
+            note_.bandsSuppressed = true;
+            passedE = energy(out, kFrame);
+        }
         // Residue is brought down to the background level, never below it,
         // so the recogniser's noise estimate does not jump when it opens.
-        if (!user && hangover_ == 0) gain = std::max(std::min(1.0, std::sqrt(noiseFloor_ / outE)), std::pow(10.0, -tuning_.gateDepthDb / 20.0));
+        if (!user && hangover_ == 0) gain = std::max(std::min(1.0, std::sqrt(noiseFloor_ / std::max(passedE, 1.0))), std::pow(10.0, -tuning_.gateDepthDb / 20.0));
     } else {
         hangover_ = 0;
+    }
+    if (!note_.bandsSuppressed && bandSuppressed_) {
+        // Back to speexdsp's suppression: faded over the frame from the bands'.
+        if (!bandOut.empty()) {
+            std::vector<int16_t> speex(out, out + kFrame);
+            std::copy(bandOut.begin(), bandOut.end(), out);
+            crossFade(out, speex.data(), 1.0);
+        }
+        bandSuppressed_ = false;
     }
     // A short ramp from the last frame's gain avoids clicks.
     for (int i = 0; i < kFrame; ++i) {
@@ -481,6 +524,14 @@ bool EchoCanceller::aboveEcho(double micE) {
     return micE > echoE * std::pow(10.0, tuning_.doubleTalkMarginDb / 10.0);
 }
 
+void EchoCanceller::crossFade(int16_t* out, const int16_t* to, double fade) {
+    // fade 1: from what is in `out` to `to` over the frame; 0: `to` at once.
+    for (int i = 0; i < kFrame; ++i) {
+        const double t = fade > 0 ? double(i + 1) / kFrame : 1.0;
+        out[i] = int16_t(std::lround((1.0 - t) * out[i] + t * to[i]));
+    }
+}
+
 bool EchoCanceller::userInBands(double share) {
     note_.bandShare = share;
     note_.bandUsual = 0;
@@ -503,6 +554,7 @@ bool EchoCanceller::userInBands(double share) {
     // reference's level (turned down) the user stands above it in the
     // microphone and the test on the whole frame hears them already.
     const bool loud = echoGain_ > kBandLoudEcho;
+    note_.bandsJudge = loud && locked;
     note_.bandsUser = loud && locked && share > threshold;
     return note_.bandsUser;
 }
@@ -588,10 +640,10 @@ void EchoCanceller::traceFrame(char mode, const int16_t* mic, const int16_t* ref
     const int64_t index = captured_ - int64_t(pendingAfter);
     const double capturedMs = timed_ && heard_.known() ? heard_.timeOfUs(index, kRate) / 1000.0 : 0.0;
     if (mode == 'C')
-        AudioTrace::line("aec", "cap %.1f %c ref %.1f refmax %.1f mic %.1f filtered %.1f expected %.1f pathecho %.1f bands %.1f fifth %.1f lag %d%s %s hang %d gain %.1f out %.1f noise %.1f echo %d held %d",
+        AudioTrace::line("aec", "cap %.1f %c ref %.1f refmax %.1f mic %.1f filtered %.1f expected %.1f pathecho %.1f bands %.1f fifth %.1f lag %d%s%s %s hang %d gain %.1f out %.1f noise %.1f echo %d held %d",
                          capturedMs, mode, db(energy(ref, kFrame)), db(note_.refE), db(energy(mic, kFrame)), db(note_.filteredE),
                          db(note_.expectedE), db(note_.echoE), 10.0 * std::log10(std::max(note_.bandShare, 1e-9)),
-                         10.0 * std::log10(std::max(note_.bandUsual, 1e-9)), bands_.lag(), note_.bandsUser ? " B" : "", note_.user ? "USER" : "echo", note_.hangover, db(note_.gain * note_.gain),
+                         10.0 * std::log10(std::max(note_.bandUsual, 1e-9)), bands_.lag(), note_.bandsUser ? " B" : "", note_.bandsSuppressed ? " S" : "", note_.user ? "USER" : "echo", note_.hangover, db(note_.gain * note_.gain),
                          db(energy(out, kFrame)), db(noiseFloor_), echoHeard_, correctionSamples_ * 1000 / kRate);
     else
         AudioTrace::line("aec", "cap %.1f %c ref %.1f mic %.1f out %.1f echo %d", capturedMs, mode, db(energy(ref, kFrame)),
@@ -721,6 +773,8 @@ void EchoCanceller::reset() {
     echoLagFrames_ = -1;
     bandShares_.clear();
     bands_.reset();
+    bandSuppressed_ = false;
+    bandUserRun_ = 0;
     if (src_) src_reset(src_);
     quietFrames_ = 1 << 20;
     gateGain_ = 1.0;

@@ -60,6 +60,17 @@ struct EchoTuning {
     // user, 10 dB under the echo, shows in the bands their voice fills.
     // 0: off.
     double bandDoubleTalkDb = 20.0;
+    // Where the bands have heard the user under a loud echo (three frames
+    // in a row, and through the hold after), what the filter leaves is
+    // suppressed band by band in place of speexdsp's suppression: each band
+    // turned down by the share of it the reference still explains, at most
+    // by this many dB. Under a loud echo speexdsp's estimate of the residue
+    // follows the echo, not what the filter left of it, and takes the
+    // user's words with it; the bands the user fills are not explained by
+    // the reference and are left alone. Off (0) by default: on the
+    // simulated loud loop it hears more commands with their words, but on
+    // the live loop at full volume it answered no more of them.
+    double bandSuppressDb = 0.0;
     // How fast the echo the double-talk test expects fades, for opening the
     // gate, after the reference where it comes has gone quiet (dB a second;
     // 0: at once, off): at 50, an echo that comes back tens of ms after
@@ -77,8 +88,8 @@ struct EchoTuning {
     // The defaults with what tuning runs set: TAVREL_AEC_ENGINE (speex or
     // webrtc), TAVREL_AEC_WEBRTC_SUPPRESSION (0 to 2), TAVREL_AEC_GATE_MARGIN,
     // TAVREL_AEC_ECHO_IF_TOOK, TAVREL_AEC_DOUBLE_TALK_MARGIN and
-    // TAVREL_AEC_BAND_DOUBLE_TALK (dB; 0 off), TAVREL_AEC_ECHO_TAIL (dB a
-    // second; 0 off).
+    // TAVREL_AEC_BAND_DOUBLE_TALK and TAVREL_AEC_BAND_SUPPRESS (dB; 0 off),
+    // TAVREL_AEC_ECHO_TAIL (dB a second; 0 off).
     static EchoTuning fromEnvironment();
 };
 
@@ -161,6 +172,7 @@ private:
     void followPath();
     bool aboveEcho(double micE);
     bool userInBands(double share);
+    static void crossFade(int16_t* out, const int16_t* to, double fade);
     void moveReference(int shift);
     void traceFrame(char mode, const int16_t* mic, const int16_t* ref, const int16_t* out, size_t pendingAfter);
     void pushReference(const int16_t* samples, size_t count, int sampleRate);
@@ -217,11 +229,13 @@ private:
     BandDoubleTalk bands_;
     std::deque<double> bandShares_;  // the share the reference does not explain, frames with a loud reference
     int bandQuiet_ = 0;              // frames in a row the reference was quiet
+    bool bandSuppressed_ = false;    // the last frame's output was the bands' suppression
+    int bandUserRun_ = 0;            // frames in a row the bands heard the user
     // What the gate made of the last frame, for the trace.
     struct FrameNote {
         double refE = 0, filteredE = 0, expectedE = 0, gain = 1.0, echoE = 0;  // echoE: expected from the path, 0 unknown
         double bandShare = 0, bandUsual = 0;  // what the reference does not explain, now and its lowest fifth
-        bool user = false, bandsUser = false;
+        bool user = false, bandsUser = false, bandsJudge = false, bandsSuppressed = false;
         int hangover = 0;
     };
     FrameNote note_;

@@ -6,7 +6,9 @@
 #include "speech/audio/AudioUtil.h"
 #include "speech/audio/BandDoubleTalk.h"
 #include "speech/audio/EchoCanceller.h"
+#include "speech/recognizer/RecordingRecognizer.h"
 #include "speech/synthesizer/testing/SynthesizedSpeaker.h"
+#include "support/TestSupport.h"
 
 using namespace tavrel;
 
@@ -452,6 +454,11 @@ TEST(EchoCanceller, TuningRunsSetTheCancellerThroughTheEnvironment) {
         EXPECT_DOUBLE_EQ(EchoTuning::fromEnvironment().bandDoubleTalkDb, want) << value;
     }
     qunsetenv("TAVREL_AEC_BAND_DOUBLE_TALK");
+    for (const auto& [value, want] : {std::pair<const char*, double>{"40", 40.0}, {"0", 0.0}, {"-5", 0.0}, {"99", 60.0}, {"deep", defaults.bandSuppressDb}}) {
+        qputenv("TAVREL_AEC_BAND_SUPPRESS", value);
+        EXPECT_DOUBLE_EQ(EchoTuning::fromEnvironment().bandSuppressDb, want) << value;
+    }
+    qunsetenv("TAVREL_AEC_BAND_SUPPRESS");
     for (const auto& [value, want] : {std::pair<const char*, double>{"30", 30.0}, {"0", 0.0}, {"-5", 0.0}, {"5000", 1000.0}, {"slow", defaults.echoTailDbPerSecond}}) {
         qputenv("TAVREL_AEC_ECHO_TAIL", value);
         EXPECT_DOUBLE_EQ(EchoTuning::fromEnvironment().echoTailDbPerSecond, want) << value;
@@ -711,4 +718,143 @@ TEST(EchoCanceller, TheEchoOfAWordIsNotTakenForTheUserWhereTheReadingDipsBetween
             }
         }
     }
+}
+
+// The same loud room heard by the recogniser, as the program hears it (the
+// main screen's grammars, the reading's output from half a second before it
+// to a second after). Under a speaker turned up the adaptive filter, started
+// over where the loop's delay jumped, has taken little of the echo by the
+// time the command comes; speexdsp's suppression, whose estimate of the
+// residue follows the filter, leaves the echo under the words, and the
+// command is seldom heard with its words. Where the bands judge, each band
+// is turned down by the share of it the reference explains: the bands the
+// user fills stay.
+namespace {
+struct Heard {
+    QString words;
+    double confidence = 0;
+};
+
+std::vector<Heard> heardThroughALoudRoom(const EchoTuning& tuning, int jumpMs, const std::vector<int>& saidAtMs, const QStringList& commands) {
+    static RecordingRecognizer rec;
+    static const bool ready = [] {
+        for (const char* g : {"call_tavrel", "system", "vic", "dynamic", "cancel", "garbage"})
+            if (!rec.addGrammarFile(test::sourcePath(QStringLiteral("resources/grammars/%1.gram").arg(QLatin1String(g))))) return false;
+        return rec.activate();
+    }();
+    EXPECT_TRUE(ready) << qPrintable(rec.error());
+    std::vector<Heard> heard;
+    for (const int at : saidAtMs) {
+        for (const QString& c : commands) {
+            const LoudRoom r = loudRoom(60, c, jumpMs, at);
+            EchoCanceller aec(tuning);
+            aec.setPlaybackLatency(0);
+            const auto out = run(aec, r.ref, r.mic);
+            const size_t from = r.secondAt - 16000 / 2, to = std::min(out.size(), r.secondAt + r.secondLength + 16000);
+            const auto o = rec.recognize(std::vector<int16_t>(out.begin() + long(from), out.begin() + long(to)));
+            heard.push_back(o.results.isEmpty() ? Heard{} : Heard{o.results.first()->result, o.results.first()->confidence});
+        }
+    }
+    return heard;
+}
+}  // namespace
+
+TEST(EchoCanceller, ACommandUnderALoudSpeakersEchoIsHeardWithItsWordsWhereTheBandsSuppressTheResidue) {
+    const QStringList commands = {"what time is it", "what is the date", "where am i", "are you smart", "what is pandora",
+                                  "what is the number one app", "do you like pandora", "i love you", "what is your favorite app",
+                                  "recommend a music app"};
+    EchoTuning tuning;
+    tuning.bandSuppressDb = 40.0;
+    // The loop's delay held between the readings (the filter has learned
+    // the echo, as on the live loop, where it takes 40 to 60 dB off the
+    // echo alone), the command 0.6 and 1.3 s into the reading.
+    const auto heard = heardThroughALoudRoom(tuning, 0, {600, 1300}, commands);
+    int right = 0;
+    QStringList lost;
+    for (size_t i = 0; i < heard.size(); ++i) {
+        const QString& said = commands[qsizetype(i % size_t(commands.size()))];
+        if (heard[i].words == said)
+            ++right;
+        else
+            lost << QStringLiteral("\"%1\" heard as \"%2\"").arg(said, heard[i].words);
+    }
+    // With the bands' suppression 13 of the 20 heard with their words;
+    // with speexdsp's, 7.
+    EXPECT_GE(right, 11) << qPrintable(lost.join(QStringLiteral("; ")));
+}
+
+// The suppression itself, on a microphone that holds only the user (a
+// headset: the reference is loud, but nothing of it comes back). With
+// nothing judged it hands the frames on exactly, one frame late; judged, the
+// reference explains next to nothing of the user's bands, and only what two
+// unrelated voices share by chance over 30 ms is taken (at most 6 dB of any
+// voiced frame). The canceller has it judge only under a loud echo.
+TEST(BandDoubleTalk, TheSuppressionLeavesAVoiceTheReferenceDoesNotExplain) {
+    static SynthesizedSpeaker speaker;
+    const auto reading = speaker.say(QStringLiteral("I am Tavrel, your personal assistant. I read you the news, play your music and find places."), 1, 50);
+    const auto user = speaker.say(QStringLiteral("what is the number one app"), 4, 40);
+    std::vector<int16_t> mic(reading.size(), 0);
+    mixInto(mic, user, 16000 / 2, 0.3);
+    for (const bool judged : {true, false}) {
+        SCOPED_TRACE(judged ? "judged" : "kept only");
+        BandDoubleTalk bands;
+        std::vector<int16_t> out(mic.size(), 0);
+        for (size_t f = 0; f + 160 <= mic.size(); f += 160) {
+            if (judged)
+                bands.add(mic.data() + f, reading.data() + f, 16 * 60);
+            else
+                bands.keep(mic.data() + f, reading.data() + f);
+            bands.suppress(mic.data() + f, out.data() + f, std::pow(10.0, -40.0 / 20.0));
+        }
+        // Frame by frame, the user's voiced frames: level and waveform.
+        double worstLevel = 0, error = 0, signal = 0;
+        for (size_t f = 160; f + 160 <= mic.size(); f += 160) {
+            if (rmsDbfs(mic.data() + f - 160, 160) < -45.0) continue;
+            worstLevel = std::max(worstLevel, std::abs(rmsDbfs(out.data() + f, 160) - rmsDbfs(mic.data() + f - 160, 160)));
+            for (size_t i = 0; i < 160; ++i) {
+                const double d = double(out[f + i]) - mic[f + i - 160];
+                error += d * d;
+                signal += double(mic[f + i - 160]) * mic[f + i - 160];
+            }
+        }
+        ASSERT_GT(signal, 0.0);
+        const double snr = 10.0 * std::log10(signal / std::max(error, 1e-9));
+        if (judged) {
+            EXPECT_LT(worstLevel, 6.5) << "dB, the frame the most changed";
+            EXPECT_GT(snr, 14.0) << "dB, the user's voice against what the suppression changed in it";
+        } else {
+            EXPECT_LT(worstLevel, 0.05);
+            EXPECT_GT(snr, 60.0);
+        }
+    }
+}
+
+// Through the whole canceller, the user's voice with no echo under it (said
+// in the quiet after a loud reading) comes out exactly as it does with
+// speexdsp's suppression alone: the bands' suppression works only where
+// they judge, under the echo.
+TEST(EchoCanceller, TheUsersVoiceWithNoEchoUnderItIsNotTouchedByTheBandsSuppression) {
+    LoudRoom r = loudRoom(60, QStringLiteral("what time is it"));
+    // The command again, half a second after the reading's echo has ended.
+    const size_t saidAt = r.secondAt + r.secondLength + 16 * 80 + 16000 / 2;
+    r.ref.resize(saidAt + r.user.size() + 16000, 0);
+    r.mic.resize(r.ref.size(), 0);
+    mixInto(r.mic, r.user, saidAt, r.userGain);
+    EchoTuning plain, banded;
+    banded.bandSuppressDb = 40.0;
+    EchoCanceller a(plain), b(banded);
+    a.setPlaybackLatency(0);
+    b.setPlaybackLatency(0);
+    const auto outA = run(a, r.ref, r.mic), outB = run(b, r.ref, r.mic);
+    size_t changed = 0, voiced = 0;
+    for (size_t f = saidAt; f + 160 <= saidAt + r.user.size(); f += 160) {
+        voiced += rmsDbfs(outA.data() + f, 160) > -45.0;
+        for (size_t i = f; i < f + 160; ++i) changed += outA[i] != outB[i];
+    }
+    EXPECT_GT(voiced, 20u) << "the command came through";
+    EXPECT_EQ(changed, 0u);
+    // Under the echo, the two differ (the bands' suppression is at work).
+    size_t differs = 0;
+    for (size_t i = r.userAt; i < r.userAt + r.user.size(); ++i) differs += outA[i] != outB[i];
+    EXPECT_GT(differs, r.user.size() / 2);
 }
