@@ -493,7 +493,8 @@ bool EchoCanceller::aboveEcho(double micE) {
     // back that loud, and a new sentence then starts with residue far above
     // what the filter usually leaves, which the residue test alone took for
     // the user. Where the echo has not been found the gain is learned
-    // against the loudest reference over the tail, as it is judged. Once
+    // against the loudest reference over the tail, as it is judged, and at
+    // every lag (echoAtEveryLag). Once
     // known, a frame whose reference is still quiet where the
     // echo comes (the filter already answering words just played, before
     // their echo arrives) is judged against that little echo, so the
@@ -502,8 +503,15 @@ bool EchoCanceller::aboveEcho(double micE) {
         echoGains_.push_back(micE / refE);
         if (echoGains_.size() > kEchoGainFrames) echoGains_.pop_front();
     }
-    const bool known = echoGains_.size() >= kEchoGainFrames / 5;
-    echoGain_ = known ? median(echoGains_) : 0.0;
+    const bool learned = echoGains_.size() >= kEchoGainFrames / 5;
+    echoGain_ = learned ? median(echoGains_) : 0.0;
+    // Until the echo is found its level counts as known only once it is at
+    // every lag, and the echo expected is then the greater of the two: an
+    // echo beyond the tail (before the reference is moved to it) comes back
+    // above the loudest reference over it.
+    const double lagEcho = echoAtEveryLag(micE);
+    const bool known = learned && (echoLagFrames_ >= 0 || lagEcho >= 0);
+    const double atLag = known ? std::max(echoGain_ * refE, lagEcho) : std::max(1.0, echoGain_) * refE;
     // With a tail rate set (tuning runs), the echo fades as a room's tail,
     // not as the reference: a word's echo is held over the frames after it,
     // falling by the tail's rate. A sound server's loop moves its delay from
@@ -515,7 +523,6 @@ bool EchoCanceller::aboveEcho(double micE) {
     // (the gate held open) each frame is judged against the echo where it
     // comes, as before. Under a loud echo the bands judge where it comes, to
     // the sample, and the user is heard in the pauses that a hold would take.
-    const double atLag = (known ? echoGain_ : 1.0) * refE;
     const bool hold = tuning_.echoTailDbPerSecond > 0 && echoGain_ <= kBandLoudEcho;
     heldEcho_ = hold ? std::max(atLag, heldEcho_ * std::pow(10.0, -tuning_.echoTailDbPerSecond / 10.0 / 100.0)) : atLag;
     if (!known && refE <= kLoudReference) return true;
@@ -530,6 +537,47 @@ void EchoCanceller::crossFade(int16_t* out, const int16_t* to, double fade) {
         const double t = fade > 0 ? double(i + 1) / kFrame : 1.0;
         out[i] = int16_t(std::lround((1.0 - t) * out[i] + t * to[i]));
     }
+}
+
+double EchoCanceller::echoAtEveryLag(double micE) {
+    // Learned at every lag the tail covers, from every frame: where the path
+    // finder has not found the echo (the assistant's first seconds, before
+    // it has heard enough) the usual level against the loudest reference
+    // over the whole tail lies 8 to 12 dB under the echo of a steady word,
+    // whose reference holds that loud where the echo really comes; the
+    // welcome's second sentence and a reading's first words were then taken
+    // for the user. At the lag the echo comes at, the microphone over the
+    // reference there is the speaker's level itself, whatever the words do.
+    // Once the echo is found it is judged where it comes; it is lost again
+    // only where the reference is moved, which starts these afresh.
+    if (echoLagFrames_ >= 0) return -1;
+    const size_t lags = refEnergies_.size();
+    if (lagGains_.size() < lags) lagGains_.resize(lags);
+    // Not while the gate is held open for the user: their words, above the
+    // echo, would raise it while few frames are learned.
+    for (size_t d = 0; d < lags && hangover_ == 0; ++d) {
+        const double refE = refEnergies_[lags - 1 - d];
+        if (refE <= kLoudReference) continue;
+        lagGains_[d].push_back(micE / refE);
+        if (lagGains_[d].size() > kEchoGainFrames) lagGains_[d].pop_front();
+    }
+    // Each lag's level, their medians, afresh every tenth frame (they move
+    // slowly); none until every lag has been heard long enough (the latest
+    // last: one not known yet may be where the echo comes).
+    if (lagLevels_.size() != lags || ++lagFrames_ >= 10) {
+        lagFrames_ = 0;
+        lagLevels_.assign(lags, -1.0);
+        for (size_t d = 0; d < lags; ++d)
+            if (lagGains_[d].size() >= kEchoGainFrames / 5) lagLevels_[d] = median(lagGains_[d]);
+    }
+    // The echo expected: the loudest the reference at any lag gives back,
+    // each at its own level; -1 while not known.
+    double echoE = 0;
+    for (size_t d = 0; d < lags; ++d) {
+        if (lagLevels_[d] < 0) return -1;
+        echoE = std::max(echoE, lagLevels_[d] * refEnergies_[lags - 1 - d]);
+    }
+    return echoE;
 }
 
 bool EchoCanceller::userInBands(double share) {
@@ -735,6 +783,8 @@ void EchoCanceller::moveReference(int shift) {
     // The filter starts over on the new alignment, the lag is looked for afresh.
     echoLagFrames_ = kAlignedMs / 10;
     echoGains_.clear();
+    lagGains_.clear();
+    lagLevels_.clear();
     bandShares_.clear();
     bands_.reset();
     if (echo_) speex_echo_state_reset(echo_);
@@ -771,6 +821,8 @@ void EchoCanceller::reset() {
     echoGain_ = 0;
     heldEcho_ = 0;
     echoLagFrames_ = -1;
+    lagGains_.clear();
+    lagLevels_.clear();
     bandShares_.clear();
     bands_.reset();
     bandSuppressed_ = false;

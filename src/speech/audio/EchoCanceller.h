@@ -171,6 +171,7 @@ private:
     void cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* out);
     void followPath();
     bool aboveEcho(double micE);
+    double echoAtEveryLag(double micE);
     bool userInBands(double share);
     static void crossFade(int16_t* out, const int16_t* to, double fade);
     void moveReference(int shift);
@@ -226,6 +227,12 @@ private:
     double echoGain_ = 0;           // ... their median, 0 while not known
     double heldEcho_ = 0;           // the echo expected now, held over the room's tail
     int echoLagFrames_ = -1;        // where the path finder last found the echo (10 ms frames); -1: not known
+    // Microphone over the reference each frame of the tail back, frames with
+    // that reference loud: the echo's level at every lag it may come at,
+    // for while the path finder has not found it.
+    std::vector<std::deque<double>> lagGains_;
+    std::vector<double> lagLevels_;  // ... their medians, -1 where not known
+    int lagFrames_ = 0;              // frames since they were taken
     BandDoubleTalk bands_;
     std::deque<double> bandShares_;  // the share the reference does not explain, frames with a loud reference
     int bandQuiet_ = 0;              // frames in a row the reference was quiet

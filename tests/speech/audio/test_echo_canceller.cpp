@@ -858,3 +858,118 @@ TEST(EchoCanceller, TheUsersVoiceWithNoEchoUnderItIsNotTouchedByTheBandsSuppress
     for (size_t i = r.userAt; i < r.userAt + r.user.size(); ++i) differs += outA[i] != outB[i];
     EXPECT_GT(differs, r.user.size() / 2);
 }
+
+namespace {
+// The assistant's first words at half volume on a sound server's loop (-18
+// dB; the microphone otherwise digital silence): the welcome (two
+// sentences), then readings of "introduce yourself"'s answer (two sentences
+// each) with the user's request between them. The loop's delay is not known
+// at the start and drifts (it adjusts its rate).
+struct HalfVolumeStart {
+    std::vector<int16_t> ref, mic;
+    std::vector<size_t> starts, ends;  // each sentence's
+};
+
+HalfVolumeStart halfVolumeStart(int delayMs, double driftMsPerSecond, int readings) {
+    static SynthesizedSpeaker speaker;
+    static const std::vector<std::vector<int16_t>> welcome = {speaker.say(QStringLiteral("Good morning!"), 1, 50),
+                                                              speaker.say(QStringLiteral("I'm all charged up and ready."), 1, 50)};
+    static const std::vector<std::vector<int16_t>> reading = {speaker.say(QStringLiteral("Hey I'm Tavrel, your personal assistant!"), 1, 50),
+                                                              speaker.say(QStringLiteral("Talk to me, and I'll talk back."), 1, 50)};
+    HalfVolumeStart s;
+    auto sentences = [&](const std::vector<std::vector<int16_t>>& said) {
+        for (size_t i = 0; i < said.size(); ++i) {
+            if (i) s.ref.resize(s.ref.size() + 16 * 250, 0);
+            s.starts.push_back(s.ref.size());
+            s.ref.insert(s.ref.end(), said[i].begin(), said[i].end());
+            s.ends.push_back(s.ref.size());
+        }
+    };
+    sentences(welcome);
+    for (int i = 0; i < readings; ++i) {
+        s.ref.resize(s.ref.size() + 16000 * 2, 0);
+        sentences(reading);
+    }
+    s.ref.resize(s.ref.size() + 16000, 0);
+    s.mic.assign(s.ref.size(), 0);
+    for (size_t i = 0; i < s.ref.size(); ++i) {
+        const double at = double(i) - 16.0 * (delayMs + driftMsPerSecond * double(i) / 16000.0);
+        if (at < 0) continue;
+        const size_t j = size_t(at);
+        const double frac = at - double(j);
+        const double v = (1.0 - frac) * s.ref[j] + (j + 1 < s.ref.size() ? frac * s.ref[j + 1] : 0.0);
+        s.mic[i] = int16_t(std::lround(0.125 * v));
+    }
+    return s;
+}
+}  // namespace
+
+// Until the path finder has found where the echo comes (its first estimate
+// needs three seconds of the assistant's voice: the welcome and the first
+// reading's first words), the double-talk test judges a frame against the
+// loudest reference over the filter's whole tail. The echo's level learned
+// against that same loudest reference lay 8 to 12 dB under the echo of a
+// steady word (on the live loop as here), so a sentence's first words stood
+// above the echo expected; where the filter's residue did too (the loop's
+// drift), they went through as the user (here the first reading's first
+// sentence; on the live loop the welcome's second was heard as "what day is
+// it"). Learned at
+// every lag the tail covers, the echo expected is the echo there is; a
+// command said at the same moment, louder than the echo as on the live rig,
+// still goes through.
+TEST(EchoCanceller, TheAssistantsFirstSentencesAtHalfVolumeAreNotTakenForTheUserBeforeTheEchoIsFound) {
+    static SynthesizedSpeaker speaker;
+    const auto command = speaker.say(QStringLiteral("what time is it"), 4, 40);
+    const double userGain = 0.3;  // above the echo, as the live rig's user
+    const struct {
+        const char* room;
+        int delayMs;
+        double driftMs;  // a second
+    } rooms[] = {
+        {"60 ms, drifting 1 ms a second", 60, 1.0},
+        {"100 ms, drifting 1 ms a second", 100, 1.0},
+        {"140 ms (the reference moved once found), drifting 1 ms a second", 140, 1.0},
+        {"30 ms, drifting 3 ms a second", 30, 3.0},
+        {"60 ms, drifting 3 ms a second", 60, 3.0},
+    };
+    for (const auto& r : rooms) {
+        SCOPED_TRACE(r.room);
+        const HalfVolumeStart s = halfVolumeStart(r.delayMs, r.driftMs, 2);
+        const size_t frame = 160;
+        {
+            EchoCanceller aec;
+            aec.setPlaybackLatency(0);
+            const auto out = run(aec, s.ref, s.mic);
+            EXPECT_EQ(aec.echoHeard(), 1);
+            // Every sentence's echo, from its first word to its end and
+            // the echo after it: what the gate leaves is the background
+            // (digital silence); a burst let through starts the recogniser's
+            // speech. Before, 76 to 114 frames of the first reading's first
+            // sentence, its echo judged against a level 11 dB too low.
+            for (size_t k = 0; k < s.starts.size(); ++k) {
+                int passed = 0;
+                for (size_t f = s.starts[k]; f + frame <= s.ends[k] + 16 * 300; f += frame) passed += rmsDbfs(out.data() + f + frame, frame) > -55.0;
+                EXPECT_LE(passed, 3) << "frames of sentence " << k << "'s echo let through";
+            }
+        }
+        // A command said as the first reading starts, or half a second
+        // into it (the echo not found yet), at the live rig's level: its
+        // voiced frames go through (85 % or more of them before, 80 % or
+        // more now).
+        for (const size_t userAt : {s.starts[2], s.starts[2] + 16000 / 2}) {
+            SCOPED_TRACE(userAt == s.starts[2] ? "said with its first word" : "said half a second in");
+            std::vector<int16_t> withUser = s.mic;
+            mixInto(withUser, command, userAt, userGain);
+            EchoCanceller aec;
+            aec.setPlaybackLatency(0);
+            const auto out = run(aec, s.ref, withUser);
+            int userFrames = 0, userPassed = 0;
+            for (size_t f = userAt; f + frame <= userAt + command.size(); f += frame) {
+                if (rmsDbfs(command.data() + (f - userAt), frame) + 20.0 * std::log10(userGain) <= -45.0) continue;
+                ++userFrames;
+                userPassed += rmsDbfs(out.data() + f + frame, frame) > rmsDbfs(withUser.data() + f, frame) - 10.0;
+            }
+            EXPECT_GE(userPassed * 100, userFrames * 75) << userPassed << " of the command's " << userFrames << " voiced frames let through";
+        }
+    }
+}
