@@ -65,6 +65,10 @@ constexpr int kAlignedMaxMs = 80;
 // learned, so only a real change (a stream opened again, a stall) moves
 // them, and the path finder follows the rest.
 constexpr int kRealignMs = 60;
+// After a pause the echo's lag is found again only from estimates whose
+// windows hold mostly the voice after it: the earlier of the two that agree
+// made once half the path finder's window (and its lead) is new.
+constexpr int kUnsureHeardFrames = (EchoPath::kWindowMs / 2 + EchoPath::kEarliestMs + EchoPath::kEveryMs) / 10;
 
 double energy(const int16_t* s, size_t n) {
     double e = 0;
@@ -152,6 +156,8 @@ EchoTuning EchoTuning::fromEnvironment() {
     if (ok) t.bandSuppressDb = std::clamp(bandSuppress, 0.0, 60.0);
     const double tail = qgetenv("TAVREL_AEC_ECHO_TAIL").toDouble(&ok);
     if (ok) t.echoTailDbPerSecond = std::clamp(tail, 0.0, 1000.0);
+    const int unsure = qEnvironmentVariableIntValue("TAVREL_AEC_LAG_UNSURE_AFTER", &ok);
+    if (ok) t.lagUnsureAfterPauseMs = std::clamp(unsure, 0, 10000);
     return t;
 }
 
@@ -369,6 +375,20 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
     } else {
         ++bandQuiet_;
     }
+    // A pause long enough for a sound server's loop to re-buffer: its delay
+    // may come back tens of ms later, within the filter's tail, and where
+    // the echo comes is unsure until found again from the voice after it.
+    if (energy(ref, kFrame) > kLoudReference) {
+        if (tuning_.lagUnsureAfterPauseMs > 0 && pauseFrames_ * 10 >= tuning_.lagUnsureAfterPauseMs && echoLagFrames_ >= 0) {
+            if (!lagUnsure_) AudioTrace::line("path", "lag unsure after a pause of %d ms", std::min(pauseFrames_, 100000) * 10);
+            lagUnsure_ = true;
+            sinceResumed_ = 0;
+        }
+        pauseFrames_ = 0;
+    } else {
+        pauseFrames_ = std::min(pauseFrames_ + 1, 1 << 20);
+    }
+    sinceResumed_ = std::min(sinceResumed_ + 1, 1 << 20);
     // The bands judge only under a loud echo: where the echo is known to be
     // well under it (a speaker turned down) they keep the frames and spare
     // the audio thread their transforms, and look for the lag afresh should
@@ -494,7 +514,8 @@ bool EchoCanceller::aboveEcho(double micE) {
     // what the filter usually leaves, which the residue test alone took for
     // the user. Where the echo has not been found the gain is learned
     // against the loudest reference over the tail, as it is judged, and at
-    // every lag (echoAtEveryLag). Once
+    // every lag (echoAtEveryLag), which also judges where the lag is unsure
+    // after a pause. Once
     // known, a frame whose reference is still quiet where the
     // echo comes (the filter already answering words just played, before
     // their echo arrives) is judged against that little echo, so the
@@ -526,7 +547,10 @@ bool EchoCanceller::aboveEcho(double micE) {
     const bool hold = tuning_.echoTailDbPerSecond > 0 && echoGain_ <= kBandLoudEcho;
     heldEcho_ = hold ? std::max(atLag, heldEcho_ * std::pow(10.0, -tuning_.echoTailDbPerSecond / 10.0 / 100.0)) : atLag;
     if (!known && refE <= kLoudReference) return true;
-    const double echoE = hangover_ > 0 ? atLag : heldEcho_;
+    // Where the lag is unsure after a pause (the echo found before it), the
+    // echo at every lag only opens the gate too: once the user is heard their
+    // words are judged where the echo was found, and keep their ends.
+    const double echoE = hangover_ > 0 ? (echoLagFrames_ >= 0 && known ? echoGain_ * refE : atLag) : heldEcho_;
     note_.echoE = echoE;
     return micE > echoE * std::pow(10.0, tuning_.doubleTalkMarginDb / 10.0);
 }
@@ -548,9 +572,12 @@ double EchoCanceller::echoAtEveryLag(double micE) {
     // welcome's second sentence and a reading's first words were then taken
     // for the user. At the lag the echo comes at, the microphone over the
     // reference there is the speaker's level itself, whatever the words do.
-    // Once the echo is found it is judged where it comes; it is lost again
-    // only where the reference is moved, which starts these afresh.
-    if (echoLagFrames_ >= 0) return -1;
+    // Once the echo is found it is judged where it comes, save where its
+    // lag is unsure after a pause (a loop's delay may have moved within the
+    // tail): these are then kept learned, from every frame, for that.
+    // Not under a loud echo, where the bands judge where it comes, to the sample.
+    const bool judged = echoLagFrames_ < 0 || (lagUnsure_ && echoGain_ <= kBandLoudEcho);
+    if (!judged && tuning_.lagUnsureAfterPauseMs <= 0) return -1;
     const size_t lags = refEnergies_.size();
     if (lagGains_.size() < lags) lagGains_.resize(lags);
     // Not while the gate is held open for the user: their words, above the
@@ -572,6 +599,7 @@ double EchoCanceller::echoAtEveryLag(double micE) {
     }
     // The echo expected: the loudest the reference at any lag gives back,
     // each at its own level; -1 while not known.
+    if (!judged) return -1;
     double echoE = 0;
     for (size_t d = 0; d < lags; ++d) {
         if (lagLevels_[d] < 0) return -1;
@@ -669,7 +697,10 @@ void EchoCanceller::processFrames(int16_t* samples, size_t count) {
             std::copy_n(micPending_.data() + done, kFrame, out.data());
             learnBackground(energy(out.data(), kFrame));
         }
-        if (mode != 'C') bandQuiet_ = kBandQuietFrames;
+        if (mode != 'C') {
+            bandQuiet_ = kBandQuietFrames;
+            pauseFrames_ = 1 << 20;
+        }
         if (AudioTrace::on()) traceFrame(mode, mic, ref.data(), out.data(), micPending_.size() - done);
         outPending_.insert(outPending_.end(), out.begin(), out.end());
         done += kFrame;
@@ -764,6 +795,10 @@ void EchoCanceller::followPath() {
         // judged then took the bands off the user in the middle of a command.
         if (std::abs(lag / kFrame - echoLagFrames_) * kFrame > BandDoubleTalk::kSearch / 2) bandShares_.clear();
         echoLagFrames_ = lag / kFrame;
+        if (lagUnsure_ && sinceResumed_ >= kUnsureHeardFrames) {
+            lagUnsure_ = false;
+            AudioTrace::line("path", "lag found again at %d ms", lag * 1000 / kRate);
+        }
     }
     if (inside || !confirmed) return;
     moveReference(lag - kRate * kAlignedMs / 1000);
@@ -823,6 +858,9 @@ void EchoCanceller::reset() {
     echoLagFrames_ = -1;
     lagGains_.clear();
     lagLevels_.clear();
+    lagUnsure_ = false;
+    pauseFrames_ = 1 << 20;
+    sinceResumed_ = 0;
     bandShares_.clear();
     bands_.reset();
     bandSuppressed_ = false;

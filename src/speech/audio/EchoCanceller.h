@@ -80,6 +80,17 @@ struct EchoTuning {
     // of commands said over a reading, and fewer were answered. Not under a
     // loud echo, where the bands judge.
     double echoTailDbPerSecond = 0.0;
+    // After the assistant's voice paused this long (ms; 0: off) the echo's
+    // lag counts as unsure until the path finder finds it again from the new
+    // stretch of voice: a sound server's loop re-buffers in the pause and
+    // its delay comes back tens of ms later, within the filter's tail (so
+    // the reference is not moved). Meanwhile the double-talk test also
+    // expects the loudest echo the reference at any lag of the tail gives
+    // back at that lag's own level, as before the echo is first found: the
+    // echo of a word read at the old lag no longer opens the gate at each
+    // dip between words. Once the lag is found again it is judged there
+    // alone, as before.
+    int lagUnsureAfterPauseMs = 500;
     // Finds where the speaker really comes back in the microphone and holds
     // the reference back to match; a microphone the speaker does not reach
     // (a headset) is then passed on untouched.
@@ -89,7 +100,8 @@ struct EchoTuning {
     // webrtc), TAVREL_AEC_WEBRTC_SUPPRESSION (0 to 2), TAVREL_AEC_GATE_MARGIN,
     // TAVREL_AEC_ECHO_IF_TOOK, TAVREL_AEC_DOUBLE_TALK_MARGIN and
     // TAVREL_AEC_BAND_DOUBLE_TALK and TAVREL_AEC_BAND_SUPPRESS (dB; 0 off),
-    // TAVREL_AEC_ECHO_TAIL (dB a second; 0 off).
+    // TAVREL_AEC_ECHO_TAIL (dB a second; 0 off), TAVREL_AEC_LAG_UNSURE_AFTER
+    // (ms; 0 off).
     static EchoTuning fromEnvironment();
 };
 
@@ -233,6 +245,9 @@ private:
     std::vector<std::deque<double>> lagGains_;
     std::vector<double> lagLevels_;  // ... their medians, -1 where not known
     int lagFrames_ = 0;              // frames since they were taken
+    bool lagUnsure_ = false;         // the echo's lag may have moved in a pause: judged at every lag too
+    int pauseFrames_ = 1 << 20;      // frames in a row the reference was quiet
+    int sinceResumed_ = 0;           // frames since the voice came back after that pause
     BandDoubleTalk bands_;
     std::deque<double> bandShares_;  // the share the reference does not explain, frames with a loud reference
     int bandQuiet_ = 0;              // frames in a row the reference was quiet

@@ -464,6 +464,11 @@ TEST(EchoCanceller, TuningRunsSetTheCancellerThroughTheEnvironment) {
         EXPECT_DOUBLE_EQ(EchoTuning::fromEnvironment().echoTailDbPerSecond, want) << value;
     }
     qunsetenv("TAVREL_AEC_ECHO_TAIL");
+    for (const auto& [value, want] : {std::pair<const char*, int>{"800", 800}, {"0", 0}, {"-5", 0}, {"99999", 10000}, {"long", defaults.lagUnsureAfterPauseMs}}) {
+        qputenv("TAVREL_AEC_LAG_UNSURE_AFTER", value);
+        EXPECT_EQ(EchoTuning::fromEnvironment().lagUnsureAfterPauseMs, want) << value;
+    }
+    qunsetenv("TAVREL_AEC_LAG_UNSURE_AFTER");
 }
 
 namespace {
@@ -639,9 +644,15 @@ TEST(EchoCanceller, ACommandIsNotCutWhereTheEchoIsFoundAFrameEarlyAndLateByTurns
 // the echo was: at each dip between words the echo of the word before is
 // still coming back, above what that test expected, and was taken for the
 // user. The assistant's own "I'm Tavrel ... I'll talk back" was heard as
-// "sleep" and "read it again". With a tail rate set, the echo expected is
-// held over the frames after the reference, fading as a room's tail (off by
-// default: on the live loop it also held back the start of commands).
+// "sleep" and "read it again". Mended two ways: with a tail rate set, the
+// echo expected is held over the frames after the reference, fading as a
+// room's tail (off by default: on the live loop it also held back the start
+// of commands); and, the held echo off, the lag counting as unsure after the
+// pause, judged at every lag of the tail until found again. Without either
+// (the held echo off, as by default, and the lag trusted) 112 to 154 frames
+// of the last reading's echo went through. A command said at the moved
+// reading's first word, half a second or 0.6 s into it, at the live rig's
+// level, still goes through.
 TEST(EchoCanceller, TheEchoOfAWordIsNotTakenForTheUserWhereTheReadingDipsBetweenWords) {
     static SynthesizedSpeaker speaker;
     const auto welcome = speaker.say(QStringLiteral("Hello! Good morning. I am your assistant. Say my options to hear what I can do."), 1, 50);
@@ -684,18 +695,27 @@ TEST(EchoCanceller, TheEchoOfAWordIsNotTakenForTheUserWhereTheReadingDipsBetween
                 if (i >= delay + at) e += gain * ref[i - delay - at];
             mic[i] = int16_t(std::clamp(0.125 * e, -32768.0, 32767.0));
         }
-        // The last reading with nobody talking, and with a user saying a
-        // command over it 0.6 s in (at the live rig's level, above the echo).
-        const size_t userAt = lastAt + 16000 * 6 / 10;
-        std::vector<int16_t> withUser = mic;
-        mixInto(withUser, command, userAt, 0.3);
-        for (const bool user : {false, true}) {
-            SCOPED_TRACE(user ? "with the user" : "the assistant alone");
+        const struct {
+            const char* mend;
+            double tail;    // dB a second
+            int unsureMs;   // the lag unsure after a pause this long
+        } mends[] = {{"the held echo", 50.0, 0}, {"the lag unsure after a pause", 0.0, 500}};
+        // The last reading with nobody talking (-1), and with a user saying a
+        // command over it at its first word, half a second or 0.6 s in (at
+        // the live rig's level, above the echo).
+        for (const auto& m : mends)
+        for (const int saidAtMs : {-1, 0, 500, 600}) {
+            const bool user = saidAtMs >= 0;
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QString::fromLatin1(m.mend), user ? QStringLiteral("the user %1 ms in").arg(saidAtMs) : QStringLiteral("the assistant alone")).toStdString());
+            const size_t userAt = lastAt + size_t(16 * std::max(saidAtMs, 0));
+            std::vector<int16_t> withUser = mic;
+            if (user) mixInto(withUser, command, userAt, 0.3);
             EchoTuning tuning;
-            tuning.echoTailDbPerSecond = 50.0;
+            tuning.echoTailDbPerSecond = m.tail;
+            tuning.lagUnsureAfterPauseMs = m.unsureMs;
             EchoCanceller aec(tuning);
             aec.setPlaybackLatency(0);
-            const auto out = run(aec, ref, user ? withUser : mic);
+            const auto out = run(aec, ref, withUser);
             const size_t frame = 160;
             int echoPassed = 0, userFrames = 0, userPassed = 0;
             for (size_t f = lastAt; f + 2 * frame <= lastAt + reading.size() + 16000 / 2; f += frame) {
