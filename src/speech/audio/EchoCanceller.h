@@ -89,8 +89,11 @@ struct EchoTuning {
     // back at that lag's own level, as before the echo is first found: the
     // echo of a word read at the old lag no longer opens the gate at each
     // dip between words. Once the lag is found again it is judged there
-    // alone, as before.
-    int lagUnsureAfterPauseMs = 500;
+    // alone, as before. Off (0) by default: on the live loop at half volume
+    // it also held back the start of commands said over a reading (most of
+    // them come before the lag is found again), and fewer were answered;
+    // 500 for tuning runs.
+    int lagUnsureAfterPauseMs = 0;
     // Finds where the speaker really comes back in the microphone and holds
     // the reference back to match; a microphone the speaker does not reach
     // (a headset) is then passed on untouched.

@@ -648,8 +648,8 @@ TEST(EchoCanceller, ACommandIsNotCutWhereTheEchoIsFoundAFrameEarlyAndLateByTurns
 // echo expected is held over the frames after the reference, fading as a
 // room's tail (off by default: on the live loop it also held back the start
 // of commands); and, the held echo off, the lag counting as unsure after the
-// pause, judged at every lag of the tail until found again. Without either
-// (the held echo off, as by default, and the lag trusted) 112 to 154 frames
+// pause, judged at every lag of the tail until found again (off by default
+// too, for the same reason). Without either (the defaults) 112 to 154 frames
 // of the last reading's echo went through. A command said at the moved
 // reading's first word, half a second or 0.6 s into it, at the live rig's
 // level, still goes through.
