@@ -35,11 +35,13 @@ function(tavrel_subsystem subsystem)
   target_link_libraries(tavrel_${subsystem} INTERFACE ${components})
 endfunction()
 
-# tavrel_test(<label> [LIBS targets...] [ENV k=v...] [TIMEOUT s])
+# tavrel_test(<label> [LIBS targets...] [ENV k=v...] [TIMEOUT s] [SHARDS n])
 # One GoogleTest binary from the .cpp files of the calling folder, named after
-# the folder's path below tests/, registered with CTest under <label>.
+# the folder's path below tests/, registered with CTest under <label>. With
+# SHARDS, CTest runs it as n parts side by side (<name>_shard<i>), so a long
+# suite under the sanitizers does not hold the whole run up alone.
 function(tavrel_test label)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT;SHARDS" "LIBS;ENV" ${ARGN})
   file(RELATIVE_PATH rel "${CMAKE_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
   string(REPLACE "/" "_" name "test_${rel}")
   file(GLOB srcs CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.h")
@@ -54,12 +56,21 @@ function(tavrel_test label)
   if(TARGET tavrel-fresh-speech)
     add_dependencies(${name} tavrel-fresh-speech)
   endif()
-  add_test(NAME ${name} COMMAND ${name})
   if(NOT ARG_TIMEOUT)
     # Only a guard against a hung test: on a machine loaded by other builds a
     # suite may take many times its usual few seconds.
     set(ARG_TIMEOUT 900)
   endif()
-  set_tests_properties(${name} PROPERTIES LABELS "${label}" TIMEOUT ${ARG_TIMEOUT}
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+  if(NOT ARG_SHARDS)
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${label}" TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}")
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    add_test(NAME ${name}_shard${i} COMMAND ${name})
+    set_tests_properties(${name}_shard${i} PROPERTIES LABELS "${label}" TIMEOUT ${ARG_TIMEOUT}
+      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${i};${ARG_ENV}")
+  endforeach()
 endfunction()

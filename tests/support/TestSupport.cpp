@@ -96,6 +96,13 @@ bool waitFor(const std::function<bool()>& done, int ms) {
 
 QString sourcePath(const QString& relative) { return QStringLiteral(TAVREL_SOURCE_DIR "/") + relative; }
 
+QStringList mainScreenGrammarFiles() {
+    QStringList files;
+    for (const char* g : {"call_tavrel", "system", "vic", "dynamic", "cancel", "garbage"})
+        files << sourcePath(QStringLiteral("resources/grammars/%1.gram").arg(QLatin1String(g)));
+    return files;
+}
+
 QString buildResourcesDir() { return QStringLiteral(TAVREL_BUILD_RESOURCES_DIR); }
 
 bool copyDirectory(const QString& from, const QString& to) {

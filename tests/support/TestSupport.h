@@ -57,6 +57,8 @@ private:
 bool waitFor(const std::function<bool()>& done, int ms = 30000);
 
 QString sourcePath(const QString& relative);  // path in the source tree
+// The grammar files the main screen listens with, in the source tree.
+QStringList mainScreenGrammarFiles();
 QString buildResourcesDir();
 bool copyDirectory(const QString& from, const QString& to);
 QByteArray readFile(const QString& path);

@@ -771,8 +771,8 @@ struct Heard {
 std::vector<Heard> heardThroughALoudRoom(const EchoTuning& tuning, int jumpMs, const std::vector<int>& saidAtMs, const QStringList& commands) {
     static RecordingRecognizer rec;
     static const bool ready = [] {
-        for (const char* g : {"call_tavrel", "system", "vic", "dynamic", "cancel", "garbage"})
-            if (!rec.addGrammarFile(test::sourcePath(QStringLiteral("resources/grammars/%1.gram").arg(QLatin1String(g))))) return false;
+        for (const QString& g : test::mainScreenGrammarFiles())
+            if (!rec.addGrammarFile(g)) return false;
         return rec.activate();
     }();
     EXPECT_TRUE(ready) << qPrintable(rec.error());

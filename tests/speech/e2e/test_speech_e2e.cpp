@@ -467,8 +467,7 @@ TEST(OutOfGrammar, SpeechNoGrammarHoldsIsNotTakenCleanOrInNoiseButCommandsAre) {
         // was heard before.
         RecordingRecognizer rec;
         ASSERT_TRUE(rec.ok()) << qPrintable(rec.error());
-        for (const char* g : {"call_tavrel", "system", "vic", "dynamic", "cancel", "garbage"})
-            ASSERT_TRUE(rec.addGrammarFile(test::sourcePath(QStringLiteral("resources/grammars/%1.gram").arg(g)))) << g;
+        for (const QString& g : test::mainScreenGrammarFiles()) ASSERT_TRUE(rec.addGrammarFile(g)) << qPrintable(g);
         ASSERT_TRUE(rec.activate());
         auto audio = speak(c.said, c.voice, 40);
         if (c.snrDb > 0) addNoise(audio, c.snrDb, 5);
@@ -526,8 +525,7 @@ TEST(OutOfGrammar, RivalsLeftUnreadBehindTheLoopChangeNoResult) {
             PocketSphinxKit::setTuning(t);
             RecordingRecognizer rec;
             ASSERT_TRUE(rec.ok()) << qPrintable(rec.error());
-            for (const char* g : {"call_tavrel", "system", "vic", "dynamic", "cancel", "garbage"})
-                ASSERT_TRUE(rec.addGrammarFile(test::sourcePath(QStringLiteral("resources/grammars/%1.gram").arg(g)))) << g;
+            for (const QString& g : test::mainScreenGrammarFiles()) ASSERT_TRUE(rec.addGrammarFile(g)) << qPrintable(g);
             ASSERT_TRUE(rec.activate());
             const auto o = rec.recognize(audio);
             EXPECT_TRUE(o.speech) << c.said;
