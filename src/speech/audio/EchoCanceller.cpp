@@ -154,6 +154,8 @@ EchoTuning EchoTuning::fromEnvironment() {
     if (ok) t.bandDoubleTalkDb = std::clamp(bands, 0.0, 40.0);
     const double bandSuppress = qgetenv("TAVREL_AEC_BAND_SUPPRESS").toDouble(&ok);
     if (ok) t.bandSuppressDb = std::clamp(bandSuppress, 0.0, 60.0);
+    const int overrule = qEnvironmentVariableIntValue("TAVREL_AEC_BANDS_OVERRULE", &ok);
+    if (ok) t.bandsOverruleResidue = overrule != 0;
     const double tail = qgetenv("TAVREL_AEC_ECHO_TAIL").toDouble(&ok);
     if (ok) t.echoTailDbPerSecond = std::clamp(tail, 0.0, 1000.0);
     const int unsure = qEnvironmentVariableIntValue("TAVREL_AEC_LAG_UNSURE_AFTER", &ok);
@@ -444,7 +446,11 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         // the user from the echo by themselves: the residue the filter
         // leaves says little where it has just started over (a delay that
         // moved), and under a loud speaker the user is seldom above it.
-        const bool user = !taken && ((outE > expected * std::pow(10.0, tuning_.gateMarginDb / 10.0) && overEcho) || inBands);
+        // With bandsOverruleResidue, where the bands judge they alone say
+        // whether the user is there: a burst of residue they call echo is
+        // not the user.
+        const bool residueJudges = !(note_.bandsJudge && tuning_.bandsOverruleResidue);
+        const bool user = !taken && ((residueJudges && outE > expected * std::pow(10.0, tuning_.gateMarginDb / 10.0) && overEcho) || inBands);
         note_.expectedE = expected;
         note_.user = user;
         if (user) hangover_ = tuning_.hangoverMs / 10;

@@ -71,6 +71,18 @@ struct EchoTuning {
     // simulated loud loop it hears more commands with their words, but on
     // the live loop at full volume it answered no more of them.
     double bandSuppressDb = 0.0;
+    // Where the bands judge a frame (a loud echo, the reference read where
+    // it comes) and say echo, the residue test does not take it for the
+    // user. Under a speaker turned up the filter now and then leaves a
+    // burst 6 to 37 dB above its usual residue where a word's echo comes
+    // before the reference read for it; taken for the user, it and the hold
+    // after it let 49 to 74 through, and an utterance could start on that
+    // echo before the command. Where the bands give no verdict (a phrase's
+    // first frames, a quiet echo) the residue test decides as before. Off
+    // by default: on the live loop at full volume it answered no more
+    // commands (those lost there mostly start on frames the bands
+    // themselves take for the user).
+    bool bandsOverruleResidue = false;
     // How fast the echo the double-talk test expects fades, for opening the
     // gate, after the reference where it comes has gone quiet (dB a second;
     // 0: at once, off): at 50, an echo that comes back tens of ms after
@@ -103,6 +115,7 @@ struct EchoTuning {
     // webrtc), TAVREL_AEC_WEBRTC_SUPPRESSION (0 to 2), TAVREL_AEC_GATE_MARGIN,
     // TAVREL_AEC_ECHO_IF_TOOK, TAVREL_AEC_DOUBLE_TALK_MARGIN and
     // TAVREL_AEC_BAND_DOUBLE_TALK and TAVREL_AEC_BAND_SUPPRESS (dB; 0 off),
+    // TAVREL_AEC_BANDS_OVERRULE (1 on, 0 off),
     // TAVREL_AEC_ECHO_TAIL (dB a second; 0 off), TAVREL_AEC_LAG_UNSURE_AFTER
     // (ms; 0 off).
     static EchoTuning fromEnvironment();

@@ -464,6 +464,11 @@ TEST(EchoCanceller, TuningRunsSetTheCancellerThroughTheEnvironment) {
         EXPECT_DOUBLE_EQ(EchoTuning::fromEnvironment().echoTailDbPerSecond, want) << value;
     }
     qunsetenv("TAVREL_AEC_ECHO_TAIL");
+    for (const auto& [value, want] : {std::pair<const char*, bool>{"0", false}, {"1", true}, {"2", true}, {"yes", defaults.bandsOverruleResidue}}) {
+        qputenv("TAVREL_AEC_BANDS_OVERRULE", value);
+        EXPECT_EQ(EchoTuning::fromEnvironment().bandsOverruleResidue, want) << value;
+    }
+    qunsetenv("TAVREL_AEC_BANDS_OVERRULE");
     for (const auto& [value, want] : {std::pair<const char*, int>{"800", 800}, {"0", 0}, {"-5", 0}, {"99999", 10000}, {"long", defaults.lagUnsureAfterPauseMs}}) {
         qputenv("TAVREL_AEC_LAG_UNSURE_AFTER", value);
         EXPECT_EQ(EchoTuning::fromEnvironment().lagUnsureAfterPauseMs, want) << value;
@@ -582,10 +587,11 @@ namespace {
 // takes), and frames of the echo alone away from the command.
 struct ThroughALoudRoom {
     int userFrames = 0, userPassed = 0, echoPassed = 0;
+    int echoBefore = 0;  // frames let through from half a second into the reading to the command
 };
 
-ThroughALoudRoom throughALoudRoom(const LoudRoom& r) {
-    EchoCanceller aec;
+ThroughALoudRoom throughALoudRoom(const LoudRoom& r, const EchoTuning& tuning = EchoTuning()) {
+    EchoCanceller aec(tuning);
     aec.setPlaybackLatency(0);
     const auto out = run(aec, r.ref, r.mic);
     const size_t frame = 160;
@@ -601,6 +607,7 @@ ThroughALoudRoom throughALoudRoom(const LoudRoom& r) {
         } else if (!nearUser && rmsDbfs(r.mic.data() + f, frame) > -50.0) {
             t.echoPassed += outDb > -55.0;
         }
+        if (f >= r.secondAt + 16000 / 2 && f + frame <= r.userAt) t.echoBefore += outDb > -55.0;
     }
     return t;
 }
@@ -632,6 +639,32 @@ TEST(EchoCanceller, ACommandIsNotCutWhereTheEchoIsFoundAFrameEarlyAndLateByTurns
             const ThroughALoudRoom t = throughALoudRoom(loudRoom(60, QString::fromLatin1(command), -5, saidAtMs));
             EXPECT_GE(t.userPassed * 100, t.userFrames * 88) << t.userPassed << " of the command's " << t.userFrames << " voiced frames let through";
             EXPECT_LE(t.echoPassed, 3) << "frames of the reading's echo alone let through";
+        }
+    }
+}
+
+// The same loud room with the second reading's echo come back earlier than
+// where the path finder last found it (the loop's delay moved between the
+// readings), so that a word's onset reaches the microphone while the
+// reference read for the echo is still at the dip before it: the
+// microphone stands above the echo expected there and the filter, starting
+// over, leaves a burst well above its usual residue. The bands, which
+// follow the echo to the sample, say echo; the residue test took it for the
+// user, and it and the hold after it let 56 to 74 through before the
+// command, on which the utterance could start (as one of the live loop's
+// lost commands did, heard at 0.07). With the bands deciding where they
+// judge (a tuning setting, off by default) none of that goes through, and
+// the command said after it still does.
+TEST(EchoCanceller, AResidueBurstTheBandsCallEchoIsNotLetThroughBeforeACommandUnderALoudSpeaker) {
+    EchoTuning tuning;
+    tuning.bandsOverruleResidue = true;
+    for (const int jumpMs : {-15, -20, -25}) {
+        for (const char* command : {"what time is it", "what is pandora", "i love you"}) {
+            SCOPED_TRACE(QStringLiteral("the echo %1 ms earlier, \"%2\"").arg(-jumpMs).arg(QString::fromLatin1(command)).toStdString());
+            const ThroughALoudRoom t = throughALoudRoom(loudRoom(60, QString::fromLatin1(command), jumpMs, 1300), tuning);
+            // Without the bands deciding, 16 in the rooms 25 ms earlier.
+            EXPECT_LE(t.echoBefore, 3) << "frames of the echo let through before the command";
+            EXPECT_GE(t.userPassed * 100, t.userFrames * 75) << t.userPassed << " of the command's " << t.userFrames << " voiced frames let through";
         }
     }
 }
