@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <random>
+#include <type_traits>
+#include <utility>
 
 #include "speech/audio/AudioUtil.h"
 #include "speech/audio/BandDoubleTalk.h"
@@ -443,37 +446,22 @@ TEST(EchoCanceller, TuningRunsSetTheCancellerThroughTheEnvironment) {
         aec.process(mic.data(), mic.size());
     }
     for (const char* n : names) qunsetenv(n);
+    // One setting at a time: each value read, clamped to its range, or the
+    // default where it is not understood.
+    const auto eachValue = [](const char* name, auto field, std::initializer_list<std::pair<const char*, std::remove_cvref_t<decltype(defaults.*field)>>> values) {
+        for (const auto& [value, want] : values) {
+            qputenv(name, value);
+            EXPECT_EQ(EchoTuning::fromEnvironment().*field, want) << name << "=" << value;
+        }
+        qunsetenv(name);
+    };
     // The double-talk test, off or stricter for a tuning run.
-    for (const auto& [value, want] : {std::pair<const char*, double>{"0", 0.0}, {"9.5", 9.5}, {"-2", 0.0}, {"none", defaults.doubleTalkMarginDb}}) {
-        qputenv("TAVREL_AEC_DOUBLE_TALK_MARGIN", value);
-        EXPECT_DOUBLE_EQ(EchoTuning::fromEnvironment().doubleTalkMarginDb, want) << value;
-    }
-    qunsetenv("TAVREL_AEC_DOUBLE_TALK_MARGIN");
-    for (const auto& [value, want] : {std::pair<const char*, double>{"20", 20.0}, {"0", 0.0}, {"-5", 0.0}, {"99", 40.0}, {"bands", defaults.bandDoubleTalkDb}}) {
-        qputenv("TAVREL_AEC_BAND_DOUBLE_TALK", value);
-        EXPECT_DOUBLE_EQ(EchoTuning::fromEnvironment().bandDoubleTalkDb, want) << value;
-    }
-    qunsetenv("TAVREL_AEC_BAND_DOUBLE_TALK");
-    for (const auto& [value, want] : {std::pair<const char*, double>{"40", 40.0}, {"0", 0.0}, {"-5", 0.0}, {"99", 60.0}, {"deep", defaults.bandSuppressDb}}) {
-        qputenv("TAVREL_AEC_BAND_SUPPRESS", value);
-        EXPECT_DOUBLE_EQ(EchoTuning::fromEnvironment().bandSuppressDb, want) << value;
-    }
-    qunsetenv("TAVREL_AEC_BAND_SUPPRESS");
-    for (const auto& [value, want] : {std::pair<const char*, double>{"30", 30.0}, {"0", 0.0}, {"-5", 0.0}, {"5000", 1000.0}, {"slow", defaults.echoTailDbPerSecond}}) {
-        qputenv("TAVREL_AEC_ECHO_TAIL", value);
-        EXPECT_DOUBLE_EQ(EchoTuning::fromEnvironment().echoTailDbPerSecond, want) << value;
-    }
-    qunsetenv("TAVREL_AEC_ECHO_TAIL");
-    for (const auto& [value, want] : {std::pair<const char*, bool>{"0", false}, {"1", true}, {"2", true}, {"yes", defaults.bandsOverruleResidue}}) {
-        qputenv("TAVREL_AEC_BANDS_OVERRULE", value);
-        EXPECT_EQ(EchoTuning::fromEnvironment().bandsOverruleResidue, want) << value;
-    }
-    qunsetenv("TAVREL_AEC_BANDS_OVERRULE");
-    for (const auto& [value, want] : {std::pair<const char*, int>{"800", 800}, {"0", 0}, {"-5", 0}, {"99999", 10000}, {"long", defaults.lagUnsureAfterPauseMs}}) {
-        qputenv("TAVREL_AEC_LAG_UNSURE_AFTER", value);
-        EXPECT_EQ(EchoTuning::fromEnvironment().lagUnsureAfterPauseMs, want) << value;
-    }
-    qunsetenv("TAVREL_AEC_LAG_UNSURE_AFTER");
+    eachValue("TAVREL_AEC_DOUBLE_TALK_MARGIN", &EchoTuning::doubleTalkMarginDb, {{"0", 0.0}, {"9.5", 9.5}, {"-2", 0.0}, {"none", defaults.doubleTalkMarginDb}});
+    eachValue("TAVREL_AEC_BAND_DOUBLE_TALK", &EchoTuning::bandDoubleTalkDb, {{"20", 20.0}, {"0", 0.0}, {"-5", 0.0}, {"99", 40.0}, {"bands", defaults.bandDoubleTalkDb}});
+    eachValue("TAVREL_AEC_BAND_SUPPRESS", &EchoTuning::bandSuppressDb, {{"40", 40.0}, {"0", 0.0}, {"-5", 0.0}, {"99", 60.0}, {"deep", defaults.bandSuppressDb}});
+    eachValue("TAVREL_AEC_ECHO_TAIL", &EchoTuning::echoTailDbPerSecond, {{"30", 30.0}, {"0", 0.0}, {"-5", 0.0}, {"5000", 1000.0}, {"slow", defaults.echoTailDbPerSecond}});
+    eachValue("TAVREL_AEC_BANDS_OVERRULE", &EchoTuning::bandsOverruleResidue, {{"0", false}, {"1", true}, {"2", true}, {"yes", defaults.bandsOverruleResidue}});
+    eachValue("TAVREL_AEC_LAG_UNSURE_AFTER", &EchoTuning::lagUnsureAfterPauseMs, {{"800", 800}, {"0", 0}, {"-5", 0}, {"99999", 10000}, {"long", defaults.lagUnsureAfterPauseMs}});
 }
 
 namespace {
