@@ -366,29 +366,26 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         if (tuning_.bandSuppressDb > 0 && tuning_.suppressResidual) filtered.assign(out, out + kFrame);
         if (tuning_.suppressResidual) speex_preprocess_run(pre_, out);
     }
-    // The band-by-band double-talk test follows every frame (it keeps the
-    // reference's last samples and where the echo comes). A reading after
-    // half a second of silence may come back at another delay (a sound
-    // server's loop): whether the reference is read where the echo comes is
-    // then told afresh.
-    if (energy(ref, kFrame) > kLoudReference) {
-        if (bandQuiet_ >= kBandQuietFrames) bandShares_.clear();
-        bandQuiet_ = 0;
-    } else {
-        ++bandQuiet_;
-    }
-    // A pause long enough for a sound server's loop to re-buffer: its delay
-    // may come back tens of ms later, within the filter's tail, and where
-    // the echo comes is unsure until found again from the voice after it.
-    if (energy(ref, kFrame) > kLoudReference) {
-        if (tuning_.lagUnsureAfterPauseMs > 0 && pauseFrames_ * 10 >= tuning_.lagUnsureAfterPauseMs && echoLagFrames_ >= 0) {
-            if (!lagUnsure_) AudioTrace::line("path", "lag unsure after a pause of %d ms", std::min(pauseFrames_, 100000) * 10);
+    const double refFrameE = energy(ref, kFrame);
+    if (refFrameE > kLoudReference) {
+        // The band-by-band double-talk test follows every frame (it keeps the
+        // reference's last samples and where the echo comes). A reading after
+        // half a second of silence may come back at another delay (a sound
+        // server's loop): whether the reference is read where the echo comes
+        // is then told afresh.
+        if (refPauseFrames_ >= kBandQuietFrames) bandShares_.clear();
+        // A pause long enough for a sound server's loop to re-buffer: its
+        // delay may come back tens of ms later, within the filter's tail, and
+        // where the echo comes is unsure until found again from the voice
+        // after it.
+        if (tuning_.lagUnsureAfterPauseMs > 0 && refPauseFrames_ * 10 >= tuning_.lagUnsureAfterPauseMs && echoLagFrames_ >= 0) {
+            if (!lagUnsure_) AudioTrace::line("path", "lag unsure after a pause of %d ms", std::min(refPauseFrames_, 100000) * 10);
             lagUnsure_ = true;
             sinceResumed_ = 0;
         }
-        pauseFrames_ = 0;
+        refPauseFrames_ = 0;
     } else {
-        pauseFrames_ = std::min(pauseFrames_ + 1, 1 << 20);
+        refPauseFrames_ = std::min(refPauseFrames_ + 1, kLongPauseFrames);
     }
     sinceResumed_ = std::min(sinceResumed_ + 1, 1 << 20);
     // The bands judge only under a loud echo: where the echo is known to be
@@ -416,7 +413,7 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
 
     // The echo of a reference frame arrives within the tail: the loudest
     // reference frame of that window bounds what can come back now.
-    refEnergies_.push_back(energy(ref, kFrame));
+    refEnergies_.push_back(refFrameE);
     const size_t window = size_t(std::max(1, tuning_.tailMs / 10));
     while (refEnergies_.size() > window) refEnergies_.pop_front();
     const double refE = *std::max_element(refEnergies_.begin(), refEnergies_.end());
@@ -703,10 +700,7 @@ void EchoCanceller::processFrames(int16_t* samples, size_t count) {
             std::copy_n(micPending_.data() + done, kFrame, out.data());
             learnBackground(energy(out.data(), kFrame));
         }
-        if (mode != 'C') {
-            bandQuiet_ = kBandQuietFrames;
-            pauseFrames_ = 1 << 20;
-        }
+        if (mode != 'C') refPauseFrames_ = kLongPauseFrames;
         if (AudioTrace::on()) traceFrame(mode, mic, ref.data(), out.data(), micPending_.size() - done);
         outPending_.insert(outPending_.end(), out.begin(), out.end());
         done += kFrame;
@@ -865,7 +859,6 @@ void EchoCanceller::reset() {
     lagGains_.clear();
     lagLevels_.clear();
     lagUnsure_ = false;
-    pauseFrames_ = 1 << 20;
     sinceResumed_ = 0;
     bandShares_.clear();
     bands_.reset();

@@ -262,11 +262,14 @@ private:
     std::vector<double> lagLevels_;  // ... their medians, -1 where not known
     int lagFrames_ = 0;              // frames since they were taken
     bool lagUnsure_ = false;         // the echo's lag may have moved in a pause: judged at every lag too
-    int pauseFrames_ = 1 << 20;      // frames in a row the reference was quiet
     int sinceResumed_ = 0;           // frames since the voice came back after that pause
     BandDoubleTalk bands_;
     std::deque<double> bandShares_;  // the share the reference does not explain, frames with a loud reference
-    int bandQuiet_ = 0;              // frames in a row the reference was quiet
+    // Frames in a row the reference was under kLoudReference (the assistant
+    // not speaking), up to kLongPauseFrames; a frame not cancelled (no
+    // reference, or passed on) counts as a long pause.
+    int refPauseFrames_ = 0;
+    static constexpr int kLongPauseFrames = 1 << 20;
     bool bandSuppressed_ = false;    // the last frame's output was the bands' suppression
     int bandUserRun_ = 0;            // frames in a row the bands heard the user
     // What the gate made of the last frame, for the trace.
