@@ -69,6 +69,17 @@ constexpr int kRealignMs = 60;
 // windows hold mostly the voice after it: the earlier of the two that agree
 // made once half the path finder's window (and its lead) is new.
 constexpr int kUnsureHeardFrames = (EchoPath::kWindowMs / 2 + EchoPath::kEarliestMs + EchoPath::kEveryMs) / 10;
+// The filter's loss (dB it takes off the echo) over blocks of this many
+// frames of the assistant's voice; its usual loss is the median of the last
+// few seconds' blocks, known after a second. After a pause the lag counts as
+// moved where the first block falls this far under it.
+constexpr int kErleBlockFrames = 10;
+constexpr size_t kErleBlocks = 30;
+constexpr size_t kErleKnownBlocks = 10;
+constexpr double kErleDropDb = 10.0;
+// How far ahead of the read point the reference counts while the lag is
+// unsure: the largest move earlier a loop's delay has been seen to make (50 ms).
+constexpr int kAheadFrames = 5;
 
 double energy(const int16_t* s, size_t n) {
     double e = 0;
@@ -348,6 +359,7 @@ void EchoCanceller::learnBackground(double frameEnergy) {
 void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* out) {
     // The filter's output before speexdsp's suppression, for the bands'.
     std::vector<int16_t> filtered;
+    double filterE = -1;
     if (apm_) {
         webrtc::AudioFrame far, near;
         for (webrtc::AudioFrame* f : {&far, &near}) {
@@ -363,6 +375,7 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         std::copy_n(near.data_, kFrame, out);
     } else {
         speex_echo_cancellation(echo_, mic, ref, out);
+        filterE = energy(out, kFrame);
         if (tuning_.bandSuppressDb > 0 && tuning_.suppressResidual) filtered.assign(out, out + kFrame);
         if (tuning_.suppressResidual) speex_preprocess_run(pre_, out);
     }
@@ -382,6 +395,13 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
             if (!lagUnsure_) AudioTrace::line("path", "lag unsure after a pause of %d ms", std::min(refPauseFrames_, 100000) * 10);
             lagUnsure_ = true;
             sinceResumed_ = 0;
+            // Whether it moved is told by the filter's first frames of the
+            // voice after the pause; with nothing to tell it by (the
+            // filter's usual loss not known, another engine) the lag stays
+            // unsure until found again.
+            lagCheck_ = filterE >= 0 && erleBlocks_.size() >= kErleKnownBlocks;
+            checkMic_ = checkOut_ = 0;
+            checkFrames_ = 0;
         }
         refPauseFrames_ = 0;
     } else {
@@ -421,8 +441,10 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
     double gain = 1.0;
     const bool loudRef = refE > kLoudReference;
     if (!loudRef) heldEcho_ = 0;  // no echo can reach this frame
+    if (loudRef && filterE >= 0 && hangover_ == 0) followFilterLoss(micE, filterE);
     note_ = FrameNote{};
     note_.refE = refE;
+    note_.erle = filterE >= 0 ? db(micE) - db(filterE) : 0;
     note_.filteredE = outE;
     if (tuning_.gate && loudRef) {
         // What is typically left of the echo, relative to the reference:
@@ -495,6 +517,46 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
     // The background: a low percentile of the frames no echo can reach,
     // so that residue never raises it.
     if (!loudRef) learnBackground(finalE);
+}
+
+void EchoCanceller::followFilterLoss(double micE, double filterE) {
+    // What the adaptive filter takes off the echo, over blocks of the
+    // assistant's voice (sums, so that the frames the echo fills count and
+    // a word's first frames, before its echo comes, do not), while the user
+    // is not heard. Its usual loss is learned where the lag is found and
+    // sure. A sound server's loop that moved its delay in a pause leaves the
+    // filter's taps where the echo no longer comes: from the voice's first
+    // frames after it the filter takes nothing off (0 dB, or less) where it
+    // usually takes 20 to 40. A delay where it was keeps that loss, and then
+    // the lag found is kept, so that a command said early in a reading is
+    // judged as before.
+    if (lagCheck_) {
+        checkMic_ += micE;
+        checkOut_ += filterE;
+        if (++checkFrames_ < kErleBlockFrames) return;
+        lagCheck_ = false;
+        const double loss = db(checkMic_) - db(checkOut_);
+        const double usual = median(erleBlocks_);
+        if (loss >= usual - kErleDropDb) {
+            lagUnsure_ = false;
+            AudioTrace::line("path", "lag kept: the filter takes %.1f dB off after the pause, %.1f usually", loss, usual);
+        } else {
+            AudioTrace::line("path", "lag unsure: the filter takes %.1f dB off after the pause, %.1f usually", loss, usual);
+        }
+        return;
+    }
+    if (lagUnsure_ || echoLagFrames_ < 0) {
+        blockMic_ = blockOut_ = 0;
+        blockFrames_ = 0;
+        return;
+    }
+    blockMic_ += micE;
+    blockOut_ += filterE;
+    if (++blockFrames_ < kErleBlockFrames) return;
+    erleBlocks_.push_back(db(blockMic_) - db(blockOut_));
+    if (erleBlocks_.size() > kErleBlocks) erleBlocks_.pop_front();
+    blockMic_ = blockOut_ = 0;
+    blockFrames_ = 0;
 }
 
 bool EchoCanceller::aboveEcho(double micE) {
@@ -608,7 +670,41 @@ double EchoCanceller::echoAtEveryLag(double micE) {
         if (lagLevels_[d] < 0) return -1;
         echoE = std::max(echoE, lagLevels_[d] * refEnergies_[lags - 1 - d]);
     }
+    // A loop's delay may also have moved earlier in the pause, so that the
+    // echo comes before the reference read for it: no lag of the tail
+    // explains it, and the filter takes nothing off it. While the lag is
+    // unsure the reference already handed to the speaker a little ahead of
+    // the read point counts too, at the speaker's level where the echo was
+    // found.
+    if (lagUnsure_ && echoLagFrames_ >= 0) echoE = std::max(echoE, echoGain_ * referenceAhead(kAheadFrames));
     return echoE;
+}
+
+double EchoCanceller::referenceAhead(int frames) const {
+    // The loudest of the next frames after the one being cleaned, as far as
+    // the speaker has been given them.
+    double loudest = 0;
+    const int64_t size = int64_t(timeLine_.size());
+    for (int k = 0; k < frames; ++k) {
+        double e = 0;
+        int n = 0;
+        for (int i = 0; i < kFrame; ++i) {
+            const int64_t at = int64_t(k) * kFrame + i;
+            double v = 0;
+            if (timed_) {
+                const int64_t t = readAt_ + at;
+                if (t < 0 || t >= timeLineEnd_ || t < timeLineEnd_ - size) continue;
+                v = std::clamp<int32_t>(timeLine_[size_t(t % size)], -32768, 32767);
+            } else {
+                if (size_t(at) >= reference_.size()) continue;
+                v = reference_[size_t(at)];
+            }
+            e += v * v;
+            ++n;
+        }
+        if (n > 0) loudest = std::max(loudest, e / kFrame);
+    }
+    return loudest;
 }
 
 bool EchoCanceller::userInBands(double share) {
@@ -719,11 +815,11 @@ void EchoCanceller::traceFrame(char mode, const int16_t* mic, const int16_t* ref
     const int64_t index = captured_ - int64_t(pendingAfter);
     const double capturedMs = timed_ && heard_.known() ? heard_.timeOfUs(index, kRate) / 1000.0 : 0.0;
     if (mode == 'C')
-        AudioTrace::line("aec", "cap %.1f %c ref %.1f refmax %.1f mic %.1f filtered %.1f expected %.1f pathecho %.1f bands %.1f fifth %.1f lag %d%s%s %s hang %d gain %.1f out %.1f noise %.1f echo %d held %d",
+        AudioTrace::line("aec", "cap %.1f %c ref %.1f refmax %.1f mic %.1f filtered %.1f expected %.1f pathecho %.1f bands %.1f fifth %.1f lag %d%s%s %s hang %d gain %.1f out %.1f noise %.1f echo %d held %d erle %.1f",
                          capturedMs, mode, db(energy(ref, kFrame)), db(note_.refE), db(energy(mic, kFrame)), db(note_.filteredE),
                          db(note_.expectedE), db(note_.echoE), 10.0 * std::log10(std::max(note_.bandShare, 1e-9)),
                          10.0 * std::log10(std::max(note_.bandUsual, 1e-9)), bands_.lag(), note_.bandsUser ? " B" : "", note_.bandsSuppressed ? " S" : "", note_.user ? "USER" : "echo", note_.hangover, db(note_.gain * note_.gain),
-                         db(energy(out, kFrame)), db(noiseFloor_), echoHeard_, correctionSamples_ * 1000 / kRate);
+                         db(energy(out, kFrame)), db(noiseFloor_), echoHeard_, correctionSamples_ * 1000 / kRate, note_.erle);
     else
         AudioTrace::line("aec", "cap %.1f %c ref %.1f mic %.1f out %.1f echo %d", capturedMs, mode, db(energy(ref, kFrame)),
                          db(energy(mic, kFrame)), db(energy(out, kFrame)), echoHeard_);
@@ -822,6 +918,8 @@ void EchoCanceller::moveReference(int shift) {
     lagLevels_.clear();
     bandShares_.clear();
     bands_.reset();
+    erleBlocks_.clear();
+    lagCheck_ = false;
     if (echo_) speex_echo_state_reset(echo_);
     path_.clear();
     ratios_.clear();
@@ -860,6 +958,10 @@ void EchoCanceller::reset() {
     lagLevels_.clear();
     lagUnsure_ = false;
     sinceResumed_ = 0;
+    lagCheck_ = false;
+    erleBlocks_.clear();
+    blockMic_ = blockOut_ = 0;
+    blockFrames_ = 0;
     bandShares_.clear();
     bands_.reset();
     bandSuppressed_ = false;

@@ -93,18 +93,19 @@ struct EchoTuning {
     // loud echo, where the bands judge.
     double echoTailDbPerSecond = 0.0;
     // After the assistant's voice paused this long (ms; 0: off) the echo's
-    // lag counts as unsure until the path finder finds it again from the new
-    // stretch of voice: a sound server's loop re-buffers in the pause and
-    // its delay comes back tens of ms later, within the filter's tail (so
-    // the reference is not moved). Meanwhile the double-talk test also
-    // expects the loudest echo the reference at any lag of the tail gives
-    // back at that lag's own level, as before the echo is first found: the
-    // echo of a word read at the old lag no longer opens the gate at each
-    // dip between words. Once the lag is found again it is judged there
-    // alone, as before. Off (0) by default: on the live loop at half volume
-    // it also held back the start of commands said over a reading (most of
-    // them come before the lag is found again), and fewer were answered;
-    // 500 for tuning runs.
+    // lag counts as unsure where the adaptive filter says it moved: a sound
+    // server's loop re-buffers in the pause and its delay comes back tens of
+    // ms later or earlier, within the filter's tail (so the reference is not
+    // moved), and from the voice's first frames the filter then takes
+    // nothing off the echo where it usually takes 20 to 40 dB. Until the
+    // path finder finds the lag again from the new stretch of voice, the
+    // double-talk test also expects the loudest echo the reference at any
+    // lag of the tail gives back at that lag's own level, as before the echo
+    // is first found, and the reference a little ahead of the read point (an
+    // echo that now comes before it): the echo of a word no longer opens the
+    // gate at each dip between words. A pause after which the filter keeps
+    // its loss keeps the lag found, so a command said early in the reading
+    // is judged as before. Not under a loud echo, where the bands judge.
     int lagUnsureAfterPauseMs = 0;
     // Finds where the speaker really comes back in the microphone and holds
     // the reference back to match; a microphone the speaker does not reach
@@ -199,7 +200,9 @@ private:
     void cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* out);
     void followPath();
     bool aboveEcho(double micE);
+    void followFilterLoss(double micE, double filterE);
     double echoAtEveryLag(double micE);
+    double referenceAhead(int frames) const;
     bool userInBands(double share);
     static void crossFade(int16_t* out, const int16_t* to, double fade);
     void moveReference(int shift);
@@ -263,6 +266,15 @@ private:
     int lagFrames_ = 0;              // frames since they were taken
     bool lagUnsure_ = false;         // the echo's lag may have moved in a pause: judged at every lag too
     int sinceResumed_ = 0;           // frames since the voice came back after that pause
+    // The adaptive filter's loss (dB it takes off the echo) over blocks of
+    // the assistant's voice, the last seconds' with the lag sure; and the
+    // first block after a pause, being summed, that tells whether it moved.
+    std::deque<double> erleBlocks_;
+    double blockMic_ = 0, blockOut_ = 0;
+    int blockFrames_ = 0;
+    bool lagCheck_ = false;
+    double checkMic_ = 0, checkOut_ = 0;
+    int checkFrames_ = 0;
     BandDoubleTalk bands_;
     std::deque<double> bandShares_;  // the share the reference does not explain, frames with a loud reference
     // Frames in a row the reference was under kLoudReference (the assistant
@@ -278,6 +290,7 @@ private:
         double bandShare = 0, bandUsual = 0;  // what the reference does not explain, now and its lowest fifth
         bool user = false, bandsUser = false, bandsJudge = false, bandsSuppressed = false;
         int hangover = 0;
+        double erle = 0;  // dB the adaptive filter took off the microphone (before the residue's suppression)
     };
     FrameNote note_;
     // Timed: the devices say when they take and give their samples.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <map>
 #include <random>
 #include <type_traits>
 #include <utility>
@@ -674,17 +675,95 @@ TEST(EchoCanceller, AResidueBurstTheBandsCallEchoIsNotLetThroughBeforeACommandUn
 // of the last reading's echo went through. A command said at the moved
 // reading's first word, half a second or 0.6 s into it, at the live rig's
 // level, still goes through.
-TEST(EchoCanceller, TheEchoOfAWordIsNotTakenForTheUserWhereTheReadingDipsBetweenWords) {
+namespace {
+// A sound server's loop at half volume (-18 dB): the welcome and two
+// readings at one delay (the echo's level and lag are learned), then the
+// reading once more after a pause with the delay moved (or not).
+struct HalfVolumeLoop {
+    const char* room;
+    int firstMs, lastMs;  // the echo's delay before and in the last reading
+    double tail;          // a room's reflections over 150 ms, relative to the direct echo; 0: none
+    double driftMs;       // ... and how far it drifts a second through the last reading
+};
+
+struct HalfVolumeHeard {
+    std::vector<int16_t> ref, mic, reading, command;
+    size_t lastAt = 0;
+};
+
+const HalfVolumeHeard& halfVolumeHeard(const HalfVolumeLoop& r) {
     static SynthesizedSpeaker speaker;
-    const auto welcome = speaker.say(QStringLiteral("Hello! Good morning. I am your assistant. Say my options to hear what I can do."), 1, 50);
-    const auto reading = speaker.say(QStringLiteral("I'm Tavrel, your personal assistant! Talk to me, and I'll talk back."), 1, 50);
-    const auto command = speaker.say(QStringLiteral("what time is it"), 4, 40);
-    const struct {
-        const char* room;
-        int firstMs, lastMs;  // the echo's delay before and in the last reading
-        double tail;          // a room's reflections over 150 ms, relative to the direct echo; 0: none
-        double driftMs;       // ... and how far it drifts a second through the last reading
-    } rooms[] = {
+    static const auto welcome = speaker.say(QStringLiteral("Hello! Good morning. I am your assistant. Say my options to hear what I can do."), 1, 50);
+    static const auto reading = speaker.say(QStringLiteral("I'm Tavrel, your personal assistant! Talk to me, and I'll talk back."), 1, 50);
+    static const auto command = speaker.say(QStringLiteral("what time is it"), 4, 40);
+    static std::map<std::string, HalfVolumeHeard> made;
+    auto& h = made[r.room];
+    if (!h.ref.empty()) return h;
+    h.reading = reading;
+    h.command = command;
+    h.ref = welcome;
+    for (int i = 0; i < 3; ++i) {
+        h.ref.resize(h.ref.size() + 16000, 0);
+        h.ref.insert(h.ref.end(), reading.begin(), reading.end());
+    }
+    h.lastAt = h.ref.size() - reading.size();
+    h.ref.resize(h.ref.size() + 16000, 0);
+    std::vector<std::pair<size_t, double>> path = {{0, 1.0}};
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> sign(-1.0, 1.0);
+    if (r.tail > 0)
+        for (int ms = 3; ms < 150; ms += 3) path.emplace_back(size_t(16 * ms), r.tail * sign(rng) * std::pow(10.0, -3.0 * ms / 150.0));
+    h.mic.assign(h.ref.size(), 0);
+    for (size_t i = 0; i < h.ref.size(); ++i) {
+        const double delayMs = i < h.lastAt ? r.firstMs : r.lastMs + r.driftMs * double(i - h.lastAt) / 16000.0;
+        const size_t delay = size_t(16.0 * delayMs);
+        double e = 0;
+        for (const auto& [at, gain] : path)
+            if (i >= delay + at) e += gain * h.ref[i - delay - at];
+        h.mic[i] = int16_t(std::clamp(0.125 * e, -32768.0, 32767.0));
+    }
+    return h;
+}
+
+// What the canceller let through of the last reading: frames of its echo
+// above the background (away from the command), and of the command's voiced
+// frames. `saidAtMs` -1: nobody talks over it; else the user says a command
+// that far into it, at the live rig's level (above the echo).
+struct ThroughHalfVolume {
+    int echoPassed = 0, userFrames = 0, userPassed = 0;
+};
+
+ThroughHalfVolume throughHalfVolume(const HalfVolumeLoop& r, const EchoTuning& tuning, int saidAtMs) {
+    const auto& h = halfVolumeHeard(r);
+    const bool user = saidAtMs >= 0;
+    const size_t userAt = h.lastAt + size_t(16 * std::max(saidAtMs, 0));
+    std::vector<int16_t> withUser = h.mic;
+    if (user) mixInto(withUser, h.command, userAt, 0.3);
+    EchoCanceller aec(tuning);
+    aec.setPlaybackLatency(0);
+    const auto out = run(aec, h.ref, withUser);
+    const size_t frame = 160;
+    ThroughHalfVolume t;
+    for (size_t f = h.lastAt; f + 2 * frame <= h.lastAt + h.reading.size() + 16000 / 2; f += frame) {
+        const double outDb = rmsDbfs(out.data() + f + frame, frame);
+        const bool userFrame = user && f >= userAt && f + frame <= userAt + h.command.size() && rmsDbfs(h.command.data() + (f - userAt), frame) - 10.5 > -45.0;
+        const bool nearUser = user && f + 16 * 300 >= userAt && f < userAt + h.command.size() + 16 * 300;
+        if (userFrame) {
+            ++t.userFrames;
+            t.userPassed += outDb > rmsDbfs(withUser.data() + f, frame) - 10.0;
+        } else if (!nearUser) {
+            // What the gate leaves of residue is the background (here
+            // digital silence); a burst let through starts the recogniser's
+            // speech.
+            t.echoPassed += outDb > -55.0;
+        }
+    }
+    return t;
+}
+}  // namespace
+
+TEST(EchoCanceller, TheEchoOfAWordIsNotTakenForTheUserWhereTheReadingDipsBetweenWords) {
+    const HalfVolumeLoop rooms[] = {
         {"the loop: 0 ms, then 60 ms and drifting", 0, 60, 0.0, 1.0},
         {"the loop: 30 ms, then 80 ms", 30, 80, 0.0, 0.0},
         {"a room's tail: 20 ms, then 60 ms", 20, 60, 0.25, 0.0},
@@ -692,70 +771,63 @@ TEST(EchoCanceller, TheEchoOfAWordIsNotTakenForTheUserWhereTheReadingDipsBetween
     };
     for (const auto& r : rooms) {
         SCOPED_TRACE(r.room);
-        // The welcome and two readings (the echo's level is learned), then
-        // the reading once more with the delay moved.
-        std::vector<int16_t> ref = welcome;
-        for (int i = 0; i < 3; ++i) {
-            ref.resize(ref.size() + 16000, 0);
-            ref.insert(ref.end(), reading.begin(), reading.end());
-        }
-        const size_t lastAt = ref.size() - reading.size();
-        ref.resize(ref.size() + 16000, 0);
-        std::vector<std::pair<size_t, double>> path = {{0, 1.0}};
-        std::mt19937 rng(3);
-        std::uniform_real_distribution<double> sign(-1.0, 1.0);
-        if (r.tail > 0)
-            for (int ms = 3; ms < 150; ms += 3) path.emplace_back(size_t(16 * ms), r.tail * sign(rng) * std::pow(10.0, -3.0 * ms / 150.0));
-        // 50 % of a sound server's volume: -18 dB.
-        std::vector<int16_t> mic(ref.size(), 0);
-        for (size_t i = 0; i < ref.size(); ++i) {
-            const double delayMs = i < lastAt ? r.firstMs : r.lastMs + r.driftMs * double(i - lastAt) / 16000.0;
-            const size_t delay = size_t(16.0 * delayMs);
-            double e = 0;
-            for (const auto& [at, gain] : path)
-                if (i >= delay + at) e += gain * ref[i - delay - at];
-            mic[i] = int16_t(std::clamp(0.125 * e, -32768.0, 32767.0));
-        }
         const struct {
             const char* mend;
             double tail;    // dB a second
             int unsureMs;   // the lag unsure after a pause this long
         } mends[] = {{"the held echo", 50.0, 0}, {"the lag unsure after a pause", 0.0, 500}};
         // The last reading with nobody talking (-1), and with a user saying a
-        // command over it at its first word, half a second or 0.6 s in (at
-        // the live rig's level, above the echo).
+        // command over it at its first word, half a second or 0.6 s in.
         for (const auto& m : mends)
         for (const int saidAtMs : {-1, 0, 500, 600}) {
-            const bool user = saidAtMs >= 0;
-            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QString::fromLatin1(m.mend), user ? QStringLiteral("the user %1 ms in").arg(saidAtMs) : QStringLiteral("the assistant alone")).toStdString());
-            const size_t userAt = lastAt + size_t(16 * std::max(saidAtMs, 0));
-            std::vector<int16_t> withUser = mic;
-            if (user) mixInto(withUser, command, userAt, 0.3);
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QString::fromLatin1(m.mend), saidAtMs >= 0 ? QStringLiteral("the user %1 ms in").arg(saidAtMs) : QStringLiteral("the assistant alone")).toStdString());
             EchoTuning tuning;
             tuning.echoTailDbPerSecond = m.tail;
             tuning.lagUnsureAfterPauseMs = m.unsureMs;
-            EchoCanceller aec(tuning);
-            aec.setPlaybackLatency(0);
-            const auto out = run(aec, ref, withUser);
-            const size_t frame = 160;
-            int echoPassed = 0, userFrames = 0, userPassed = 0;
-            for (size_t f = lastAt; f + 2 * frame <= lastAt + reading.size() + 16000 / 2; f += frame) {
-                const double outDb = rmsDbfs(out.data() + f + frame, frame);
-                const bool userFrame = user && f >= userAt && f + frame <= userAt + command.size() && rmsDbfs(command.data() + (f - userAt), frame) - 10.5 > -45.0;
-                const bool nearUser = user && f + 16 * 300 >= userAt && f < userAt + command.size() + 16 * 300;
-                if (userFrame) {
-                    ++userFrames;
-                    userPassed += outDb > rmsDbfs(withUser.data() + f, frame) - 10.0;
-                } else if (!nearUser) {
-                    // What the gate leaves of residue is the background
-                    // (here digital silence); a burst let through starts the
-                    // recogniser's speech.
-                    echoPassed += outDb > -55.0;
-                }
+            const auto t = throughHalfVolume(r, tuning, saidAtMs);
+            EXPECT_LE(t.echoPassed, 3) << "frames of the last reading's echo let through";
+            if (saidAtMs >= 0) {
+                EXPECT_GE(t.userPassed * 100, t.userFrames * 75) << t.userPassed << " of the command's " << t.userFrames << " voiced frames let through";
             }
-            EXPECT_LE(echoPassed, 3) << "frames of the last reading's echo let through";
-            if (user) {
-                EXPECT_GE(userPassed * 100, userFrames * 75) << userPassed << " of the command's " << userFrames << " voiced frames let through";
+        }
+    }
+}
+
+// After a pause the lag counts as unsure only where the adaptive filter
+// says the echo moved (it takes nothing off the voice's first frames where
+// it usually takes 20 to 40 dB). A delay where it was keeps the lag found:
+// a command said half a second into the next reading is judged as without
+// the setting, frame for frame. Where the delay moved, later or earlier
+// (even to before the reference read for it), the echo at the dips between
+// words is not let through.
+TEST(EchoCanceller, TheLagCountsAsUnsureAfterAPauseOnlyWhereTheFilterLostTheEcho) {
+    const struct {
+        HalfVolumeLoop loop;
+        bool moved;
+    } rooms[] = {
+        {{"the loop: 30 ms before and after", 30, 30, 0.0, 0.0}, false},
+        {{"a room's tail: 10 ms before and after", 10, 10, 0.25, 0.0}, false},
+        {{"the loop: 60 ms, then 20 ms", 60, 20, 0.0, 0.0}, true},
+        {{"a room's tail: 80 ms, then 30 ms", 80, 30, 0.25, 0.0}, true},
+        // Held back to a far echo, which then comes 40 and 50 ms earlier:
+        // before the reference read for it.
+        {{"the loop: 200 ms, then 160 ms", 200, 160, 0.0, 0.0}, true},
+        {{"a room's tail: 200 ms, then 150 ms", 200, 150, 0.25, 0.0}, true},
+    };
+    for (const auto& r : rooms) {
+        SCOPED_TRACE(r.loop.room);
+        EchoTuning without, with;
+        with.lagUnsureAfterPauseMs = 500;
+        for (const int saidAtMs : {-1, 500}) {
+            SCOPED_TRACE(saidAtMs >= 0 ? "the user half a second in" : "the assistant alone");
+            const auto t = throughHalfVolume(r.loop, with, saidAtMs);
+            EXPECT_LE(t.echoPassed, 3) << "frames of the last reading's echo let through";
+            if (saidAtMs < 0) continue;
+            if (!r.moved) {
+                const auto before = throughHalfVolume(r.loop, without, saidAtMs);
+                EXPECT_EQ(t.userPassed, before.userPassed) << "of the command's " << t.userFrames << " voiced frames let through, against without the setting";
+            } else {
+                EXPECT_GE(t.userPassed * 100, t.userFrames * 75) << t.userPassed << " of the command's " << t.userFrames << " voiced frames let through";
             }
         }
     }
@@ -1014,3 +1086,5 @@ TEST(EchoCanceller, TheAssistantsFirstSentencesAtHalfVolumeAreNotTakenForTheUser
         }
     }
 }
+
+
