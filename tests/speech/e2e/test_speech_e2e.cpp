@@ -689,6 +689,31 @@ TEST_F(EarlyDecode, TheUtteranceDecodedWhileTheEndSilenceRunsGivesTheResultDecod
 }
 
 
+namespace {
+// One recogniser per grammar set and rule, made once (making one is most of
+// the cost): the two of a set hear the same recordings in the same order, so
+// their speech detectors stay alike and only the rule differs. The set at
+// fixtures names the test grammars; any other names shipped grammar files.
+struct RecognizersByRule {
+    const QStringList* fixtures;
+    std::map<std::pair<const QStringList*, int>, std::unique_ptr<RecordingRecognizer>> made;
+    RecordingRecognizer* get(const QStringList* grammars, int rule) {
+        auto& rec = made[{grammars, rule}];
+        if (rec) return rec.get();
+        rec = std::make_unique<RecordingRecognizer>();
+        EXPECT_TRUE(rec->ok()) << qPrintable(rec->error());
+        for (const QString& g : *grammars) {
+            const bool added = grammars == fixtures
+                                   ? rec->addGrammar(g, fixture(g + ".gram"))
+                                   : rec->addGrammarFile(test::sourcePath(QStringLiteral("resources/grammars/%1.gram").arg(g)));
+            EXPECT_TRUE(added) << qPrintable(g);
+        }
+        EXPECT_TRUE(rec->activate());
+        return rec.get();
+    }
+};
+}  // namespace
+
 TEST(LastWord, OneMadeOfNoiseOrOfTheVoicesEndIsAskedAboutAndCommandsHeardRightAreStillTaken) {
     // A result whose last word fits the speech far worse than the rest of
     // it: in babble at 20 dB a spoken number gained a digit the talkers
@@ -718,24 +743,7 @@ TEST(LastWord, OneMadeOfNoiseOrOfTheVoicesEndIsAskedAboutAndCommandsHeardRightAr
         {"sleep", "sleep", "", &shipped, clean, {1, 4, 36}, {35, 48}, 1, false},
     };
     const PocketSphinxTuning saved = PocketSphinxKit::tuning();
-    // One recogniser per grammar set and rule, made once (making one is most
-    // of the cost): the two of a set hear the same recordings in the same
-    // order, so their speech detectors stay alike and only the rule differs.
-    std::map<std::pair<const QStringList*, int>, std::unique_ptr<RecordingRecognizer>> recognizers;
-    auto recognizerFor = [&](const QStringList* grammars, int rule) -> RecordingRecognizer* {
-        auto& rec = recognizers[{grammars, rule}];
-        if (rec) return rec.get();
-        rec = std::make_unique<RecordingRecognizer>();
-        EXPECT_TRUE(rec->ok()) << qPrintable(rec->error());
-        for (const QString& g : *grammars) {
-            const bool added = grammars == &testGrammars
-                                   ? rec->addGrammar(g, fixture(g + ".gram"))
-                                   : rec->addGrammarFile(test::sourcePath(QStringLiteral("resources/grammars/%1.gram").arg(g)));
-            EXPECT_TRUE(added) << qPrintable(g);
-        }
-        EXPECT_TRUE(rec->activate());
-        return rec.get();
-    };
+    RecognizersByRule recognizers{&testGrammars, {}};
     // [without the floors, with them][numbers, "sleep"]
     int wrongTaken[2][2] = {}, rightTaken[2] = {0, 0}, madeAsked = 0, heard = 0;
     for (const Case& c : cases)
@@ -749,7 +757,7 @@ TEST(LastWord, OneMadeOfNoiseOrOfTheVoicesEndIsAskedAboutAndCommandsHeardRightAr
                         PocketSphinxTuning t = saved;
                         if (rule == 0) t.lastWordFloor = t.optionalLastWordFloor = -1e9;
                         PocketSphinxKit::setTuning(t);
-                        RecordingRecognizer* rec = recognizerFor(c.grammars, rule);
+                        RecordingRecognizer* rec = recognizers.get(c.grammars, rule);
                         ASSERT_FALSE(HasFailure());
                         const auto o = rec->recognize(audio);
                         if (o.results.isEmpty()) continue;
@@ -831,21 +839,7 @@ TEST(Digits, SpeechPulledOntoTheDigitsIsAskedAboutAndNumbersHeardNearTheLoopAreS
         {"call", "", Pulled, &numberOnly, {white10, pink10}, {klatt}, 48, 6},
     };
     const PocketSphinxTuning saved = PocketSphinxKit::tuning();
-    std::map<std::pair<const QStringList*, int>, std::unique_ptr<RecordingRecognizer>> recognizers;
-    auto recognizerFor = [&](const QStringList* grammars, int rule) -> RecordingRecognizer* {
-        auto& rec = recognizers[{grammars, rule}];
-        if (rec) return rec.get();
-        rec = std::make_unique<RecordingRecognizer>();
-        EXPECT_TRUE(rec->ok()) << qPrintable(rec->error());
-        for (const QString& g : *grammars) {
-            const bool added = grammars == &testGrammars
-                                   ? rec->addGrammar(g, fixture(g + ".gram"))
-                                   : rec->addGrammarFile(test::sourcePath(QStringLiteral("resources/grammars/%1.gram").arg(g)));
-            EXPECT_TRUE(added) << qPrintable(g);
-        }
-        EXPECT_TRUE(rec->activate());
-        return rec.get();
-    };
+    RecognizersByRule recognizers{&testGrammars, {}};
     auto allDigits = [](const QString& words) {
         const QStringList ws = words.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         return !ws.isEmpty() && std::all_of(ws.begin(), ws.end(), GrammarNetwork::isDigitWord);
@@ -865,7 +859,7 @@ TEST(Digits, SpeechPulledOntoTheDigitsIsAskedAboutAndNumbersHeardNearTheLoopAreS
                         PocketSphinxTuning t = saved;
                         if (rule == 0) t.digitSureFloor = t.oneDigitSureFloor = -1e9;
                         PocketSphinxKit::setTuning(t);
-                        RecordingRecognizer* rec = recognizerFor(c.grammars, rule);
+                        RecordingRecognizer* rec = recognizers.get(c.grammars, rule);
                         ASSERT_FALSE(HasFailure());
                         const auto o = rec->recognize(audio);
                         if (o.results.isEmpty()) continue;
