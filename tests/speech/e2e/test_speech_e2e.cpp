@@ -755,6 +755,9 @@ TEST(LastWord, OneMadeOfNoiseOrOfTheVoicesEndIsAskedAboutAndCommandsHeardRightAr
                     bool wrongTakenWithout = false;
                     for (int rule = 0; rule < 2; ++rule) {
                         PocketSphinxTuning t = saved;
+                        // The digit floors ask about "three nine" too; this
+                        // holds the last-word floors alone.
+                        t.digitSureFloor = t.oneDigitSureFloor = -1e9;
                         if (rule == 0) t.lastWordFloor = t.optionalLastWordFloor = -1e9;
                         PocketSphinxKit::setTuning(t);
                         RecordingRecognizer* rec = recognizers.get(c.grammars, rule);
