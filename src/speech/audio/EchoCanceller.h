@@ -106,6 +106,9 @@ struct EchoTuning {
     // gate at each dip between words. A pause after which the filter keeps
     // its loss keeps the lag found, so a command said early in the reading
     // is judged as before. Not under a loud echo, where the bands judge.
+    // Off (0) by default: on the live loop at half volume it took fewer
+    // phrases from the assistant's own voice but answered fewer commands
+    // said over a reading (more heard and asked about); 500 for tuning runs.
     int lagUnsureAfterPauseMs = 0;
     // Finds where the speaker really comes back in the microphone and holds
     // the reference back to match; a microphone the speaker does not reach
