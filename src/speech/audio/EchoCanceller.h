@@ -114,7 +114,9 @@ struct EchoTuning {
     // which models the echo to the sample, then took 0 to 5 dB off a
     // reading's first 1.5 s in place of 20 to 35. The reference moved by
     // the path finder keeps the filter too: the bands then bring the echo
-    // back to the sample it was learned at.
+    // back to the sample it was learned at. Off by default: on the live
+    // loop at full volume it answered no more commands and took more of the
+    // assistant's own phrases for the user's.
     bool followLag = false;
     // Finds where the speaker really comes back in the microphone and holds
     // the reference back to match; a microphone the speaker does not reach
