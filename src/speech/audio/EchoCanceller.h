@@ -110,7 +110,7 @@ struct EchoTuning {
     // somewhere other than where the adaptive filter learned it, the
     // reference is moved by the difference and the filter keeps what it
     // learned. A sound server's loop moves its delay between readings (by
-    // 5 to 15 ms, now and then by 70 ms), hardly within one; the filter,
+    // 5 to 15 ms, now and then by 60 to 70 ms), hardly within one; the filter,
     // which models the echo to the sample, then took 0 to 5 dB off a
     // reading's first 1.5 s in place of 20 to 35. The reference moved by
     // the path finder keeps the filter too: the bands then bring the echo

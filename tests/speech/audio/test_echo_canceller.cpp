@@ -1065,7 +1065,7 @@ double echoTakenOff(const MovedLoop& m, const std::vector<int16_t>& out, int fro
 }  // namespace
 
 // Between two readings a sound server's loop moves its delay by 5 to 15 ms
-// (now and then by 70 ms, beyond what the bands look at), and hardly drifts
+// (now and then by 60 to 70 ms, beyond what the bands look at), and hardly drifts
 // within one. The adaptive filter models the echo to the sample, so on the
 // live loop at full volume it took 0 to 5 dB off a moved reading's first
 // 1.5 s (where commands are said), against 20 to 35 dB where the delay had
