@@ -47,6 +47,19 @@ QStringList GrammarNetwork::spokenForm(const QString& token) {
     return numberWords(token.toInt());
 }
 
+bool GrammarNetwork::isDigitWord(const QString& word) {
+    if (word == QLatin1String("oh")) return true;
+    for (int d = 0; d < 10; ++d)
+        if (word == QLatin1String(kOnes[d])) return true;
+    return false;
+}
+
+bool GrammarNetwork::holdsOtherThanDigits() const {
+    return std::any_of(words_.begin(), words_.end(), [](const QString& w) {
+        return !isDigitWord(w) && !w.startsWith(QLatin1String(kGarbagePrefix));
+    });
+}
+
 int GrammarNetwork::newState() {
     arcs_.emplace_back();
     return int(arcs_.size()) - 1;

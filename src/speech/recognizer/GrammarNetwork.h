@@ -70,6 +70,10 @@ public:
 
     // Number words for digits ("12" -> "twelve"), since the dictionary spells words.
     static QStringList spokenForm(const QString& token);
+    // A digit said on its own: "zero" to "nine", or "oh".
+    static bool isDigitWord(const QString& word);
+    // The network holds words other than digits (the garbage loop's aside).
+    bool holdsOtherThanDigits() const;
 
 private:
     int newState();

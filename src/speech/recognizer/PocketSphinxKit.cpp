@@ -123,6 +123,8 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     env("TAVREL_ASR_ONE_WORD_FLOOR", t.oneWordSureFloor);
     env("TAVREL_ASR_LAST_WORD_FLOOR", t.lastWordFloor);
     env("TAVREL_ASR_OPTIONAL_WORD_FLOOR", t.optionalLastWordFloor);
+    env("TAVREL_ASR_DIGIT_FLOOR", t.digitSureFloor);
+    env("TAVREL_ASR_ONE_DIGIT_FLOOR", t.oneDigitSureFloor);
     env("TAVREL_ASR_LIFT_FLOOR", t.liftFloor);
     env("TAVREL_ASR_LIFT_CONF", t.liftConfidence);
     env("TAVREL_ASR_CONF_SCALE", t.confidenceScale);
@@ -1058,6 +1060,11 @@ bool PocketSphinxKit::decodeStretch(const Stretch& stretch, Result* result) {
         const double lastBehind = d.lastWordMargin - d.referenceMargin;
         unsure = unsure || (d.words.size() > 1 && lastBehind < t.lastWordFloor) ||
                  (d.lastWordOptional && lastBehind < t.optionalLastWordFloor);
+        // Digits alone, where other words could have been said, are sure
+        // only nearer the loop.
+        const bool digitsOnly = std::all_of(d.words.begin(), d.words.end(), GrammarNetwork::isDigitWord);
+        if (!d.words.isEmpty() && digitsOnly && network_->holdsOtherThanDigits())
+            unsure = unsure || d.referenceMargin < (d.words.size() == 1 ? t.oneDigitSureFloor : t.digitSureFloor);
     }
     // The confidence curve is flat near its top, so a rival far behind could
     // otherwise sit within a hair of a sure best path: its confidence

@@ -68,6 +68,16 @@ struct PocketSphinxTuning {
     // lattice. The tuning set (with one-syllable commands) took none such
     // within -4; commands are asked about instead.
     double oneWordSureFloor = -4.0;
+    // A result of digits alone, where the active grammars hold other words
+    // too, is taken at once only within this of the loop (a single digit
+    // within oneDigitSureFloor): speech of any kind is pulled onto the digit
+    // loop ("open the door" heard as "oh seven four", "read me the news" as
+    // "three three one two", "home" and "call" as "oh"), at 0.9 to 0.99 of
+    // its own, and one digit for another makes a wrong number. Further
+    // behind, it is asked about. Where only digits are expected they are
+    // taken as before.
+    double digitSureFloor = -7.5;
+    double oneDigitSureFloor = -2.0;
     // The last word of a result of several words, held against the loop over
     // its own frames, beside the whole best path's margin: a result is taken
     // at once only when that word trails the loop by at most this much more

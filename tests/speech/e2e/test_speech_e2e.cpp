@@ -689,6 +689,31 @@ TEST_F(EarlyDecode, TheUtteranceDecodedWhileTheEndSilenceRunsGivesTheResultDecod
 }
 
 
+namespace {
+// One recogniser per grammar set and rule, made once (making one is most of
+// the cost): the two of a set hear the same recordings in the same order, so
+// their speech detectors stay alike and only the rule differs. The set at
+// fixtures names the test grammars; any other names shipped grammar files.
+struct RecognizersByRule {
+    const QStringList* fixtures;
+    std::map<std::pair<const QStringList*, int>, std::unique_ptr<RecordingRecognizer>> made;
+    RecordingRecognizer* get(const QStringList* grammars, int rule) {
+        auto& rec = made[{grammars, rule}];
+        if (rec) return rec.get();
+        rec = std::make_unique<RecordingRecognizer>();
+        EXPECT_TRUE(rec->ok()) << qPrintable(rec->error());
+        for (const QString& g : *grammars) {
+            const bool added = grammars == fixtures
+                                   ? rec->addGrammar(g, fixture(g + ".gram"))
+                                   : rec->addGrammarFile(test::sourcePath(QStringLiteral("resources/grammars/%1.gram").arg(g)));
+            EXPECT_TRUE(added) << qPrintable(g);
+        }
+        EXPECT_TRUE(rec->activate());
+        return rec.get();
+    }
+};
+}  // namespace
+
 TEST(LastWord, OneMadeOfNoiseOrOfTheVoicesEndIsAskedAboutAndCommandsHeardRightAreStillTaken) {
     // A result whose last word fits the speech far worse than the rest of
     // it: in babble at 20 dB a spoken number gained a digit the talkers
@@ -718,24 +743,7 @@ TEST(LastWord, OneMadeOfNoiseOrOfTheVoicesEndIsAskedAboutAndCommandsHeardRightAr
         {"sleep", "sleep", "", &shipped, clean, {1, 4, 36}, {35, 48}, 1, false},
     };
     const PocketSphinxTuning saved = PocketSphinxKit::tuning();
-    // One recogniser per grammar set and rule, made once (making one is most
-    // of the cost): the two of a set hear the same recordings in the same
-    // order, so their speech detectors stay alike and only the rule differs.
-    std::map<std::pair<const QStringList*, int>, std::unique_ptr<RecordingRecognizer>> recognizers;
-    auto recognizerFor = [&](const QStringList* grammars, int rule) -> RecordingRecognizer* {
-        auto& rec = recognizers[{grammars, rule}];
-        if (rec) return rec.get();
-        rec = std::make_unique<RecordingRecognizer>();
-        EXPECT_TRUE(rec->ok()) << qPrintable(rec->error());
-        for (const QString& g : *grammars) {
-            const bool added = grammars == &testGrammars
-                                   ? rec->addGrammar(g, fixture(g + ".gram"))
-                                   : rec->addGrammarFile(test::sourcePath(QStringLiteral("resources/grammars/%1.gram").arg(g)));
-            EXPECT_TRUE(added) << qPrintable(g);
-        }
-        EXPECT_TRUE(rec->activate());
-        return rec.get();
-    };
+    RecognizersByRule recognizers{&testGrammars, {}};
     // [without the floors, with them][numbers, "sleep"]
     int wrongTaken[2][2] = {}, rightTaken[2] = {0, 0}, madeAsked = 0, heard = 0;
     for (const Case& c : cases)
@@ -747,9 +755,12 @@ TEST(LastWord, OneMadeOfNoiseOrOfTheVoicesEndIsAskedAboutAndCommandsHeardRightAr
                     bool wrongTakenWithout = false;
                     for (int rule = 0; rule < 2; ++rule) {
                         PocketSphinxTuning t = saved;
+                        // The digit floors ask about "three nine" too; this
+                        // holds the last-word floors alone.
+                        t.digitSureFloor = t.oneDigitSureFloor = -1e9;
                         if (rule == 0) t.lastWordFloor = t.optionalLastWordFloor = -1e9;
                         PocketSphinxKit::setTuning(t);
-                        RecordingRecognizer* rec = recognizerFor(c.grammars, rule);
+                        RecordingRecognizer* rec = recognizers.get(c.grammars, rule);
                         ASSERT_FALSE(HasFailure());
                         const auto o = rec->recognize(audio);
                         if (o.results.isEmpty()) continue;
@@ -786,4 +797,126 @@ TEST(LastWord, OneMadeOfNoiseOrOfTheVoicesEndIsAskedAboutAndCommandsHeardRightAr
     // them.
     EXPECT_EQ(rightTaken[1], rightTaken[0]);
     EXPECT_GT(rightTaken[1], 30);
+}
+
+TEST(Digits, SpeechPulledOntoTheDigitsIsAskedAboutAndNumbersHeardNearTheLoopAreStillTaken) {
+    // Where the grammars hold digits beside other words, speech of any kind
+    // can be pulled onto the digit loop and acted on with a high score of its
+    // own: "home" and "call" heard as "oh" in noise at 10 dB, "open the door"
+    // as "oh seven four" in pink noise at 20 dB, "read me the news" as "three
+    // three one two". Such results are now asked about unless they come near
+    // the loop, while numbers said in the same noise are still taken, and
+    // where only digits are expected nothing changes. Each recording is
+    // decoded with the digit floors and without.
+    bench::SpeechMaterial material(QDir::tempPath());
+    const bench::Condition white10{bench::Condition::White, 10}, pink10{bench::Condition::Pink, 10},
+        pink20{bench::Condition::Pink, 20};
+    const QStringList testGrammars{QStringLiteral("commands"), QStringLiteral("digits")};
+    const QStringList shipped{QStringLiteral("system"), QStringLiteral("vic"), QStringLiteral("cancel"), QStringLiteral("confirmation"),
+                              QStringLiteral("number"), QStringLiteral("garbage")};
+    const QStringList numberOnly{QStringLiteral("number")};
+    const bench::Voice klatt{bench::Voice::Klatt, {}, 0, QStringLiteral("en-us+klatt")},
+        klatt2{bench::Voice::Klatt, {}, 0, QStringLiteral("en-us+klatt2")},
+        susan{bench::Voice::Formant, {}, 1, {}}, allison{bench::Voice::Formant, {}, 4, {}},
+        kate{bench::Voice::Formant, {}, 36, {}};
+    enum Kind { Pulled, Number };
+    struct Case {
+        const char* said;
+        const char* value;  // Number: the value heard right
+        Kind kind;
+        const QStringList* grammars;
+        std::vector<bench::Condition> noises;
+        std::vector<bench::Voice> voices;
+        int speed;
+        unsigned seeds;
+    } cases[] = {
+        {"home", "", Pulled, &shipped, {white10, pink10}, {klatt}, 48, 6},
+        {"call", "", Pulled, &shipped, {white10, pink10}, {klatt}, 48, 6},
+        {"open the door", "", Pulled, &shipped, {pink20}, {klatt, klatt2}, 48, 6},
+        {"read me the news", "", Pulled, &testGrammars, {pink20}, {allison, kate}, 32, 6},
+        {"nine one one", "911", Number, &shipped, {white10, pink10, pink20}, {susan, allison, klatt}, 48, 2},
+        {"two zero four", "204", Number, &shipped, {white10, pink10, pink20}, {susan, allison, klatt}, 48, 2},
+        {"three five", "35", Number, &shipped, {pink20}, {susan, allison, klatt}, 35, 2},
+        // Only digits expected: the same speech is taken as before.
+        {"home", "", Pulled, &numberOnly, {white10, pink10}, {klatt}, 48, 6},
+        {"call", "", Pulled, &numberOnly, {white10, pink10}, {klatt}, 48, 6},
+    };
+    const PocketSphinxTuning saved = PocketSphinxKit::tuning();
+    RecognizersByRule recognizers{&testGrammars, {}};
+    auto allDigits = [](const QString& words) {
+        const QStringList ws = words.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        return !ws.isEmpty() && std::all_of(ws.begin(), ws.end(), GrammarNetwork::isDigitWord);
+    };
+    // [without the floors, with them]
+    int pulledTaken[2] = {}, numbersTaken[2] = {}, onlyDigitsTaken[2] = {}, madeAsked = 0, numbersHeard = 0;
+    int onlyDigitsChanged = 0, numbersNearLoop = 0;
+    for (const Case& c : cases)
+        for (const bench::Condition& noise : c.noises)
+            for (const bench::Voice& voice : c.voices)
+                for (unsigned seed = 1; seed <= c.seeds; ++seed) {
+                    auto audio = material.say(QString::fromLatin1(c.said), voice, c.speed);
+                    material.addNoise(audio, noise, seed);
+                    bool pulledTakenWithout = false, numberTakenWithout = false;
+                    QString without;
+                    for (int rule = 0; rule < 2; ++rule) {
+                        PocketSphinxTuning t = saved;
+                        if (rule == 0) t.digitSureFloor = t.oneDigitSureFloor = -1e9;
+                        PocketSphinxKit::setTuning(t);
+                        RecordingRecognizer* rec = recognizers.get(c.grammars, rule);
+                        ASSERT_FALSE(HasFailure());
+                        const auto o = rec->recognize(audio);
+                        if (o.results.isEmpty()) continue;
+                        const auto& top = o.results.first();
+                        const bool taken = !o.competing && top->confidence >= 0.6f;
+                        const std::string where = std::string(c.said) + " by " + qPrintable(voice.variant) +
+                                                  std::to_string(voice.index) + ", " + qPrintable(noise.name()) + " " +
+                                                  std::to_string(seed) + ": heard " + qPrintable(top->result) + " (" +
+                                                  std::to_string(top->confidence) + ")";
+                        const QString outcome = QStringLiteral("%1 %2 %3").arg(top->result).arg(int(taken)).arg(int(o.competing));
+                        if (c.grammars == &numberOnly) {
+                            onlyDigitsTaken[rule] += taken && allDigits(top->result);
+                            if (rule == 0) without = outcome;
+                            else onlyDigitsChanged += outcome != without;
+                            continue;
+                        }
+                        if (c.kind == Number) {
+                            const bool right = top->semantic("value") == QLatin1String(c.value);
+                            numbersTaken[rule] += taken && right;
+                            numbersHeard += rule;
+                            if (rule == 0) {
+                                numberTakenWithout = taken && right;
+                            } else if (numberTakenWithout &&
+                                       rec->kit().lastDiagnostics().referenceMargin >= saved.digitSureFloor) {
+                                // Near the loop a number is taken as before.
+                                EXPECT_TRUE(taken) << where;
+                                ++numbersNearLoop;
+                            }
+                            continue;
+                        }
+                        const bool pulled = allDigits(top->result) && taken;
+                        pulledTaken[rule] += pulled;
+                        if (rule == 0) {
+                            pulledTakenWithout = pulled;
+                        } else if (pulledTakenWithout && !taken) {
+                            ++madeAsked;
+                            // Asked about, not dropped as noise.
+                            EXPECT_TRUE(o.competing && top->confidence >= 0.43f) << where;
+                        }
+                    }
+                }
+    PocketSphinxKit::setTuning(saved);
+    // Without the floors speech pulled onto the digits was acted on; with
+    // them it is asked about.
+    EXPECT_GT(pulledTaken[0], 3);
+    EXPECT_EQ(pulledTaken[1], 0);
+    EXPECT_EQ(madeAsked, pulledTaken[0]);
+    // Numbers said in the same noise are still taken (at 10 dB most are
+    // not heard right at all).
+    EXPECT_GT(numbersNearLoop, 5);
+    EXPECT_GT(numbersTaken[1], 5);
+    EXPECT_LE(numbersTaken[1], numbersTaken[0]);
+    // Where only digits are expected, the same speech gives the same results,
+    // some of them digits taken far behind the loop.
+    EXPECT_EQ(onlyDigitsChanged, 0);
+    EXPECT_GT(onlyDigitsTaken[1], 0);
 }

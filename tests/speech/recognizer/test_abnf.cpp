@@ -222,3 +222,32 @@ TEST(Abnf, TheFoldedNetworkHasOnlyWordArcsAndTheSameLanguage) {
     EXPECT_GT(bestPathProb(folded, {"go", "home"}), 0.0);
     EXPECT_EQ(bestPathProb(folded, {"go", "back", "home"}), 0.0);
 }
+
+TEST(Abnf, ANetworkTellsWhetherItHoldsWordsOtherThanDigits) {
+    // Digits alone are held to a nearer floor only where other words could
+    // have been said; a number grammar with "number" before its digits, or a
+    // garbage loop beside a digit grammar, counts as such or not as below.
+    struct Case {
+        const char* body;
+        bool garbage;
+        bool others;
+    } cases[] = {
+        {"public $n = (one | two | oh | zero | nine)<1-4>;", false, false},
+        {"public $n = (one | two | oh | zero | nine)<1-4>;", true, false},
+        {"public $n = [number] (one | two)<1-4>;", false, true},
+        {"public $n = 12 | 7;", false, true},  // "twelve" is no digit said alone
+        {"public $n = go home | three;", false, true},
+    };
+    for (const auto& c : cases) {
+        AbnfGrammar g;
+        QString error;
+        ASSERT_TRUE(g.parse(QString(kHeader) + "root $n;\n" + c.body, &error)) << qPrintable(error);
+        GrammarNetwork net;
+        net.setGarbageWords({QString::fromLatin1(GrammarNetwork::kGarbagePrefix) + "aa"});
+        ASSERT_TRUE(net.addGrammar("g", g, {}, &error)) << qPrintable(error);
+        if (c.garbage) net.addGarbageAlternative(0.1);
+        EXPECT_EQ(net.holdsOtherThanDigits(), c.others) << c.body << (c.garbage ? " with garbage" : "");
+    }
+    for (const char* w : {"zero", "oh", "one", "five", "nine"}) EXPECT_TRUE(GrammarNetwork::isDigitWord(w)) << w;
+    for (const char* w : {"ten", "number", "won", "", "one(2)", "o"}) EXPECT_FALSE(GrammarNetwork::isDigitWord(w)) << w;
+}
