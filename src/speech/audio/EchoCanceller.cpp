@@ -35,6 +35,13 @@ constexpr double kBandLoudEcho = 0.1;  // the echo within 10 dB of the reference
 // the second number of frames.
 constexpr int kBandSureFrames = 3;
 constexpr int kBandGatheredFrames = 10;
+// Following the echo's lag: the bands must tell the same lag this many
+// frames in a row (the assistant's voice, nobody talking over it) before the
+// reference is moved to it, and after a move the lag they tell is left
+// alone until it is back where the filter learned it, for at most 1 s.
+constexpr int kLagSteadyFrames = 10;
+constexpr int kLagSettleFrames = 100;
+constexpr double kBandFollowShare = 0.03;
 constexpr double kDefaultNoise = 300;   // about -65 dBFS, until the background is heard
 // The microphone's spread while the assistant speaks: at most the first,
 // no echo; at least the second, an echo.
@@ -119,6 +126,10 @@ void EchoCanceller::build() {
     echo_ = speex_echo_state_init(kFrame, tail);
     int rate = kRate;
     speex_echo_ctl(echo_, SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
+    if (tuning_.followLag) {
+        keeper_ = speex_echo_state_init(kFrame, tail);
+        speex_echo_ctl(keeper_, SPEEX_ECHO_SET_SAMPLING_RATE, &rate);
+    }
     pre_ = speex_preprocess_state_init(kFrame, kRate);
     speex_preprocess_ctl(pre_, SPEEX_PREPROCESS_SET_ECHO_STATE, echo_);
     // The preprocessor applies its gains only with denoising on; a noise
@@ -139,6 +150,9 @@ void EchoCanceller::destroy() {
     apm_ = nullptr;
     if (pre_) speex_preprocess_state_destroy(pre_);
     if (echo_) speex_echo_state_destroy(echo_);
+    if (keeper_) speex_echo_state_destroy(keeper_);
+    keeper_ = nullptr;
+    keeperHeld_ = false;
     pre_ = nullptr;
     echo_ = nullptr;
 }
@@ -171,6 +185,8 @@ EchoTuning EchoTuning::fromEnvironment() {
     if (ok) t.echoTailDbPerSecond = std::clamp(tail, 0.0, 1000.0);
     const int unsure = qEnvironmentVariableIntValue("TAVREL_AEC_LAG_UNSURE_AFTER", &ok);
     if (ok) t.lagUnsureAfterPauseMs = std::clamp(unsure, 0, 10000);
+    const int follow = qEnvironmentVariableIntValue("TAVREL_AEC_FOLLOW_LAG", &ok);
+    if (ok) t.followLag = follow != 0;
     return t;
 }
 
@@ -374,8 +390,15 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         apm_->ProcessStream(&near);
         std::copy_n(near.data_, kFrame, out);
     } else {
+        // A reading after a pause may come back at another delay: until
+        // the bands have found where, the keeper is not taught.
+        if (keeper_ && learnedLag_ >= 0 && refPauseFrames_ >= kBandQuietFrames && energy(ref, kFrame) > kLoudReference) keeperHeld_ = true;
         speex_echo_cancellation(echo_, mic, ref, out);
         filterE = energy(out, kFrame);
+        if (keeper_ && !keeperHeld_) {
+            std::vector<int16_t> kept(static_cast<size_t>(kFrame));
+            speex_echo_cancellation(keeper_, mic, ref, kept.data());
+        }
         if (tuning_.bandSuppressDb > 0 && tuning_.suppressResidual) filtered.assign(out, out + kFrame);
         if (tuning_.suppressResidual) speex_preprocess_run(pre_, out);
     }
@@ -474,6 +497,7 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         note_.user = user;
         if (user) hangover_ = tuning_.hangoverMs / 10;
         else if (hangover_ > 0) --hangover_;
+        if (tuning_.followLag) followLag(share);
         // With the bands' suppression set, it takes over where the bands
         // judge and the user is surely there: heard by the bands a few
         // frames in a row on spectra that have gathered a phrase's worth (at
@@ -725,6 +749,9 @@ bool EchoCanceller::userInBands(double share) {
     std::nth_element(recent.begin(), fifth, recent.end());
     note_.bandUsual = *fifth;
     const bool locked = bandShares_.size() >= kBandLockFrames && *fifth * kBandLockedDb < threshold;
+    // Enough to follow the echo's lag: its lowest fifth explained but for a
+    // thirtieth (15 dB), as where the delay drifts through the window.
+    note_.bandsLocked = bandShares_.size() >= kBandLockFrames && *fifth < kBandFollowShare;
     // Only under a loud echo: where the speaker comes back well under the
     // reference's level (turned down) the user stands above it in the
     // microphone and the test on the whole frame hears them already.
@@ -900,8 +927,7 @@ void EchoCanceller::followPath() {
     moveReference(lag - kRate * kAlignedMs / 1000);
 }
 
-void EchoCanceller::moveReference(int shift) {
-    AudioTrace::line("path", "reference held back %d ms more", shift * 1000 / kRate);
+void EchoCanceller::shiftReference(int shift) {
     const int before = correctionSamples_;
     correctionSamples_ = std::clamp(correctionSamples_ + shift, -latencySamples_, kRate);
     const int applied = correctionSamples_ - before;
@@ -911,7 +937,63 @@ void EchoCanceller::moveReference(int shift) {
         reference_.insert(reference_.begin(), size_t(applied), int16_t(0));
     else
         reference_.erase(reference_.begin(), reference_.begin() + long(std::min(reference_.size(), size_t(-applied))));
-    // The filter starts over on the new alignment, the lag is looked for afresh.
+}
+
+void EchoCanceller::followLag(double share) {
+    // Only where the bands judge under a loud echo, on the assistant's voice
+    // alone: there the lag they tell is where the echo comes, to the sample.
+    if (echoGain_ > kBandLoudEcho) loudEchoHeard_ = true;
+    const int lag = bands_.lag();
+    // After a move the bands' history still holds the reference from
+    // before it: the lag they tell comes back to where the filter learned
+    // it over a few hundred ms, and is not followed meanwhile.
+    if (settleFrames_ > 0) settleFrames_ = std::abs(lag - learnedLag_) <= 2 ? 0 : settleFrames_ - 1;
+    if (share < 0 || !loudEchoHeard_ || !note_.bandsLocked || note_.bandsUser || hangover_ > 0 || lag < 0 || settleFrames_ > 0) {
+        bandsLagFrames_ = 0;
+        return;
+    }
+    // Steady: within a sample or two of where the run started (a drift of
+    // a millisecond a second moves it a sample every six frames).
+    if (bandsLagFrames_ > 0 && std::abs(lag - bandsLag_) <= 2) {
+        ++bandsLagFrames_;
+    } else {
+        bandsLag_ = lag;
+        bandsLagFrames_ = 1;
+    }
+    if (bandsLagFrames_ < kLagSteadyFrames) return;
+    // The first steady lag after the filter started over is where it learns
+    // the echo; a later one elsewhere moves the reference back under it.
+    if (learnedLag_ < 0) {
+        learnedLag_ = lag;
+        return;
+    }
+    if (lag == learnedLag_) {
+        keeperHeld_ = false;
+        return;
+    }
+    // An echo come earlier needs the reference read sooner: no sooner than
+    // the device's latency alone, nor than what has been played.
+    const int shift = lag - learnedLag_;
+    if (correctionSamples_ + shift < -latencySamples_ || (!timed_ && shift < 0 && reference_.size() < size_t(-shift))) return;
+    AudioTrace::line("path", "echo followed %d samples to where the filter learned it%s", shift, keeperHeld_ ? ", the kept filter taken up" : "");
+    shiftReference(shift);
+    if (keeperHeld_) {
+        // The filter that went on learning from the moved echo is off; the
+        // one kept from before fits again, and the other relearns beside it.
+        std::swap(echo_, keeper_);
+        speex_preprocess_ctl(pre_, SPEEX_PREPROCESS_SET_ECHO_STATE, echo_);
+        keeperHeld_ = false;
+    }
+    bandsLagFrames_ = 0;
+    settleFrames_ = kLagSettleFrames;
+}
+
+void EchoCanceller::moveReference(int shift) {
+    AudioTrace::line("path", "reference held back %d ms more", shift * 1000 / kRate);
+    shiftReference(shift);
+    // The lag is looked for afresh; the filter starts over on the new
+    // alignment, unless the bands follow the echo to the sample, which
+    // brings it back to where the filter learned it.
     echoLagFrames_ = kAlignedMs / 10;
     echoGains_.clear();
     lagGains_.clear();
@@ -920,7 +1002,13 @@ void EchoCanceller::moveReference(int shift) {
     bands_.reset();
     erleBlocks_.clear();
     lagCheck_ = false;
-    if (echo_) speex_echo_state_reset(echo_);
+    if (tuning_.followLag && learnedLag_ >= 0) {
+        keeperHeld_ = keeper_ != nullptr;
+    } else {
+        if (echo_) speex_echo_state_reset(echo_);
+        if (keeper_) speex_echo_state_reset(keeper_);
+    }
+    bandsLagFrames_ = 0;
     path_.clear();
     ratios_.clear();
     lastLag_ = 1 << 30;
@@ -966,6 +1054,9 @@ void EchoCanceller::reset() {
     bands_.reset();
     bandSuppressed_ = false;
     bandUserRun_ = 0;
+    learnedLag_ = bandsLag_ = -1;
+    bandsLagFrames_ = settleFrames_ = 0;
+    loudEchoHeard_ = false;
     if (src_) src_reset(src_);
     quietFrames_ = 1 << 20;
     gateGain_ = 1.0;

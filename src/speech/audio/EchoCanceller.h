@@ -110,6 +110,18 @@ struct EchoTuning {
     // phrases from the assistant's own voice but answered fewer commands
     // said over a reading (more heard and asked about); 500 for tuning runs.
     int lagUnsureAfterPauseMs = 0;
+    // Under a loud echo, where the bands find the echo (to the sample)
+    // somewhere other than where the adaptive filter learned it, the
+    // reference is moved by the difference and the filter keeps what it
+    // learned. A sound server's loop moves its delay between readings (by
+    // 5 to 15 ms, now and then by 60 to 70 ms), hardly within one; the filter,
+    // which models the echo to the sample, then took 0 to 5 dB off a
+    // reading's first 1.5 s in place of 20 to 35. The reference moved by
+    // the path finder keeps the filter too: the bands then bring the echo
+    // back to the sample it was learned at. Off by default: on the live
+    // loop at full volume it answered no more commands and took more of the
+    // assistant's own phrases for the user's.
+    bool followLag = false;
     // Finds where the speaker really comes back in the microphone and holds
     // the reference back to match; a microphone the speaker does not reach
     // (a headset) is then passed on untouched.
@@ -121,7 +133,7 @@ struct EchoTuning {
     // TAVREL_AEC_BAND_DOUBLE_TALK and TAVREL_AEC_BAND_SUPPRESS (dB; 0 off),
     // TAVREL_AEC_BANDS_OVERRULE (1 on, 0 off),
     // TAVREL_AEC_ECHO_TAIL (dB a second; 0 off), TAVREL_AEC_LAG_UNSURE_AFTER
-    // (ms; 0 off).
+    // (ms; 0 off), TAVREL_AEC_FOLLOW_LAG (1 on, 0 off).
     static EchoTuning fromEnvironment();
 };
 
@@ -209,6 +221,8 @@ private:
     bool userInBands(double share);
     static void crossFade(int16_t* out, const int16_t* to, double fade);
     void moveReference(int shift);
+    void shiftReference(int shift);
+    void followLag(double share);
     void traceFrame(char mode, const int16_t* mic, const int16_t* ref, const int16_t* out, size_t pendingAfter);
     void pushReference(const int16_t* samples, size_t count, int sampleRate);
     void pushSilence(size_t count, int sampleRate);
@@ -230,6 +244,13 @@ private:
     mutable std::mutex lock_;
     EchoTuning tuning_;
     SpeexEchoState_* echo_ = nullptr;
+    // Following the echo's lag, a second filter taught the same, save where
+    // a reading starts after a pause (the loop's delay may have moved) until
+    // the bands have found where the echo comes: if it moved, the reference
+    // is moved back and this one, which learned the echo where it was,
+    // takes over.
+    SpeexEchoState_* keeper_ = nullptr;
+    bool keeperHeld_ = false;
     SpeexPreprocessState_* pre_ = nullptr;
     webrtc::AudioProcessing* apm_ = nullptr;
     std::deque<int16_t> reference_;
@@ -285,13 +306,22 @@ private:
     // reference, or passed on) counts as a long pause.
     int refPauseFrames_ = 0;
     static constexpr int kLongPauseFrames = 1 << 20;
+    // Following the echo's lag with the bands (followLag): where the filter
+    // learned it (samples after the reference; -1 not yet), the lag the
+    // bands last told and for how many frames in a row, frames left to let
+    // a move settle, and whether the echo was ever found loud.
+    int learnedLag_ = -1;
+    int bandsLag_ = -1;
+    int bandsLagFrames_ = 0;
+    int settleFrames_ = 0;
+    bool loudEchoHeard_ = false;
     bool bandSuppressed_ = false;    // the last frame's output was the bands' suppression
     int bandUserRun_ = 0;            // frames in a row the bands heard the user
     // What the gate made of the last frame, for the trace.
     struct FrameNote {
         double refE = 0, filteredE = 0, expectedE = 0, gain = 1.0, echoE = 0;  // echoE: expected from the path, 0 unknown
         double bandShare = 0, bandUsual = 0;  // what the reference does not explain, now and its lowest fifth
-        bool user = false, bandsUser = false, bandsJudge = false, bandsSuppressed = false;
+        bool user = false, bandsUser = false, bandsJudge = false, bandsLocked = false, bandsSuppressed = false;
         int hangover = 0;
         double erle = 0;  // dB the adaptive filter took off the microphone (before the residue's suppression)
     };

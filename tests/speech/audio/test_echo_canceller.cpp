@@ -463,6 +463,7 @@ TEST(EchoCanceller, TuningRunsSetTheCancellerThroughTheEnvironment) {
     eachValue("TAVREL_AEC_ECHO_TAIL", &EchoTuning::echoTailDbPerSecond, {{"30", 30.0}, {"0", 0.0}, {"-5", 0.0}, {"5000", 1000.0}, {"slow", defaults.echoTailDbPerSecond}});
     eachValue("TAVREL_AEC_BANDS_OVERRULE", &EchoTuning::bandsOverruleResidue, {{"0", false}, {"1", true}, {"2", true}, {"yes", defaults.bandsOverruleResidue}});
     eachValue("TAVREL_AEC_LAG_UNSURE_AFTER", &EchoTuning::lagUnsureAfterPauseMs, {{"800", 800}, {"0", 0}, {"-5", 0}, {"99999", 10000}, {"long", defaults.lagUnsureAfterPauseMs}});
+    eachValue("TAVREL_AEC_FOLLOW_LAG", &EchoTuning::followLag, {{"0", false}, {"1", true}, {"on", defaults.followLag}});
 }
 
 namespace {
@@ -1087,4 +1088,126 @@ TEST(EchoCanceller, TheAssistantsFirstSentencesAtHalfVolumeAreNotTakenForTheUser
     }
 }
 
+namespace {
+// A laptop's speaker turned up on a sound server's loop (the echo at 0 dB):
+// the welcome and a reading at one delay, then a second reading after a
+// pause in which the loop moved its delay by `jumpMs`, drifting
+// `driftMsPerSecond` through it.
+struct MovedLoop {
+    std::vector<int16_t> ref, mic;
+    size_t movedAt = 0, movedLength = 0;  // the second reading's
+};
 
+MovedLoop movedLoop(int delayMs, int jumpMs, double driftMsPerSecond) {
+    static SynthesizedSpeaker speaker;
+    static const auto welcome = speaker.say(QStringLiteral("Hello! Good morning. I am your assistant. Say my options to hear what I can do."), 1, 50);
+    static const auto reading = speaker.say(
+        QStringLiteral("I am Tavrel, your personal assistant. I read you the news, play your music and find places. You can talk to me while I speak."), 1, 50);
+    MovedLoop m;
+    for (const auto* said : {&welcome, &reading, &reading}) {
+        if (!m.ref.empty()) m.ref.resize(m.ref.size() + 16000, 0);
+        m.movedAt = m.ref.size();
+        m.ref.insert(m.ref.end(), said->begin(), said->end());
+    }
+    m.movedLength = reading.size();
+    m.ref.resize(m.ref.size() + 16000, 0);
+    m.mic.assign(m.ref.size(), 0);
+    for (size_t i = 0; i < m.ref.size(); ++i) {
+        const double moved = i < m.movedAt - 8000 ? 0.0 : jumpMs + driftMsPerSecond * double(i - std::min(i, m.movedAt)) / 16000.0;
+        const double at = double(i) - 16.0 * (delayMs + moved);
+        if (at < 0) continue;
+        const size_t j = size_t(at);
+        const double frac = at - double(j);
+        m.mic[i] = int16_t(std::lround((1.0 - frac) * m.ref[j] + (j + 1 < m.ref.size() ? frac * m.ref[j + 1] : 0.0)));
+    }
+    return m;
+}
+
+// The echo the filter took off the loud frames (the echo above -35 dBFS)
+// from `fromMs` to `toMs` into the second reading, dB: the median over them.
+double echoTakenOff(const MovedLoop& m, const std::vector<int16_t>& out, int fromMs, int toMs) {
+    const size_t frame = 160;
+    std::vector<double> taken;
+    for (size_t f = m.movedAt + size_t(16 * fromMs); f + 2 * frame <= std::min(m.mic.size(), m.movedAt + size_t(16 * toMs)); f += frame)
+        if (rmsDbfs(m.mic.data() + f, frame) >= -35.0) taken.push_back(rmsDbfs(m.mic.data() + f, frame) - rmsDbfs(out.data() + f + frame, frame));  // handed on a frame late
+    if (taken.empty()) return 0;
+    std::nth_element(taken.begin(), taken.begin() + long(taken.size() / 2), taken.end());
+    return taken[taken.size() / 2];
+}
+}  // namespace
+
+// Between two readings a sound server's loop moves its delay by 5 to 15 ms
+// (now and then by 60 to 70 ms, beyond what the bands look at), and hardly drifts
+// within one. The adaptive filter models the echo to the sample, so on the
+// live loop at full volume it took 0 to 5 dB off a moved reading's first
+// 1.5 s (where commands are said), against 20 to 35 dB where the delay had
+// held. With the lag followed, the bands find the echo to the sample, the
+// reference is moved back under what the filter learned, and the filter
+// kept from before the pause takes over. Where nothing moved, and on a
+// microphone with no echo, nothing changes.
+TEST(EchoCanceller, AFilterKeepsWhatItLearnedWhereALoudLoopMovesItsDelayBetweenReadings) {
+    const struct {
+        const char* room;
+        int delayMs, jumpMs;
+        double driftMs;     // a second
+        double firstGainDb; // at least this much more taken off the moved reading's first 1.5 s
+        double wholeGainDb; // ... and off the whole reading
+    } rooms[] = {
+        // Before: 2.9 and 15.4 dB; now 26.9 and 32.4.
+        {"60 ms, 10 ms later in the pause", 60, 10, 0.0, 15.0, 10.0},
+        // Before: 0.7 and 10.7 dB; now 23.3 and 28.2.
+        {"200 ms, 15 ms later", 200, 15, 0.0, 15.0, 10.0},
+        // The path finder moves the reference after 1.5 s or so; then the
+        // kept filter takes over. Before: 7.2 dB over the reading; now 25.3.
+        {"60 ms, 70 ms later (the reference moved by the path finder)", 60, 70, 0.0, -1.0, 10.0},
+        // Followed a few samples at a time, but a filter cannot keep up
+        // with a drift this fast either way (1.1 and 2.7 dB over the reading).
+        {"200 ms, 8 ms earlier, drifting 1 ms a second", 200, -8, 1.0, -1.0, -1.0},
+        // Nothing moved: the same to the sample.
+        {"60 ms, still", 60, 0, 0.0, 0.0, 0.0},
+    };
+    EchoTuning filterAlone;
+    filterAlone.suppressResidual = false;
+    filterAlone.gateDepthDb = 0;  // the gate judges but takes nothing away
+    for (const auto& r : rooms) {
+        SCOPED_TRACE(r.room);
+        const MovedLoop m = movedLoop(r.delayMs, r.jumpMs, r.driftMs);
+        double first[2], whole[2];
+        std::vector<int16_t> outs[2];
+        for (const bool follow : {false, true}) {
+            EchoTuning t = filterAlone;
+            t.followLag = follow;
+            EchoCanceller aec(t);
+            aec.setPlaybackLatency(0);
+            outs[follow] = run(aec, m.ref, m.mic);
+            first[follow] = echoTakenOff(m, outs[follow], 0, 1500);
+            whole[follow] = echoTakenOff(m, outs[follow], 0, int(m.movedLength / 16));
+        }
+        std::fprintf(stderr, "  %s: first 1.5 s %.1f dB -> %.1f dB, the reading %.1f -> %.1f dB\n", r.room, first[0], first[1], whole[0], whole[1]);
+        EXPECT_GE(first[1], first[0] + r.firstGainDb);
+        EXPECT_GE(whole[1], whole[0] + r.wholeGainDb);
+        if (r.jumpMs == 0 && r.driftMs == 0) {
+            EXPECT_TRUE(outs[0] == outs[1]) << "a still loop's echo cancelled otherwise";
+        }
+    }
+}
+
+// A microphone that hears only the user while the assistant speaks (no
+// echo): with the lag followed it comes out exactly as without.
+TEST(EchoCanceller, FollowingTheEchosLagLeavesAMicrophoneWithNoEchoAsItWas) {
+    static SynthesizedSpeaker speaker;
+    const MovedLoop m = movedLoop(60, 10, 0.0);
+    std::vector<int16_t> mic(m.ref.size(), 0);
+    const auto user = speaker.say(QStringLiteral("what time is it"), 4, 40);
+    for (const size_t at : {m.movedAt - 16000 * 4, m.movedAt + 16000 / 2}) mixInto(mic, user, at, 0.5);
+    std::vector<int16_t> outs[2];
+    for (const bool follow : {false, true}) {
+        EchoTuning t;
+        t.followLag = follow;
+        EchoCanceller aec(t);
+        aec.setPlaybackLatency(0);
+        outs[follow] = run(aec, m.ref, mic);
+    }
+    EXPECT_GT(rmsDbfs(outs[0]), -40.0) << "the user's words went through";
+    EXPECT_TRUE(outs[0] == outs[1]);
+}
