@@ -271,13 +271,15 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
         timeLine_[size_t((at + i) % size)] += samples[i];
 }
 
-void EchoCanceller::nextReferenceFrame(int16_t* ref) {
+int16_t EchoCanceller::timeLineSample(int64_t t) const {
+    // Silence outside what the ring still holds.
     const int64_t size = int64_t(timeLine_.size());
-    for (int i = 0; i < kFrame; ++i) {
-        const int64_t t = readAt_ + i;
-        const bool there = t >= 0 && t < timeLineEnd_ && t >= timeLineEnd_ - size;
-        ref[i] = there ? int16_t(std::clamp<int32_t>(timeLine_[size_t(t % size)], -32768, 32767)) : int16_t(0);
-    }
+    const bool there = t >= 0 && t < timeLineEnd_ && t >= timeLineEnd_ - size;
+    return there ? int16_t(std::clamp<int32_t>(timeLine_[size_t(t % size)], -32768, 32767)) : int16_t(0);
+}
+
+void EchoCanceller::nextReferenceFrame(int16_t* ref) {
+    for (int i = 0; i < kFrame; ++i) ref[i] = timeLineSample(readAt_ + i);
     readAt_ += kFrame;
 }
 
@@ -376,6 +378,7 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
     // The filter's output before speexdsp's suppression, for the bands'.
     std::vector<int16_t> filtered;
     double filterE = -1;
+    const double refFrameE = energy(ref, kFrame);
     if (apm_) {
         webrtc::AudioFrame far, near;
         for (webrtc::AudioFrame* f : {&far, &near}) {
@@ -392,17 +395,16 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
     } else {
         // A reading after a pause may come back at another delay: until
         // the bands have found where, the keeper is not taught.
-        if (keeper_ && learnedLag_ >= 0 && refPauseFrames_ >= kBandQuietFrames && energy(ref, kFrame) > kLoudReference) keeperHeld_ = true;
+        if (keeper_ && learnedLag_ >= 0 && refPauseFrames_ >= kBandQuietFrames && refFrameE > kLoudReference) keeperHeld_ = true;
         speex_echo_cancellation(echo_, mic, ref, out);
         filterE = energy(out, kFrame);
         if (keeper_ && !keeperHeld_) {
-            std::vector<int16_t> kept(static_cast<size_t>(kFrame));
-            speex_echo_cancellation(keeper_, mic, ref, kept.data());
+            int16_t kept[kFrame];
+            speex_echo_cancellation(keeper_, mic, ref, kept);
         }
         if (tuning_.bandSuppressDb > 0 && tuning_.suppressResidual) filtered.assign(out, out + kFrame);
         if (tuning_.suppressResidual) speex_preprocess_run(pre_, out);
     }
-    const double refFrameE = energy(ref, kFrame);
     if (refFrameE > kLoudReference) {
         // The band-by-band double-talk test follows every frame (it keeps the
         // reference's last samples and where the echo comes). A reading after
@@ -423,8 +425,7 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
             // filter's usual loss not known, another engine) the lag stays
             // unsure until found again.
             lagCheck_ = filterE >= 0 && erleBlocks_.size() >= kErleKnownBlocks;
-            checkMic_ = checkOut_ = 0;
-            checkFrames_ = 0;
+            checkLoss_ = {};
         }
         refPauseFrames_ = 0;
     } else {
@@ -555,11 +556,9 @@ void EchoCanceller::followFilterLoss(double micE, double filterE) {
     // the lag found is kept, so that a command said early in a reading is
     // judged as before.
     if (lagCheck_) {
-        checkMic_ += micE;
-        checkOut_ += filterE;
-        if (++checkFrames_ < kErleBlockFrames) return;
+        if (!checkLoss_.add(micE, filterE)) return;
         lagCheck_ = false;
-        const double loss = db(checkMic_) - db(checkOut_);
+        const double loss = checkLoss_.db();
         const double usual = median(erleBlocks_);
         if (loss >= usual - kErleDropDb) {
             lagUnsure_ = false;
@@ -570,18 +569,22 @@ void EchoCanceller::followFilterLoss(double micE, double filterE) {
         return;
     }
     if (lagUnsure_ || echoLagFrames_ < 0) {
-        blockMic_ = blockOut_ = 0;
-        blockFrames_ = 0;
+        blockLoss_ = {};
         return;
     }
-    blockMic_ += micE;
-    blockOut_ += filterE;
-    if (++blockFrames_ < kErleBlockFrames) return;
-    erleBlocks_.push_back(db(blockMic_) - db(blockOut_));
+    if (!blockLoss_.add(micE, filterE)) return;
+    erleBlocks_.push_back(blockLoss_.db());
     if (erleBlocks_.size() > kErleBlocks) erleBlocks_.pop_front();
-    blockMic_ = blockOut_ = 0;
-    blockFrames_ = 0;
+    blockLoss_ = {};
 }
+
+bool EchoCanceller::LossSum::add(double micE, double filterE) {
+    mic += micE;
+    out += filterE;
+    return ++frames >= kErleBlockFrames;
+}
+
+double EchoCanceller::LossSum::db() const { return tavrel::db(mic) - tavrel::db(out); }
 
 bool EchoCanceller::aboveEcho(double micE) {
     if (tuning_.doubleTalkMarginDb <= 0) return true;
@@ -708,25 +711,16 @@ double EchoCanceller::referenceAhead(int frames) const {
     // The loudest of the next frames after the one being cleaned, as far as
     // the speaker has been given them.
     double loudest = 0;
-    const int64_t size = int64_t(timeLine_.size());
     for (int k = 0; k < frames; ++k) {
         double e = 0;
-        int n = 0;
         for (int i = 0; i < kFrame; ++i) {
             const int64_t at = int64_t(k) * kFrame + i;
             double v = 0;
-            if (timed_) {
-                const int64_t t = readAt_ + at;
-                if (t < 0 || t >= timeLineEnd_ || t < timeLineEnd_ - size) continue;
-                v = std::clamp<int32_t>(timeLine_[size_t(t % size)], -32768, 32767);
-            } else {
-                if (size_t(at) >= reference_.size()) continue;
-                v = reference_[size_t(at)];
-            }
+            if (timed_) v = timeLineSample(readAt_ + at);
+            else if (size_t(at) < reference_.size()) v = reference_[size_t(at)];
             e += v * v;
-            ++n;
         }
-        if (n > 0) loudest = std::max(loudest, e / kFrame);
+        loudest = std::max(loudest, e / kFrame);
     }
     return loudest;
 }
@@ -1048,8 +1042,7 @@ void EchoCanceller::reset() {
     sinceResumed_ = 0;
     lagCheck_ = false;
     erleBlocks_.clear();
-    blockMic_ = blockOut_ = 0;
-    blockFrames_ = 0;
+    blockLoss_ = {};
     bandShares_.clear();
     bands_.reset();
     bandSuppressed_ = false;

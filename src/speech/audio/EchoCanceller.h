@@ -228,6 +228,7 @@ private:
     void pushSilence(size_t count, int sampleRate);
     void processFrames(int16_t* samples, size_t count);
     void nextReferenceFrame(int16_t* ref);
+    int16_t timeLineSample(int64_t t) const;
     // The time line: 16 kHz samples since the steady clock's start.
     struct Speaker {
         StreamClock clock;      // its sample 0 taken by the device
@@ -293,12 +294,16 @@ private:
     // The adaptive filter's loss (dB it takes off the echo) over blocks of
     // the assistant's voice, the last seconds' with the lag sure; and the
     // first block after a pause, being summed, that tells whether it moved.
+    struct LossSum {
+        double mic = 0, out = 0;
+        int frames = 0;
+        bool add(double micE, double filterE);  // true once the block is whole
+        double db() const;
+    };
     std::deque<double> erleBlocks_;
-    double blockMic_ = 0, blockOut_ = 0;
-    int blockFrames_ = 0;
+    LossSum blockLoss_;
     bool lagCheck_ = false;
-    double checkMic_ = 0, checkOut_ = 0;
-    int checkFrames_ = 0;
+    LossSum checkLoss_;
     BandDoubleTalk bands_;
     std::deque<double> bandShares_;  // the share the reference does not explain, frames with a loud reference
     // Frames in a row the reference was under kLoudReference (the assistant
