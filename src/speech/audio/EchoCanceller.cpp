@@ -181,6 +181,8 @@ EchoTuning EchoTuning::fromEnvironment() {
     if (ok) t.bandSuppressDb = std::clamp(bandSuppress, 0.0, 60.0);
     const int overrule = qEnvironmentVariableIntValue("TAVREL_AEC_BANDS_OVERRULE", &ok);
     if (ok) t.bandsOverruleResidue = overrule != 0;
+    const int alone = qEnvironmentVariableIntValue("TAVREL_AEC_BANDS_ALONE", &ok);
+    if (ok) t.bandsAloneUnderLoudEcho = alone != 0;
     const double tail = qgetenv("TAVREL_AEC_ECHO_TAIL").toDouble(&ok);
     if (ok) t.echoTailDbPerSecond = std::clamp(tail, 0.0, 1000.0);
     const int unsure = qEnvironmentVariableIntValue("TAVREL_AEC_LAG_UNSURE_AFTER", &ok);
@@ -492,7 +494,10 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         // With bandsOverruleResidue, where the bands judge they alone say
         // whether the user is there: a burst of residue they call echo is
         // not the user.
-        const bool residueJudges = !(note_.bandsJudge && tuning_.bandsOverruleResidue);
+        // With bandsAloneUnderLoudEcho, under a loud echo the residue test
+        // says nothing at all, verdict from the bands or not.
+        const bool loudEcho = echoGain_ > kBandLoudEcho && tuning_.bandDoubleTalkDb > 0;
+        const bool residueJudges = !(note_.bandsJudge && tuning_.bandsOverruleResidue) && !(loudEcho && tuning_.bandsAloneUnderLoudEcho);
         const bool user = !taken && ((residueJudges && outE > expected * std::pow(10.0, tuning_.gateMarginDb / 10.0) && overEcho) || inBands);
         note_.expectedE = expected;
         note_.user = user;

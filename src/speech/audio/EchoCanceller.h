@@ -83,6 +83,16 @@ struct EchoTuning {
     // commands (those lost there mostly start on frames the bands
     // themselves take for the user).
     bool bandsOverruleResidue = false;
+    // Under a loud echo (the speaker's usual level in the microphone within
+    // 10 dB of the reference) the residue test opens the gate nowhere: the
+    // bands alone hear the user there, and where they give no verdict (a
+    // reading whose echo came back at another delay, before they find it)
+    // nothing is taken for the user. There the filter takes little or
+    // nothing off the echo, the residue stands far above what it usually
+    // leaves, and the residue test let whole stretches of the assistant's
+    // voice through at a reading's first words: the utterance opened on
+    // them before the command and the command was decoded with them.
+    bool bandsAloneUnderLoudEcho = false;
     // How fast the echo the double-talk test expects fades, for opening the
     // gate, after the reference where it comes has gone quiet (dB a second;
     // 0: at once, off): at 50, an echo that comes back tens of ms after
@@ -131,7 +141,7 @@ struct EchoTuning {
     // webrtc), TAVREL_AEC_WEBRTC_SUPPRESSION (0 to 2), TAVREL_AEC_GATE_MARGIN,
     // TAVREL_AEC_ECHO_IF_TOOK, TAVREL_AEC_DOUBLE_TALK_MARGIN and
     // TAVREL_AEC_BAND_DOUBLE_TALK and TAVREL_AEC_BAND_SUPPRESS (dB; 0 off),
-    // TAVREL_AEC_BANDS_OVERRULE (1 on, 0 off),
+    // TAVREL_AEC_BANDS_OVERRULE and TAVREL_AEC_BANDS_ALONE (1 on, 0 off),
     // TAVREL_AEC_ECHO_TAIL (dB a second; 0 off), TAVREL_AEC_LAG_UNSURE_AFTER
     // (ms; 0 off), TAVREL_AEC_FOLLOW_LAG (1 on, 0 off).
     static EchoTuning fromEnvironment();

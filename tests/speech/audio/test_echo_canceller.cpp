@@ -464,6 +464,7 @@ TEST(EchoCanceller, TuningRunsSetTheCancellerThroughTheEnvironment) {
     eachValue("TAVREL_AEC_BANDS_OVERRULE", &EchoTuning::bandsOverruleResidue, {{"0", false}, {"1", true}, {"2", true}, {"yes", defaults.bandsOverruleResidue}});
     eachValue("TAVREL_AEC_LAG_UNSURE_AFTER", &EchoTuning::lagUnsureAfterPauseMs, {{"800", 800}, {"0", 0}, {"-5", 0}, {"99999", 10000}, {"long", defaults.lagUnsureAfterPauseMs}});
     eachValue("TAVREL_AEC_FOLLOW_LAG", &EchoTuning::followLag, {{"0", false}, {"1", true}, {"on", defaults.followLag}});
+    eachValue("TAVREL_AEC_BANDS_ALONE", &EchoTuning::bandsAloneUnderLoudEcho, {{"0", false}, {"1", true}, {"on", defaults.bandsAloneUnderLoudEcho}});
 }
 
 namespace {
@@ -655,6 +656,34 @@ TEST(EchoCanceller, AResidueBurstTheBandsCallEchoIsNotLetThroughBeforeACommandUn
             // Without the bands deciding, 16 in the rooms 25 ms earlier.
             EXPECT_LE(t.echoBefore, 3) << "frames of the echo let through before the command";
             EXPECT_GE(t.userPassed * 100, t.userFrames * 75) << t.userPassed << " of the command's " << t.userFrames << " voiced frames let through";
+        }
+    }
+}
+
+// The same loud room with the second reading's echo come back 40 to 120 ms
+// from where it was (a sound server's loop re-buffered in the pause), beyond
+// where the bands look for it: they give no verdict, the filter takes
+// nothing off, and the residue test, whose residue is then the whole echo,
+// took it for the user from the reading's first words (68 to 80 frames let
+// through before a command 1.3 s in; on the live loop at full volume four
+// of ten commands were lost in an utterance opened that way). With the
+// bands alone judging under a loud echo (a tuning setting, off by default)
+// none of it goes through; where the bands find the echo, a command still
+// goes through as before.
+TEST(EchoCanceller, AReadingWhoseEchoCameBackElsewhereIsNotTakenForTheUserUnderALoudSpeaker) {
+    EchoTuning tuning;
+    tuning.bandsAloneUnderLoudEcho = true;
+    for (const int jumpMs : {-60, 40, 80, 120}) {
+        SCOPED_TRACE(QStringLiteral("the echo moved %1 ms").arg(jumpMs).toStdString());
+        const ThroughALoudRoom t = throughALoudRoom(loudRoom(60, QStringLiteral("what is pandora"), jumpMs, 1300), tuning);
+        EXPECT_LE(t.echoBefore, 3) << "frames of the echo let through before the command";
+    }
+    for (const int delayMs : {60, 200}) {
+        for (const char* command : {"what time is it", "where am i", "i love you"}) {
+            SCOPED_TRACE(QStringLiteral("found by the bands, %1 ms, \"%2\"").arg(delayMs).arg(QString::fromLatin1(command)).toStdString());
+            const ThroughALoudRoom t = throughALoudRoom(loudRoom(delayMs, QString::fromLatin1(command)), tuning);
+            EXPECT_GE(t.userPassed * 100, t.userFrames * 75) << t.userPassed << " of the command's " << t.userFrames << " voiced frames let through";
+            EXPECT_LE(t.echoPassed, 3) << "frames of the reading's echo alone let through";
         }
     }
 }
