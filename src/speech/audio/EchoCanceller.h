@@ -91,7 +91,11 @@ struct EchoTuning {
     // nothing off the echo, the residue stands far above what it usually
     // leaves, and the residue test let whole stretches of the assistant's
     // voice through at a reading's first words: the utterance opened on
-    // them before the command and the command was decoded with them.
+    // them before the command and the command was decoded with them. Off
+    // by default: on the live loop at full volume it answered more commands
+    // (4 of 20 against none) but within what the rig swings by, and where
+    // the echo moved within the bands' search a command's onset waits for
+    // their verdict.
     bool bandsAloneUnderLoudEcho = false;
     // How fast the echo the double-talk test expects fades, for opening the
     // gate, after the reference where it comes has gone quiet (dB a second;
