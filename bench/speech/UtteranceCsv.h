@@ -8,7 +8,7 @@
 namespace tavrel {
 
 inline void writeUtteranceCsvHeader(FILE* f) {
-    std::fprintf(f, "phrase,expected,voice,speed,noise,got,confidence,competing,best,loop,frames,words,ms,searchms,loopms,fillerframes,regionframes,minword,refmargin,wordmargin,ownconf,cpums,results,snr,rival,rivalgap,rivalconf,samegap,sameconf,rivalsms,lastword,lastframes,lastafter,lastoptional,firstword,firstframes,firstoptional\n");
+    std::fprintf(f, "phrase,expected,voice,speed,noise,got,confidence,competing,best,loop,frames,words,ms,searchms,loopms,fillerframes,regionframes,minword,refmargin,wordmargin,ownconf,cpums,results,snr,rival,rivalgap,rivalconf,samegap,sameconf,rivalsms,lastword,lastframes,lastafter,lastoptional,firstword,firstframes,firstoptional,wordsnr\n");
 }
 
 inline void writeUtteranceCsv(FILE* f, const QString& phrase, const QString& expected, const QString& voice, int speed,
@@ -19,7 +19,7 @@ inline void writeUtteranceCsv(FILE* f, const QString& phrase, const QString& exp
     // alike give the same column.
     QStringList handed;
     for (const auto& r : o.results) handed << QStringLiteral("%1:%2").arg(r->result).arg(double(r->confidence), 0, 'f', 3);
-    std::fprintf(f, "%s,%s,%s,%d,%s,%s,%.3f,%d,%d,%d,%d,%s,%.1f,%.1f,%.1f,%d,%d,%.2f,%.2f,%.2f,%.3f,%.1f,%s,%.1f,%s,%.2f,%.3f,%.2f,%.3f,%.1f,%.2f,%d,%d,%d,%.2f,%d,%d\n",
+    std::fprintf(f, "%s,%s,%s,%d,%s,%s,%.3f,%d,%d,%d,%d,%s,%.1f,%.1f,%.1f,%d,%d,%.2f,%.2f,%.2f,%.3f,%.1f,%s,%.1f,%s,%.2f,%.3f,%.2f,%.3f,%.1f,%.2f,%d,%d,%d,%.2f,%d,%d,%.1f\n",
                  qPrintable(phrase), qPrintable(expected),
                  qPrintable(voice), speed, qPrintable(noise), qPrintable(got), o.results.isEmpty() ? 0.0 : double(o.results.first()->confidence),
                  int(o.competing), d.best, d.loop, d.frames, qPrintable(d.words.join(' ')), o.decodeMs,
@@ -28,7 +28,7 @@ inline void writeUtteranceCsv(FILE* f, const QString& phrase, const QString& exp
                  o.results.isEmpty() ? double(o.snr) : double(o.results.first()->singnalToNoiseRatio), qPrintable(d.rival), d.rivalGap,
                  double(d.rivalOwnConfidence), d.sameGap, double(d.sameOwnConfidence), d.rivalsCpuMs, d.lastWordMargin,
                  d.lastWordFrames, d.lastWordAfterSpeech, int(d.lastWordOptional), d.firstWordMargin, d.firstWordFrames,
-                 int(d.firstWordOptional));
+                 int(d.firstWordOptional), d.wordsToNoise);
     std::fflush(f);
 }
 

@@ -121,6 +121,8 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     env("TAVREL_ASR_SURE_FLOOR", t.sureFloor);
     env("TAVREL_ASR_SURE_CONF", t.sureConfidence);
     env("TAVREL_ASR_ONE_WORD_FLOOR", t.oneWordSureFloor);
+    env("TAVREL_ASR_LOUD_NOISE_SNR", t.loudNoiseSnr);
+    env("TAVREL_ASR_ONE_WORD_LOUD_FLOOR", t.oneWordLoudFloor);
     env("TAVREL_ASR_LAST_WORD_FLOOR", t.lastWordFloor);
     env("TAVREL_ASR_OPTIONAL_WORD_FLOOR", t.optionalLastWordFloor);
     env("TAVREL_ASR_DIGIT_FLOOR", t.digitSureFloor);
@@ -715,6 +717,34 @@ float PocketSphinxKit::snrOf(const std::vector<int16_t>& audio) const {
     return float(std::clamp(10.0 * std::log10(std::max(speech, 1.0) / noise), 0.0, 60.0));
 }
 
+double PocketSphinxKit::wordsToNoise(const std::vector<int16_t>& audio, const std::vector<Segment>& segments, int speechFirst,
+                                     int speechLast) {
+    // The frames from a little before the first word to a little after the
+    // last, inside the detected speech: the quiet put before an utterance
+    // stays out, the noise around and between the words is in.
+    int first = -1, last = -1;
+    for (const Segment& sg : segments) {
+        if (sg.filler) continue;
+        if (first < 0) first = sg.first;
+        last = sg.last;
+    }
+    if (first < 0) return 0;
+    constexpr int kAround = 10;
+    const size_t frame = kRate / 100;
+    const int from = std::max({0, speechFirst, first - kAround});
+    const int to = std::min({int(audio.size() / frame) - 1, std::max(speechLast, last), last + kAround});
+    std::vector<double> levels;
+    for (int f = from; f <= to; ++f) {
+        double e = 0;
+        for (size_t j = 0; j < frame; ++j) e += double(audio[f * frame + j]) * audio[f * frame + j];
+        levels.push_back(10.0 * std::log10(std::max(e / frame, 1.0)));
+    }
+    if (levels.size() < 10) return 0;
+    std::sort(levels.begin(), levels.end());
+    // The quietest tenth against the loudest tenth.
+    return levels[levels.size() * 9 / 10] - levels[levels.size() / 10];
+}
+
 int PocketSphinxKit::decodeWith(ps_decoder_t* ps, const char* search, const std::vector<int16_t>& audio, QStringList* words,
                                 int* frames, std::vector<Segment>* segments) {
     ps_set_search(ps, search);
@@ -942,6 +972,7 @@ bool PocketSphinxKit::decodeStretch(const Stretch& stretch, Result* result) {
             wordFrames += sg.last - sg.first + 1;
         }
         d.speechRegionFrames = std::max(0, speechLast - speechFirst);
+        d.wordsToNoise = wordsToNoise(audio, bestSegments, speechFirst, speechLast);
         d.wordMargin = wordFrames > 0 ? wordMargin / wordFrames : 0;
     }
     d.searchCpuMs = threadCpuMs() - cpuStart;
@@ -1054,6 +1085,8 @@ bool PocketSphinxKit::decodeStretch(const Stretch& stretch, Result* result) {
         unsure = d.referenceMargin < t.sureFloor && top.confidence < t.sureConfidence;
         // A single word is sure only near the loop, its own score aside.
         unsure = unsure || (top.numberOfWords == 1 && d.referenceMargin < t.oneWordSureFloor);
+        // Nearer still in loud noise, which a short word is made of.
+        unsure = unsure || (top.numberOfWords == 1 && d.wordsToNoise < t.loudNoiseSnr && d.referenceMargin < t.oneWordLoudFloor);
         // Nor is a result whose last word fits the loop far worse than the
         // whole path does: noise made into one more word; nearer when the
         // command could end without that word.

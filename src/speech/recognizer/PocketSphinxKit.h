@@ -68,6 +68,17 @@ struct PocketSphinxTuning {
     // lattice. The tuning set (with one-syllable commands) took none such
     // within -4; commands are asked about instead.
     double oneWordSureFloor = -4.0;
+    // Where the noise is loud (the words' loudest frames less than
+    // loudNoiseSnr dB over the quietest frames near them), a best path of
+    // one word is taken at once only within oneWordLoudFloor of the loop:
+    // in white noise at 10 dB "next" was heard as "yes", 3.2 to 3.9 behind
+    // the loop, its "s" made of the noise. The recording's own level says
+    // nothing of that noise, as quiet comes before each utterance. On the
+    // tuning set's one-word phrases 55 to 98 % of the utterances at 10 dB,
+    // 14 to 23 % of those at 20 dB and 12 % of the clean ones come under
+    // 16 dB, and the rule asks about 3 of their 138 commands taken at once.
+    double loudNoiseSnr = 16.0;
+    double oneWordLoudFloor = -3.0;
     // A result of digits alone, where the active grammars hold other words
     // too, is taken at once only within this of the loop (a single digit
     // within oneDigitSureFloor): speech of any kind is pulled onto the digit
@@ -208,6 +219,7 @@ public:
         double firstWordMargin = 0;                    // the first word against the phone loop over its frames, per frame
         int firstWordFrames = 0;
         bool firstWordOptional = false;                // the words after it are a command of their own
+        double wordsToNoise = 0;                       // dB: the words' loudest frames against the quietest near them
         float ownConfidence = 0;                       // the best path's, before the reference's cap
         QString rival;                                 // the closest rival of another meaning (empty: none)
         double rivalGap = 0;                           // how far it trails the best path on the lattice, per frame
@@ -268,6 +280,9 @@ private:
         int acoustic = 0;
         bool filler = false;
     };
+    // How far the words stand above the noise around them, in dB.
+    static double wordsToNoise(const std::vector<int16_t>& audio, const std::vector<Segment>& segments, int speechFirst,
+                               int speechLast);
     int decodeWith(ps_decoder_s* ps, const char* search, const std::vector<int16_t>& audio, QStringList* words, int* frames,
                    std::vector<Segment>* segments = nullptr);
     // Paths of the last utterance's lattice with other words, best first

@@ -920,3 +920,99 @@ TEST(Digits, SpeechPulledOntoTheDigitsIsAskedAboutAndNumbersHeardNearTheLoopAreS
     EXPECT_EQ(onlyDigitsChanged, 0);
     EXPECT_GT(onlyDigitsTaken[1], 0);
 }
+
+TEST(OneWord, AWordHeardAsAnotherInLoudNoiseIsAskedAboutAndWordsHeardRightAreStillTaken) {
+    // In white noise at 10 dB "next" by the Klatt voices was heard as "yes",
+    // 3.2 to 3.9 per frame behind the phone loop (inside the one-word floor)
+    // at 0.97 to 0.99 of its own, and acted on. Where the words stand little
+    // above the noise around them, a one-word result is now taken at once
+    // only nearer the loop, and asked about otherwise; the same words said
+    // right, clean and in that noise, are taken as before where they come
+    // that near. Each recording is decoded with the rule and without.
+    bench::SpeechMaterial material(QDir::tempPath());
+    const bench::Condition clean{bench::Condition::None, 0}, white10{bench::Condition::White, 10};
+    const QStringList testGrammars{QStringLiteral("commands"), QStringLiteral("digits")};
+    const bench::Voice klatt4{bench::Voice::Klatt, {}, 0, QStringLiteral("en-us+klatt4")},
+        klatt5{bench::Voice::Klatt, {}, 0, QStringLiteral("en-us+klatt5")}, susan{bench::Voice::Formant, {}, 1, {}};
+    struct Case {
+        const char* said;
+        std::vector<bench::Condition> noises;
+        std::vector<bench::Voice> voices;
+        std::vector<int> speeds;
+        unsigned seeds;
+    } cases[] = {
+        {"next", {white10}, {klatt4, klatt5}, {32, 38, 45, 48}, 4},
+        {"next", {clean}, {klatt4, klatt5, susan}, {32, 48}, 1},
+        {"yes", {clean, white10}, {klatt4, klatt5, susan}, {32, 48}, 2},
+        {"back", {clean, white10}, {klatt4, klatt5, susan}, {32, 48}, 2},
+        {"no", {clean, white10}, {klatt4, klatt5, susan}, {32, 48}, 2},
+    };
+    const PocketSphinxTuning saved = PocketSphinxKit::tuning();
+    RecognizersByRule recognizers{&testGrammars, {}};
+    // [without the rule, with it]
+    int wrongTaken[2] = {}, rightTaken[2] = {}, madeAsked = 0, heard = 0, cleanKept = 0, noisyKept = 0;
+    for (const Case& c : cases)
+        for (const bench::Condition& noise : c.noises)
+            for (const bench::Voice& voice : c.voices)
+                for (int speed : c.speeds)
+                    for (unsigned seed = 1; seed <= c.seeds; ++seed) {
+                        auto audio = material.say(QString::fromLatin1(c.said), voice, speed);
+                        material.addNoise(audio, noise, seed);
+                        bool wrongTakenWithout = false, rightTakenWithout = false;
+                        for (int rule = 0; rule < 2; ++rule) {
+                            PocketSphinxTuning t = saved;
+                            if (rule == 0) t.loudNoiseSnr = -1e9;
+                            PocketSphinxKit::setTuning(t);
+                            RecordingRecognizer* rec = recognizers.get(&testGrammars, rule);
+                            ASSERT_FALSE(HasFailure());
+                            const auto o = rec->recognize(audio);
+                            if (o.results.isEmpty()) continue;
+                            const auto& top = o.results.first();
+                            const bool taken = !o.competing && top->confidence >= 0.6f;
+                            const bool right = top->semantic("value") == QLatin1String(c.said);
+                            const auto& d = rec->kit().lastDiagnostics();
+                            const std::string where = std::string(c.said) + " by " + qPrintable(voice.variant) +
+                                                      std::to_string(voice.index) + " at speed " + std::to_string(speed) + ", " +
+                                                      qPrintable(noise.name()) + " " + std::to_string(seed) + ": heard " +
+                                                      qPrintable(top->result) + " (" + std::to_string(top->confidence) + ", " +
+                                                      std::to_string(d.referenceMargin) + " from the loop, " +
+                                                      std::to_string(d.wordsToNoise) + " dB)";
+                            wrongTaken[rule] += !right && taken;
+                            rightTaken[rule] += right && taken;
+                            if (rule == 0) {
+                                wrongTakenWithout = !right && taken;
+                                rightTakenWithout = right && taken;
+                                continue;
+                            }
+                            ++heard;
+                            if (wrongTakenWithout && !taken) {
+                                ++madeAsked;
+                                // Asked about, not dropped as noise.
+                                EXPECT_TRUE(o.competing && top->confidence >= 0.43f) << where;
+                            }
+                            if (!rightTakenWithout) continue;
+                            if (noise.noise == bench::Condition::None) {
+                                // Clean, nothing moves.
+                                EXPECT_TRUE(taken) << where;
+                                ++cleanKept;
+                            } else if (d.referenceMargin >= saved.oneWordLoudFloor) {
+                                // In the noise, near the loop a word is taken as before.
+                                EXPECT_TRUE(taken) << where;
+                                ++noisyKept;
+                            } else {
+                                // Further behind, right after a question at worst.
+                                EXPECT_TRUE(taken || (o.competing && top->confidence >= 0.43f)) << where;
+                            }
+                        }
+                    }
+    PocketSphinxKit::setTuning(saved);
+    EXPECT_GT(heard, 80);
+    // Without the rule "next" was taken for another word; with it fewer
+    // such, each asked about.
+    EXPECT_GT(wrongTaken[0], 0);
+    EXPECT_LT(wrongTaken[1], wrongTaken[0]);
+    EXPECT_EQ(madeAsked, wrongTaken[0] - wrongTaken[1]);
+    EXPECT_GT(cleanKept, 10);
+    EXPECT_GT(noisyKept, 3);
+    EXPECT_LE(rightTaken[1], rightTaken[0]);
+}
