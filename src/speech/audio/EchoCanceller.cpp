@@ -267,8 +267,10 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
     // and the reference would lose it: the clock starts again here.
     if (s.clock.known()) {
         const int64_t dueUs = std::llround(s.clock.timeOfUs(s.taken, kRate)) + int64_t(latencySamples_) * 1000000 / kRate;
-        if (takenUs - dueUs > int64_t(kRealignMs) * 1000)
+        if (takenUs - dueUs > int64_t(kRealignMs) * 1000) {
+            AudioTrace::line("time", "speaker ran dry %lld ms, its clock started again", (long long)((takenUs - dueUs) / 1000));
             s.clock.restart(takenUs - int64_t(latencySamples_) * 1000000 / kRate, s.taken, kRate);
+        }
     }
     s.clock.add(takenUs, s.taken, kRate);
     // Played after the device's buffer: where it goes on the time line.
