@@ -37,7 +37,14 @@ const Phrase kPhrases[] = {
     // Short commands of one syllable, which noise turns into one another
     // most easily ("next" heard as "yes").
     {"call", "call"}, {"right", "yes"}, {"yep", "yes"}, {"wrong", "no"}, {"yeah", "yes"},
+    // Short commands of two syllables, another one-word command's most
+    // likely stand-ins in loud noise.
+    {"okay", "yes"}, {"correct", "yes"}, {"confirm", "yes"}, {"abort", "cancel"}, {"softer", "softer"},
+    {"slower", "slower"},
 };
+// The phrases from here on have noise seeds of their own, so that the
+// phrases before them are heard in the same noise as before.
+constexpr size_t kFirstAdded = 52;
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,19 +80,20 @@ int main(int argc, char** argv) {
         for (const auto& p : kPhrases) festival.emplace_back(QString::fromUtf8(p.text), speed);
     material.prepareFestival(festival);
     if (header) writeUtteranceCsvHeader(stdout);
-    unsigned seed = 1000;
+    unsigned seed = 1000, addedSeed = 500000;
     int index = -1;
     for (const bench::Condition& c : bench::speechConditions()) {
         if (!only.isEmpty() && !only.contains(c.name())) continue;
         for (const bench::Voice& voice : bench::speechVoices()) {
             if (voice.kind == bench::Voice::Festival && !material.festivalAvailable()) continue;
             for (int speed : kSpeeds)
-                for (const auto& p : kPhrases) {
-                    ++seed;
+                for (size_t k = 0; k < std::size(kPhrases); ++k) {
+                    const Phrase& p = kPhrases[k];
+                    const unsigned noiseSeed = k < kFirstAdded ? ++seed : ++addedSeed;
                     if (!onlyPhrases.isEmpty() && !onlyPhrases.contains(QString::fromUtf8(p.text))) continue;
                     if (++index % shards != shard) continue;
                     auto audio = material.say(QString::fromUtf8(p.text), voice, speed);
-                    material.addNoise(audio, c, seed);
+                    material.addNoise(audio, c, noiseSeed);
                     const auto o = rec.recognize(audio);
                     writeUtteranceCsv(stdout, QString::fromUtf8(p.text), QString::fromUtf8(p.value), voice.name, speed,
                                       c.name(), o, rec.kit().lastDiagnostics());
