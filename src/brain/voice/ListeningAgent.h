@@ -16,6 +16,7 @@ struct HeardResult {
     float confidence = 0;
     float singnalToNoiseRatio = 0;
     QString roName;
+    bool typed = false;  // typed in, not heard: no echo of the speaker's
 
     QString semantic(const char* key) const { return semanticValue.value(QLatin1String(key)).toString(); }
     // Same meaning: equal "baseType" and equal "type".

@@ -5,6 +5,7 @@
 #include "core/Log.h"
 #include "core/Plist.h"
 #include "core/Settings.h"
+#include "speech/audio/AudioTrace.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -19,6 +20,9 @@ const QString kGarbage = QStringLiteral("garbage");
 const QString kDynamic = QStringLiteral("dynamic");
 const QString kCustomizedContext = QStringLiteral("customized_context");
 const QString kFilter = QStringLiteral("filter");
+// A question whose end the speaker never reported (cut off, or nothing
+// spoken) holds back no answer that began this long after it was asked.
+constexpr double kLongestQuestionSeconds = 10.0;
 }  // namespace
 
 QString ListeningEngine::grammarResourcePath(const QString& name) {
@@ -28,6 +32,10 @@ QString ListeningEngine::grammarResourcePath(const QString& name) {
 ListeningEngine::ListeningEngine(ListeningEngineDelegate* delegate, std::unique_ptr<ListeningAgent> agent,
                                  Options options)
     : delegate_(delegate), agent_(std::move(agent)), options_(std::move(options)) {
+    // Side-by-side tuning runs switch the hold off (a negative delay).
+    bool set = false;
+    const int echoMs = qEnvironmentVariableIntValue("TAVREL_VOICE_QUESTION_ECHO_MS", &set);
+    if (set) options_.questionEchoSeconds = echoMs / 1000.0;
     if (agent_) agent_->setListener(this);
     container_ = std::make_unique<DynamicGrammarContainer>();
     loadResources();
@@ -224,7 +232,11 @@ void ListeningEngine::approveRecognition(const HeardResult& result) {
 void ListeningEngine::recognitionResult(const std::optional<HeardResult>& result) {
     if (doNotListen_ || !result || result->result.isEmpty()) return;
     VoiceConsole::shared().heard(result->result, result->confidence);
+    if (AudioTrace::on())
+        AudioTrace::line("voice", "heard \"%s\" %.2f (%s)%s", qPrintable(result->result), double(result->confidence),
+                         qPrintable(result->roName), isFilteringMode_ ? " as an answer" : "");
     if (!isResultBelongToRecognitionMode(result->roName)) return;
+    if (isFilteringMode_ && heardOwnQuestion(*result)) return;
     if (isFilteringMode_)
         executeFilter(*result);
     else
@@ -235,7 +247,11 @@ void ListeningEngine::filterMultiRecognitionResults(const QList<HeardResult>& re
     if (doNotListen_ || results.isEmpty()) return;
     const HeardResult& top = results.first();
     VoiceConsole::shared().heard(top.result, top.confidence);
+    if (AudioTrace::on())
+        AudioTrace::line("voice", "heard \"%s\" %.2f (%s) of %lld%s", qPrintable(top.result), double(top.confidence),
+                         qPrintable(top.roName), (long long)results.size(), isFilteringMode_ ? " as an answer" : "");
     if (!isResultBelongToRecognitionMode(top.roName) || top.roName == kGarbage) return;
+    if (isFilteringMode_ && heardOwnQuestion(top)) return;
     const float c = top.confidence;
 
     // Noise: the first two are ignored, the third becomes a garbage command.
@@ -272,8 +288,8 @@ void ListeningEngine::filterMultiRecognitionResults(const QList<HeardResult>& re
                 set.append(kGarbage);
                 if (agent_) agent_->activateROs(set);
                 filteringSentence_ = QStringLiteral("I heared you saying (%1), right?!").arg(top.result);
-                if (delegate_) delegate_->say(filteringSentence_, false);
                 isFilteringMode_ = true;
+                askQuestion(filteringSentence_);
                 return;
             }
         }
@@ -281,7 +297,7 @@ void ListeningEngine::filterMultiRecognitionResults(const QList<HeardResult>& re
     }
 
     if (isFilteringMode_) {
-        if (delegate_) delegate_->say(QStringLiteral("I can't hear you well! %1").arg(filteringSentence_), false);
+        askQuestion(QStringLiteral("I can't hear you well! %1").arg(filteringSentence_));
         return;
     }
 
@@ -333,7 +349,7 @@ void ListeningEngine::filterMultiRecognitionResults(const QList<HeardResult>& re
         compileGrammar(kFilter, {{numbers, QString()}, {{QStringLiteral("cancel")}, QStringLiteral("filter_cancel")}});
         if (agent_) agent_->activateROs({kFilter, kGarbage});
         filteringSentence_ = question;
-        if (delegate_) delegate_->say(question, false);
+        askQuestion(question);
         return;
     }
 
@@ -346,7 +362,49 @@ void ListeningEngine::filterMultiRecognitionResults(const QList<HeardResult>& re
     set << kGarbage << kCustomizedContext;
     if (agent_) agent_->activateROs(set);
     filteringSentence_ = QStringLiteral("Did you mean %1").arg(word);
-    if (delegate_) delegate_->say(filteringSentence_, false);
+    askQuestion(filteringSentence_);
+}
+
+void ListeningEngine::askQuestion(const QString& sentence) {
+    questionAskedAt_ = now();
+    questionPlayedAt_ = 0;
+    if (AudioTrace::on()) AudioTrace::line("voice", "asks \"%s\"", qPrintable(sentence));
+    if (delegate_) delegate_->say(sentence, false);
+}
+
+// On a laptop the microphone hears the speaker: the question comes back as
+// it is played, and its first words ("Did you ..." heard as "do it") match
+// the answers' grammar. An utterance that began after the question was asked
+// and before its sound (with the echo's delay) was over is taken for it, not
+// for the user's answer; the question stays open. A typed answer, or one
+// without a voice start heard since the question, is never held back.
+bool ListeningEngine::heardOwnQuestion(const HeardResult& result) const {
+    if (result.typed || options_.questionEchoSeconds < 0 || questionAskedAt_ <= 0 || voiceStartedAt_ < questionAskedAt_)
+        return false;
+    const bool duringQuestion = questionPlayedAt_ > 0
+                                    ? voiceStartedAt_ < questionPlayedAt_ + options_.questionEchoSeconds
+                                    : voiceStartedAt_ - questionAskedAt_ < kLongestQuestionSeconds;
+    if (!duringQuestion) return false;
+    logLine(LogLevel::Debug, "ListeningEngine",
+            QStringLiteral("ListeningEngine: \"%1\" began %2 s into the question, not taken as its answer")
+                .arg(result.result)
+                .arg(voiceStartedAt_ - questionAskedAt_, 0, 'f', 2));
+    if (AudioTrace::on())
+        AudioTrace::line("voice", "\"%s\" began %.2f s into the question: its own voice, not the answer",
+                         qPrintable(result.result), voiceStartedAt_ - questionAskedAt_);
+    return true;
+}
+
+void ListeningEngine::voiceDetected() {
+    voiceStartedAt_ = now();
+    if (AudioTrace::on()) AudioTrace::line("voice", "voice starts");
+}
+
+void ListeningEngine::speechEnded() {
+    if (questionAskedAt_ > 0 && questionPlayedAt_ <= 0) {
+        questionPlayedAt_ = now();
+        if (AudioTrace::on()) AudioTrace::line("voice", "question played, %.2f s", questionPlayedAt_ - questionAskedAt_);
+    }
 }
 
 void ListeningEngine::executeFilter(const HeardResult& answer) {

@@ -13,6 +13,10 @@ namespace tavrel {
 struct ListeningEngineOptions {
     std::function<double()> clock;  // seconds since 1970; the wall clock when unset
     int recognizerWaitMs = 5000;    // how long set-up waits for recognition to run
+    // How long after the speaker stops a question of ours may still come back
+    // through the microphone (device buffer and the room's or sound server's
+    // loop); negative: answers are never held back by when they began.
+    double questionEchoSeconds = 0.5;
 };
 
 class ListeningEngineDelegate {
@@ -89,8 +93,12 @@ public:
     void filterMultiRecognitionResults(const QList<HeardResult>& results) override;
     void activationFailed() override;
     void recognitionStopped() override;
-    void voiceDetected() override {}
+    void voiceDetected() override;
     void asrEngineError(const QString& error) override;
+
+    // The speaker has stopped (a sentence read to its end or cut off): from
+    // here on, past the echo's delay, an answer to a question is the user's.
+    void speechEnded();
 
     static QString grammarResourcePath(const QString& name);  // "grammars/<name>.gram" among the resources
 
@@ -101,6 +109,8 @@ private:
     bool isResultBelongToRecognitionMode(const QString& grammar) const;
     void approveRecognition(const HeardResult& result);
     void executeFilter(const HeardResult& result);
+    void askQuestion(const QString& sentence);
+    bool heardOwnQuestion(const HeardResult& result) const;
     void clearGuesses();
     void compileGrammar(const QString& name, const QList<QPair<QStringList, QString>>& parts);
     double now() const;
@@ -123,6 +133,12 @@ private:
     int garbageCount_ = 0;
     bool ignoreDynamicGrammar_ = false;
     int volatileRecognitionMode_ = -1;
+    // When the last question was handed to the speaker, when the speaker
+    // stopped after it (0: still playing), and when the recogniser last
+    // heard a voice start.
+    double questionAskedAt_ = 0;
+    double questionPlayedAt_ = 0;
+    double voiceStartedAt_ = 0;
 };
 
 }  // namespace tavrel

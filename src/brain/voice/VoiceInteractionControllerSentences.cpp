@@ -109,6 +109,7 @@ void VoiceInteractionController::readUnInterruptedSentence(const QString& text, 
 }
 
 void VoiceInteractionController::readPartFinished() {
+    listeningEngine_->speechEnded();  // its echo dies away from here
     // State is settled before the listener hears, so it may ask for the next
     // sentence from inside its callback.
     SentencePromptListener* listener = activeSentenceListener_;

@@ -154,6 +154,7 @@ bool TypedListeningAgent::hear(const QString& text, std::optional<HeardResult>* 
     }
     result->confidence = kTypedConfidence;
     result->singnalToNoiseRatio = kTypedSNR;
+    result->typed = true;
     if (interpreted) *interpreted = result;
     ++delivered_;
     if (listener_) listener_->recognitionResult(result);

@@ -491,3 +491,81 @@ TEST_F(VicTest, AnAdvertisementReadsOnIntoTheQueueAndTheGateDroppingStartsNothin
     speakToEnd(tts);
     EXPECT_EQ(lastRead(), "Your news \\pause=1500 ");
 }
+
+// On a laptop the microphone hears the speaker: the question "Did you mean
+// ..." comes back through it, its first words heard as "do it" (a yes) or its
+// last as the candidate itself. An answer whose utterance began while the
+// question was played, or in its echo just after, is its own voice and leaves
+// the question open; one begun after that, or typed, answers it.
+TEST_F(VicTest, TheQuestionsOwnEchoIsNotTakenAsItsAnswer) {
+    struct Case {
+        const char* what;
+        HeardResult answer;
+        double began;  // s after the question was asked that a voice was heard starting; negative: none
+        double played;  // s after it was asked that the speaker stopped; negative: still playing
+        bool taken;
+    };
+    const HeardResult doIt = heard("do it", "confirmation", "true", "do it", 0.95f, "confirmation");
+    const HeardResult yes = heard("yes", "confirmation", "true", "yes", 0.9f, "confirmation");
+    const HeardResult help = heard("help", "system", "0", "help", 0.86f, "customized_context");
+    HeardResult typedYes = yes;
+    typedYes.typed = true;
+    const Case cases[] = {
+        {"its \"Did you\" while it plays", doIt, 0.3, -1, false},
+        {"its \"Did you\", the speaker stopped before the result", doIt, 0.3, 1.2, false},
+        {"its last word in the echo after the speaker stopped", help, 1.4, 1.2, false},
+        {"a yes begun after the echo", yes, 2.0, 1.2, true},
+        {"a yes with no voice heard starting since it was asked", yes, -1, -1, true},
+        {"a yes typed while its echo is heard", typedYes, 0.3, -1, true},
+        {"the candidate said after the echo", help, 2.0, 1.2, true},
+    };
+    login();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        brain.commands.clear();
+        now += 60;
+        const double asked = now;
+        asr.listener->filterMultiRecognitionResults(
+            {heard("help", "system", "14", "help", 0.7f, "system"), heard("repeat", "vic", "6", "repeat", 0.5f, "vic")});
+        ASSERT_EQ(lastRead(), "Did you mean help");
+        speechStarts(tts);
+        ASSERT_TRUE(vic->listeningEngine()->isFilteringMode());
+        // Events in the order of their times.
+        const bool endsFirst = c.played >= 0 && (c.began < 0 || c.played < c.began);
+        if (endsFirst) {
+            now = asked + c.played;
+            speechEnds(tts);
+        }
+        if (c.began >= 0) {
+            now = asked + c.began;
+            asr.listener->voiceDetected();
+        }
+        if (c.played >= 0 && !endsFirst) {
+            now = asked + c.played;
+            speechEnds(tts);
+        }
+        now += 1.0;  // the utterance's end silence
+        asr.listener->recognitionResult(c.answer);
+        if (c.taken) {
+            ASSERT_EQ(brain.commands.size(), 1u);
+            EXPECT_EQ(brain.commands.front().cmd, "help");
+            EXPECT_FALSE(vic->listeningEngine()->isFilteringMode());
+            continue;
+        }
+        EXPECT_TRUE(brain.commands.empty());
+        // The question is still open: the user's own "no" after it closes it.
+        EXPECT_TRUE(vic->listeningEngine()->isFilteringMode());
+        if (c.played < 0) {
+            now = asked + 1.2;
+            speechEnds(tts);
+        }
+        now = asked + 3.0;
+        asr.listener->voiceDetected();
+        now += 1.0;
+        asr.listener->recognitionResult(heard("no", "confirmation", "false", "no", 0.9f, "confirmation"));
+        EXPECT_TRUE(brain.commands.empty());
+        EXPECT_EQ(lastRead(), "Oops, sorry! I am listening");
+        EXPECT_FALSE(vic->listeningEngine()->isFilteringMode());
+        speakToEnd(tts);
+    }
+}

@@ -30,6 +30,7 @@
 #include "data/models/TavrelModel.h"
 #include "ui/screens/TutorialViewController.h"
 #include "ui/window/TavrelWindow.h"
+#include "speech/recognizer/RecognizerKit.h"
 
 using namespace tavrel;
 
@@ -40,6 +41,20 @@ int filesUnder(const QString& dir) {
     int n = 0;
     for (QDirIterator it(dir, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next()) ++n;
     return n;
+}
+
+// One recognition hypothesis as the kit hands it over, with its meaning.
+asrkit::Hypothesis hypothesis(const QString& text, float confidence, const QString& grammar, const QString& baseType,
+                              const QString& type) {
+    asrkit::Hypothesis h;
+    h.text = text;
+    h.confidence = confidence;
+    h.roNameAndRule = QStringLiteral("rp_en-us/") + grammar;
+    h.numberOfWords = int(text.split(QLatin1Char(' ')).size());
+    asrkit::SemanticElement root;
+    root.sons = {{1, "baseType", baseType, {}}, {1, "type", type, {}}, {1, "value", text, {}}};
+    h.interpretations = {root};
+    return h;
 }
 
 }  // namespace
@@ -254,4 +269,54 @@ TEST_F(UserWalk, TheBarShowsShortTitlesWhole) {
         QCoreApplication::processEvents();
         expectWhole(title);
     }
+}
+
+// The assistant, unsure of what it heard, asks "Did you mean time"; its own
+// question, heard back by the microphone as "do it" as it is played, is not
+// its answer. The question stays open until the user answers it (typed
+// here), the answer is acted on, and the conversation goes on as before.
+TEST_F(UserWalk, AQuestionIsAnsweredByTheUserNotByItsOwnEcho) {
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    ASSERT_NO_FATAL_FAILURE(openTypedConsole());
+    const auto saidSince = [](qsizetype from, const QString& words) {
+        const QStringList lines = Transcript::shared().lines();
+        for (qsizetype i = from; i < lines.size(); ++i)
+            if (lines[i].contains(words)) return true;
+        return false;
+    };
+    asrkit::Result unsure;
+    unsure.rejectionAdvice = asrkit::AdviceCompeting;
+    unsure.signalToNoiseRatio = 30;
+    unsure.hypotheses = {hypothesis(QStringLiteral("time"), 0.7f, QStringLiteral("system"), QStringLiteral("system"), QStringLiteral("4")),
+                         hypothesis(QStringLiteral("repeat"), 0.5f, QStringLiteral("vic"), QStringLiteral("vic"), QStringLiteral("6"))};
+    const qsizetype before = Transcript::shared().lines().size();
+    recognizer->completeWith(unsure);
+    ASSERT_TRUE(driver->waitFor([&] { return saidSince(before, QStringLiteral("Did you mean time")); }))
+        << qPrintable(Transcript::shared().lines().join(QLatin1Char('\n')));
+
+    // Its own voice, back at once: a voice starts, then "do it".
+    const qsizetype asked = Transcript::shared().lines().size();
+    recognizer->sendEvent(asrkit::EventVoiceStarted, 0);
+    recognizer->waitForEvents();
+    asrkit::Result echo;
+    echo.signalToNoiseRatio = 30;
+    echo.hypotheses = {hypothesis(QStringLiteral("do it"), 0.95f, QStringLiteral("confirmation"), QStringLiteral("confirmation"), QStringLiteral("true"))};
+    recognizer->completeWith(echo);
+    ASSERT_TRUE(driver->waitFor([&] { return saidSince(asked, QStringLiteral("You: do it")); }))
+        << qPrintable(Transcript::shared().lines().join(QLatin1Char('\n')));
+    QTest::qWait(200);
+    EXPECT_EQ(Transcript::shared().lines().size(), asked + 1)
+        << qPrintable(Transcript::shared().lines().mid(asked).join(QLatin1Char('\n')));
+
+    // The user's answer, typed: the guess is acted on (the time is told).
+    typeInConsole(QStringLiteral("yes"));
+    EXPECT_TRUE(test::waitFor([&] { return saidSince(asked, QStringLiteral("Tavrel: It's")); }))
+        << qPrintable(Transcript::shared().lines().mid(asked).join(QLatin1Char('\n')));
+    EXPECT_FALSE(saidSince(asked, QStringLiteral("Oops")));
+    // Nothing stays stuck: the next command is heard and answered.
+    QTest::qWait(3000);
+    const qsizetype next = Transcript::shared().lines().size();
+    typeInConsole(QStringLiteral("what is the date"));
+    EXPECT_TRUE(test::waitFor([&] { return saidSince(next, QStringLiteral("Tavrel: Today is")); }))
+        << qPrintable(Transcript::shared().lines().mid(asked).join(QLatin1Char('\n')));
 }
