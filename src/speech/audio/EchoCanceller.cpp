@@ -207,6 +207,12 @@ void StreamClock::add(int64_t timeUs, int64_t index, int rate) {
     while (window_.front().first < timeUs - 1000000) window_.pop_front();
 }
 
+void StreamClock::restart(int64_t timeUs, int64_t index, int rate) {
+    window_.clear();
+    last_ = timeUs;
+    window_.emplace_back(timeUs, double(timeUs) - double(index) * 1e6 / rate);
+}
+
 double StreamClock::timeOfUs(int64_t index, int rate) const { return window_.front().second + double(index) * 1e6 / rate; }
 
 void EchoCanceller::playback(const int16_t* samples, size_t count, int sampleRate) {
@@ -253,6 +259,21 @@ EchoCanceller::Speaker& EchoCanceller::speaker(const void* id) {
 }
 
 void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* samples, size_t count) {
+    // A device that took nothing for longer than its buffer lasts (its
+    // thread or the sound server stalled) ran dry: what it takes now is
+    // played once its buffer is filled again, at once rather than a full
+    // buffer later, and all it plays after comes as much later than its
+    // clock says. The clock keeps its earliest moment of the last second
+    // (moments read late under load must not move it), so it would place
+    // the voice after a stall where the microphone has already been read,
+    // and the reference would lose it: the clock starts again here.
+    if (s.clock.known()) {
+        const int64_t dueUs = std::llround(s.clock.timeOfUs(s.taken, kRate)) + int64_t(latencySamples_) * 1000000 / kRate;
+        if (takenUs - dueUs > int64_t(kRealignMs) * 1000) {
+            AudioTrace::line("time", "speaker ran dry %lld ms, its clock started again", (long long)((takenUs - dueUs) / 1000));
+            s.clock.restart(takenUs - int64_t(latencySamples_) * 1000000 / kRate, s.taken, kRate);
+        }
+    }
     s.clock.add(takenUs, s.taken, kRate);
     // Played after the device's buffer: where it goes on the time line.
     // What a speaker plays is continuous: it is put right after what it
@@ -824,6 +845,7 @@ void EchoCanceller::processFrames(int16_t* samples, size_t count) {
         }
         if (mode != 'C') refPauseFrames_ = kLongPauseFrames;
         if (AudioTrace::on()) traceFrame(mode, mic, ref.data(), out.data(), micPending_.size() - done);
+        lastRef_.assign(ref.begin(), ref.end());
         outPending_.insert(outPending_.end(), out.begin(), out.end());
         done += kFrame;
         if (tuning_.findPath) followPath();
@@ -1092,6 +1114,11 @@ void EchoCanceller::setTuning(const EchoTuning& tuning) {
 size_t EchoCanceller::pendingReference() const {
     std::lock_guard<std::mutex> g(lock_);
     return reference_.size();
+}
+
+std::vector<int16_t> EchoCanceller::lastReference() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return lastRef_;
 }
 
 }  // namespace tavrel

@@ -161,6 +161,8 @@ public:
     // `index` is the count of samples before the one that was at the device at `timeUs`.
     void add(int64_t timeUs, int64_t index, int rate);
     bool known() const { return !window_.empty(); }
+    // Starts the clock again with the sample `index` at the device at `timeUs`.
+    void restart(int64_t timeUs, int64_t index, int rate);
     // When the sample `index` is (or was) at the device.
     double timeOfUs(int64_t index, int rate) const;
     void clear() { window_.clear(); }
@@ -215,6 +217,8 @@ public:
     EchoTuning tuning() const;
     void setTuning(const EchoTuning& tuning);  // also resets
     size_t pendingReference() const;
+    // The reference the last microphone frame was set against.
+    std::vector<int16_t> lastReference() const;
     // What the path finder has found: whether the microphone hears the
     // speaker (-1: not known yet, 0: no, 1: yes), and how much the
     // reference is held back beyond the device's latency (ms).
@@ -354,6 +358,7 @@ private:
     StreamClock heard_;              // the microphone's sample 0 being captured
     int64_t readAt_ = 0;             // where the next microphone frame's reference is on the time line
     int refQuietFrames_ = 1 << 20;   // reference frames in a row with nothing played
+    std::vector<int16_t> lastRef_;
 };
 
 }  // namespace tavrel

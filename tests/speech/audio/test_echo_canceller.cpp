@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <initializer_list>
 #include <map>
 #include <random>
@@ -399,6 +400,119 @@ TEST(EchoCanceller, TheReferenceFollowsTheDevicesClocksNotTheirSampleCounts) {
                 EXPECT_NEAR(aec.pathCorrectionMs(), r.roomMs - 30, 40) << "the echo is put 30 ms into the filter";
             }
         }
+    }
+}
+
+// The speaker's thread (or the sound server) stalls for 0.2 s in the middle
+// of a sentence: the device's 100 ms buffer runs dry, it plays nothing for a
+// while, then takes a full buffer again and plays on from there. Whatever
+// the pulls look like after the stall, every sample of the voice it played
+// must come to the microphone's frames as their reference, once, in order,
+// and where the device played it (as near as it was before the stall).
+TEST(EchoCanceller, AfterTheSpeakerStallsTheReferenceHoldsAllTheVoiceItPlayed) {
+    const struct {
+        const char* pulls;
+        bool wholeFree;    // a pull takes all the buffer has room for (else 20 ms, pulled again at once while there is room)
+        int everyMsAfter;  // how often the device pulls for the half second after the stall
+    } patterns[] = {
+        {"20 ms pulls close together", false, 20},
+        {"the whole buffer in one pull", true, 20},
+        {"the whole buffer every 100 ms", true, 100},
+    };
+    constexpr int kBufferMs = 100, kStallAtMs = 1200, kStallMs = 200, kVoiceFromMs = 300, kEndMs = 2400;
+    constexpr int64_t kPerMs = 16, kBuffer = kBufferMs * kPerMs, kChunk = 20 * kPerMs;
+    // Each sample of the voice says which one it is.
+    const auto voiceValue = [](int64_t k) { return int16_t(k % 32000 + 1); };
+    for (const auto& p : patterns) {
+        SCOPED_TRACE(p.pulls);
+        EchoTuning plain;
+        plain.gate = false;
+        plain.suppressResidual = false;
+        plain.findPath = false;  // what the time line says is all it knows
+        EchoCanceller aec(plain);
+        aec.setPlaybackLatency(kBufferMs);
+        int speaker = 0;
+        std::deque<int64_t> buffer;   // in the device: the voice's samples, -1 silence
+        bool playing = false;         // not yet, or ran dry: until the buffer is full again
+        int64_t pulled = 0;           // samples of the voice taken
+        std::vector<int64_t> played;  // what the device played, sample by sample
+        std::vector<int64_t> read;    // what each microphone sample's reference held
+        std::vector<int16_t> chunk;
+        for (int64_t ms = 0; ms < kEndMs; ++ms) {
+            const bool stalled = ms >= kStallAtMs && ms < kStallAtMs + kStallMs;
+            const int every = ms >= kStallAtMs + kStallMs && ms < kStallAtMs + kStallMs + 500 ? p.everyMsAfter : 20;
+            int64_t atUs = ms * 1000;
+            if (!stalled && ms % every == 0) {
+                while (kBuffer - int64_t(buffer.size()) >= kChunk) {
+                    const int64_t n = p.wholeFree ? (kBuffer - int64_t(buffer.size())) / kChunk * kChunk : kChunk;
+                    if (ms < kVoiceFromMs) {
+                        aec.playbackSilence(size_t(n), 16000, atUs, &speaker);
+                        buffer.insert(buffer.end(), size_t(n), -1);
+                    } else {
+                        chunk.resize(size_t(n));
+                        for (int64_t i = 0; i < n; ++i) {
+                            chunk[size_t(i)] = voiceValue(pulled + i);
+                            buffer.push_back(pulled + i);
+                        }
+                        aec.playback(chunk.data(), chunk.size(), 16000, atUs, &speaker);
+                        pulled += n;
+                    }
+                    atUs += 50;  // the next pull right after
+                }
+            }
+            if (!playing && int64_t(buffer.size()) >= kBuffer) playing = true;
+            for (int64_t i = 0; i < kPerMs; ++i) {
+                if (playing && buffer.empty()) playing = false;
+                played.push_back(playing ? buffer.front() : -1);
+                if (playing) buffer.pop_front();
+            }
+            // The microphone hands over each 10 ms frame as it is captured.
+            if ((ms + 1) % 10 == 0) {
+                std::vector<int16_t> frame(EchoCanceller::kFrame);
+                const size_t from = played.size() - frame.size();
+                for (size_t i = 0; i < frame.size(); ++i) frame[i] = played[from + i] < 0 ? 0 : int16_t(voiceValue(played[from + i]) / 4);
+                aec.process(frame.data(), frame.size(), (ms + 1) * 1000);
+                const std::vector<int16_t> ref = aec.lastReference();
+                ASSERT_EQ(ref.size(), frame.size());
+                for (const int16_t v : ref) {
+                    if (v <= 0) {
+                        read.push_back(-1);
+                        continue;
+                    }
+                    // Which sample of the voice: the one with this value nearest the one played now.
+                    const int64_t near = std::max<int64_t>(0, played[read.size()]);
+                    int64_t k = near - near % 32000 + (v - 1);
+                    if (k - near > 16000) k -= 32000;
+                    if (near - k > 16000) k += 32000;
+                    read.push_back(k);
+                }
+            }
+        }
+        // Every sample of the voice the device played in the run came, once
+        // and in order; the reference's lead on the device before the
+        // stall is kept after it, within 20 ms.
+        int64_t next = 0, missing = 0, outOfOrder = 0, leadBefore = 0, worstMove = 0;
+        bool leadKnown = false;
+        const int64_t lastPlayed = *std::max_element(played.begin(), played.end());
+        for (size_t i = 0; i < read.size(); ++i) {
+            if (read[i] < 0) continue;
+            if (read[i] > next) missing += read[i] - next;
+            if (read[i] < next) ++outOfOrder;
+            next = std::max(next, read[i] + 1);
+            if (played[i] < 0) continue;
+            const int64_t lead = read[i] - played[i];
+            if (int64_t(i) < kStallAtMs * kPerMs) {
+                leadBefore = lead;
+                leadKnown = true;
+            } else if (leadKnown) {
+                worstMove = std::max(worstMove, std::abs(lead - leadBefore));
+            }
+        }
+        EXPECT_GE(next, lastPlayed) << "the reference stopped short of what was played";
+        EXPECT_EQ(missing, 0) << "samples of the voice played but never in the reference";
+        EXPECT_EQ(outOfOrder, 0) << "samples of the voice in the reference out of order or twice";
+        EXPECT_TRUE(leadKnown);
+        EXPECT_LE(worstMove, 25 * kPerMs) << "the reference moved against the device after the stall (samples)";
     }
 }
 
