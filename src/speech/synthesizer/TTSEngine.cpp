@@ -47,7 +47,11 @@ std::unique_ptr<TTSEngine> TTSEngine::init(TTSEngineDelegate* delegate, std::sha
 TTSEngine::~TTSEngine() { clearReaders(); }
 
 void TTSEngine::clearReaders() {
-    alive_->store(false);
+    {
+        // Waits for an event the kit's thread is handling right now.
+        std::lock_guard<std::recursive_mutex> g(*eventsLock_);
+        alive_->store(false);
+    }
     comQueueTimer_.stop();
     if (kit_ && hasSession_) {
         kit_->setCallback(nullptr);
@@ -77,7 +81,11 @@ bool TTSEngine::initReader() {
     if (rc) return fail(rc);
     if ((rc = kit_->newReader())) return fail(rc);
     if ((rc = kit_->setParam("TextCoding", "utf8"))) return fail(rc);
-    rc = kit_->setCallback([this, aliveWeak](const ttskit::Event& event) {
+    std::weak_ptr<std::recursive_mutex> lockWeak = eventsLock_;
+    rc = kit_->setCallback([this, aliveWeak, lockWeak](const ttskit::Event& event) {
+        const auto held = lockWeak.lock();
+        if (!held) return;
+        std::lock_guard<std::recursive_mutex> g(*held);
         if (auto a = aliveWeak.lock(); a && *a) handleEvent(event);
     });
     if (rc) return fail(rc);

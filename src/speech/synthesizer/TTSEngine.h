@@ -142,6 +142,9 @@ private:
     bool handedSinceTick_ = false;  // a command went to the kit since the last tick
     bool handedAtOnce_ = false;     // ... by read() itself, not by the tick
     std::shared_ptr<std::atomic<bool>> alive_;
+    // Held while the kit's thread handles an event, so the engine is not torn
+    // down under it (recursive: a kit may call back on the thread that stops it).
+    std::shared_ptr<std::recursive_mutex> eventsLock_ = std::make_shared<std::recursive_mutex>();
 };
 
 }  // namespace tavrel
