@@ -697,14 +697,21 @@ void PocketSphinxKit::addNoiseFloor(int16_t* samples, size_t count) {
     for (size_t i = 0; i < count; ++i) samples[i] = int16_t(std::clamp(double(samples[i]) + d(noiseRng_), -32768.0, 32767.0));
 }
 
-float PocketSphinxKit::snrOf(const std::vector<int16_t>& audio) const {
+// The mean power of each whole 10 ms frame from `first` up to `end`.
+static std::vector<double> framePowers(const std::vector<int16_t>& audio, size_t first, size_t end) {
     const size_t frame = kRate / 100;
+    end = std::min(end, audio.size() / frame);
     std::vector<double> powers;
-    for (size_t i = 0; i + frame <= audio.size(); i += frame) {
+    for (size_t f = first; f < end; ++f) {
         double e = 0;
-        for (size_t j = 0; j < frame; ++j) e += double(audio[i + j]) * audio[i + j];
+        for (size_t j = 0; j < frame; ++j) e += double(audio[f * frame + j]) * audio[f * frame + j];
         powers.push_back(e / frame);
     }
+    return powers;
+}
+
+float PocketSphinxKit::snrOf(const std::vector<int16_t>& audio) const {
+    std::vector<double> powers = framePowers(audio, 0, audio.size());
     if (powers.size() < 4) return 0.0f;
     std::sort(powers.begin(), powers.end());
     // Noise: the quietest tenth; speech: the loudest third.
@@ -733,13 +740,9 @@ double PocketSphinxKit::wordsToNoise(const std::vector<int16_t>& audio, const st
     const size_t frame = kRate / 100;
     const int from = std::max({0, speechFirst, first - kAround});
     const int to = std::min({int(audio.size() / frame) - 1, std::max(speechLast, last), last + kAround});
-    std::vector<double> levels;
-    for (int f = from; f <= to; ++f) {
-        double e = 0;
-        for (size_t j = 0; j < frame; ++j) e += double(audio[f * frame + j]) * audio[f * frame + j];
-        levels.push_back(10.0 * std::log10(std::max(e / frame, 1.0)));
-    }
-    if (levels.size() < 10) return 0;
+    if (to - from + 1 < 10) return 0;
+    std::vector<double> levels = framePowers(audio, size_t(from), size_t(to) + 1);
+    for (double& l : levels) l = 10.0 * std::log10(std::max(l, 1.0));
     std::sort(levels.begin(), levels.end());
     // The quietest tenth against the loudest tenth.
     return levels[levels.size() * 9 / 10] - levels[levels.size() / 10];
