@@ -268,10 +268,11 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
     // the voice after a stall where the microphone has already been read,
     // and the reference would lose it: the clock starts again here.
     if (s.clock.known()) {
-        const int64_t dueUs = std::llround(s.clock.timeOfUs(s.taken, kRate)) + int64_t(latencySamples_) * 1000000 / kRate;
+        const int64_t latencyUs = int64_t(latencySamples_) * 1000000 / kRate;
+        const int64_t dueUs = std::llround(s.clock.timeOfUs(s.taken, kRate)) + latencyUs;
         if (takenUs - dueUs > int64_t(kRealignMs) * 1000) {
             AudioTrace::line("time", "speaker ran dry %lld ms, its clock started again", (long long)((takenUs - dueUs) / 1000));
-            s.clock.restart(takenUs - int64_t(latencySamples_) * 1000000 / kRate, s.taken, kRate);
+            s.clock.restart(takenUs - latencyUs, s.taken, kRate);
         }
     }
     s.clock.add(takenUs, s.taken, kRate);
