@@ -41,10 +41,16 @@ const Phrase kPhrases[] = {
     // likely stand-ins in loud noise.
     {"okay", "yes"}, {"correct", "yes"}, {"confirm", "yes"}, {"abort", "cancel"}, {"softer", "softer"},
     {"slower", "slower"},
+    // Numbers said with "number" before them, which the shipped grammars do
+    // not hold: right when the digits alone are heard. In loud noise the
+    // word is made into one more digit.
+    {"number nine one one", "#nine one one"}, {"number eight six", "#eight six"},
+    {"number four four one two", "#four four one two"},
 };
 // The phrases from here on have noise seeds of their own, so that the
-// phrases before them are heard in the same noise as before.
-constexpr size_t kFirstAdded = 52;
+// phrases before them are heard in the same noise as before; and so do
+// those from the second mark on.
+constexpr size_t kFirstAdded = 52, kSecondAdded = 58;
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -80,7 +86,7 @@ int main(int argc, char** argv) {
         for (const auto& p : kPhrases) festival.emplace_back(QString::fromUtf8(p.text), speed);
     material.prepareFestival(festival);
     if (header) writeUtteranceCsvHeader(stdout);
-    unsigned seed = 1000, addedSeed = 500000;
+    unsigned seed = 1000, addedSeed = 500000, secondSeed = 700000;
     int index = -1;
     for (const bench::Condition& c : bench::speechConditions()) {
         if (!only.isEmpty() && !only.contains(c.name())) continue;
@@ -89,7 +95,7 @@ int main(int argc, char** argv) {
             for (int speed : kSpeeds)
                 for (size_t k = 0; k < std::size(kPhrases); ++k) {
                     const Phrase& p = kPhrases[k];
-                    const unsigned noiseSeed = k < kFirstAdded ? ++seed : ++addedSeed;
+                    const unsigned noiseSeed = k < kFirstAdded ? ++seed : k < kSecondAdded ? ++addedSeed : ++secondSeed;
                     if (!onlyPhrases.isEmpty() && !onlyPhrases.contains(QString::fromUtf8(p.text))) continue;
                     if (++index % shards != shard) continue;
                     auto audio = material.say(QString::fromUtf8(p.text), voice, speed);

@@ -127,6 +127,7 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     env("TAVREL_ASR_OPTIONAL_WORD_FLOOR", t.optionalLastWordFloor);
     env("TAVREL_ASR_DIGIT_FLOOR", t.digitSureFloor);
     env("TAVREL_ASR_ONE_DIGIT_FLOOR", t.oneDigitSureFloor);
+    env("TAVREL_ASR_DIGIT_LOUD_FLOOR", t.digitLoudFloor);
     env("TAVREL_ASR_LIFT_FLOOR", t.liftFloor);
     env("TAVREL_ASR_LIFT_CONF", t.liftConfidence);
     env("TAVREL_ASR_CONF_SCALE", t.confidenceScale);
@@ -1099,8 +1100,12 @@ bool PocketSphinxKit::decodeStretch(const Stretch& stretch, Result* result) {
         // Digits alone, where other words could have been said, are sure
         // only nearer the loop.
         const bool digitsOnly = std::all_of(d.words.begin(), d.words.end(), GrammarNetwork::isDigitWord);
-        if (!d.words.isEmpty() && digitsOnly && network_->holdsOtherThanDigits())
+        if (!d.words.isEmpty() && digitsOnly && network_->holdsOtherThanDigits()) {
             unsure = unsure || d.referenceMargin < (d.words.size() == 1 ? t.oneDigitSureFloor : t.digitSureFloor);
+            // Nearer still in loud noise, where a word said before the
+            // digits is heard as one more of them.
+            unsure = unsure || (d.wordsToNoise < t.loudNoiseSnr && d.referenceMargin < t.digitLoudFloor);
+        }
     }
     // The confidence curve is flat near its top, so a rival far behind could
     // otherwise sit within a hair of a sure best path: its confidence

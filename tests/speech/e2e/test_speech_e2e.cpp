@@ -712,6 +712,49 @@ struct RecognizersByRule {
         return rec.get();
     }
 };
+
+// One recording decoded without a rule (first) and with it: results taken
+// at once, wrong and right, and the wrong ones taken without the rule that
+// it has asked about instead, which must come to a question, not be
+// dropped as noise.
+struct WithAndWithout {
+    int wrongTaken[2] = {}, rightTaken[2] = {}, madeAsked = 0, heard = 0;
+    bool wrongTakenWithout = false, rightTakenWithout = false;
+    void newRecording() { wrongTakenWithout = rightTakenWithout = false; }
+    // False for the decoding without the rule.
+    bool add(int rule, bool right, bool wrong, bool taken, bool asked, const std::string& where) {
+        wrongTaken[rule] += wrong && taken;
+        rightTaken[rule] += right && taken;
+        if (rule == 0) {
+            wrongTakenWithout = wrong && taken;
+            rightTakenWithout = right && taken;
+            return false;
+        }
+        ++heard;
+        if (wrongTakenWithout && !taken) {
+            ++madeAsked;
+            EXPECT_TRUE(asked) << where;
+        }
+        return true;
+    }
+    // The rule took fewer wrong results at once, asked about each of them,
+    // and took no more right ones.
+    void expectFewerWrongTaken() const {
+        EXPECT_GT(wrongTaken[0], 0);
+        EXPECT_LT(wrongTaken[1], wrongTaken[0]);
+        EXPECT_EQ(madeAsked, wrongTaken[0] - wrongTaken[1]);
+        EXPECT_LE(rightTaken[1], rightTaken[0]);
+    }
+};
+
+// Where a result came from and what it was, for a failure's message.
+std::string heardAt(const char* said, const bench::Voice& voice, int speed, const bench::Condition& noise, unsigned seed,
+                    const RecognitionResult& top, const PocketSphinxKit::Diagnostics& d) {
+    return std::string(said) + " by " + qPrintable(voice.variant) + std::to_string(voice.index) + " at speed " +
+           std::to_string(speed) + ", " + qPrintable(noise.name()) + " " + std::to_string(seed) + ": heard " +
+           qPrintable(top.result) + " (" + std::to_string(top.confidence) + ", " + std::to_string(d.referenceMargin) +
+           " from the loop, " + std::to_string(d.wordsToNoise) + " dB)";
+}
 }  // namespace
 
 TEST(LastWord, OneMadeOfNoiseOrOfTheVoicesEndIsAskedAboutAndCommandsHeardRightAreStillTaken) {
@@ -949,8 +992,8 @@ TEST(OneWord, AWordHeardAsAnotherInLoudNoiseIsAskedAboutAndWordsHeardRightAreSti
     };
     const PocketSphinxTuning saved = PocketSphinxKit::tuning();
     RecognizersByRule recognizers{&testGrammars, {}};
-    // [without the rule, with it]
-    int wrongTaken[2] = {}, rightTaken[2] = {}, madeAsked = 0, heard = 0, cleanKept = 0, noisyKept = 0;
+    WithAndWithout tally;
+    int cleanKept = 0, noisyKept = 0;
     for (const Case& c : cases)
         for (const bench::Condition& noise : c.noises)
             for (const bench::Voice& voice : c.voices)
@@ -958,7 +1001,7 @@ TEST(OneWord, AWordHeardAsAnotherInLoudNoiseIsAskedAboutAndWordsHeardRightAreSti
                     for (unsigned seed = 1; seed <= c.seeds; ++seed) {
                         auto audio = material.say(QString::fromLatin1(c.said), voice, speed);
                         material.addNoise(audio, noise, seed);
-                        bool wrongTakenWithout = false, rightTakenWithout = false;
+                        tally.newRecording();
                         for (int rule = 0; rule < 2; ++rule) {
                             PocketSphinxTuning t = saved;
                             if (rule == 0) t.loudNoiseSnr = -1e9;
@@ -971,26 +1014,9 @@ TEST(OneWord, AWordHeardAsAnotherInLoudNoiseIsAskedAboutAndWordsHeardRightAreSti
                             const bool taken = !o.competing && top->confidence >= 0.6f;
                             const bool right = top->semantic("value") == QLatin1String(c.said);
                             const auto& d = rec->kit().lastDiagnostics();
-                            const std::string where = std::string(c.said) + " by " + qPrintable(voice.variant) +
-                                                      std::to_string(voice.index) + " at speed " + std::to_string(speed) + ", " +
-                                                      qPrintable(noise.name()) + " " + std::to_string(seed) + ": heard " +
-                                                      qPrintable(top->result) + " (" + std::to_string(top->confidence) + ", " +
-                                                      std::to_string(d.referenceMargin) + " from the loop, " +
-                                                      std::to_string(d.wordsToNoise) + " dB)";
-                            wrongTaken[rule] += !right && taken;
-                            rightTaken[rule] += right && taken;
-                            if (rule == 0) {
-                                wrongTakenWithout = !right && taken;
-                                rightTakenWithout = right && taken;
-                                continue;
-                            }
-                            ++heard;
-                            if (wrongTakenWithout && !taken) {
-                                ++madeAsked;
-                                // Asked about, not dropped as noise.
-                                EXPECT_TRUE(o.competing && top->confidence >= 0.43f) << where;
-                            }
-                            if (!rightTakenWithout) continue;
+                            const std::string where = heardAt(c.said, voice, speed, noise, seed, *top, d);
+                            if (!tally.add(rule, right, !right, taken, o.competing && top->confidence >= 0.43f, where)) continue;
+                            if (!tally.rightTakenWithout) continue;
                             if (noise.noise == bench::Condition::None) {
                                 // Clean, nothing moves.
                                 EXPECT_TRUE(taken) << where;
@@ -1006,13 +1032,98 @@ TEST(OneWord, AWordHeardAsAnotherInLoudNoiseIsAskedAboutAndWordsHeardRightAreSti
                         }
                     }
     PocketSphinxKit::setTuning(saved);
-    EXPECT_GT(heard, 80);
+    EXPECT_GT(tally.heard, 80);
     // Without the rule "next" was taken for another word; with it fewer
     // such, each asked about.
-    EXPECT_GT(wrongTaken[0], 0);
-    EXPECT_LT(wrongTaken[1], wrongTaken[0]);
-    EXPECT_EQ(madeAsked, wrongTaken[0] - wrongTaken[1]);
+    tally.expectFewerWrongTaken();
     EXPECT_GT(cleanKept, 10);
     EXPECT_GT(noisyKept, 3);
-    EXPECT_LE(rightTaken[1], rightTaken[0]);
+}
+
+TEST(Digits, ANumberHeardAsOtherDigitsInLoudNoiseIsAskedAboutAndNumbersHeardRightAreStillTaken) {
+    // In pink noise at 10 dB Festival's HTS voice's "number two five" was
+    // heard as "one five two five" ("number" made into a digit), 5.9 and 7.45
+    // per frame behind the phone loop, inside the digit floor, at 0.95 to 0.97
+    // of its own and with no rival in the lattice, and acted on. Where the
+    // words stand little above the noise around them, digits alone are now
+    // taken at once only nearer the loop, and asked about otherwise; numbers
+    // said digit by digit in the same noise are taken as before where they
+    // come that near. Each recording is decoded with the rule and without.
+    bench::SpeechMaterial material(QDir::tempPath());
+    const bench::Voice hts{bench::Voice::Festival, {}, 0, QStringLiteral("cmu_us_slt_arctic_hts")};
+    if (!material.festivalHas(hts.variant)) GTEST_SKIP() << "Festival's HTS voice is not installed (scripts/install-deps)";
+    const bench::Condition white10{bench::Condition::White, 10}, pink10{bench::Condition::Pink, 10};
+    const QStringList testGrammars{QStringLiteral("commands"), QStringLiteral("digits")};
+    const QStringList shipped{QStringLiteral("system"), QStringLiteral("vic"), QStringLiteral("cancel"), QStringLiteral("confirmation"),
+                              QStringLiteral("number"), QStringLiteral("garbage")};
+    const bench::Condition clean{bench::Condition::None, 0}, pink20{bench::Condition::Pink, 20};
+    const bench::Voice allison{bench::Voice::Formant, {}, 4, {}}, klatt{bench::Voice::Klatt, {}, 0, QStringLiteral("en-us+klatt")},
+        klatt2{bench::Voice::Klatt, {}, 0, QStringLiteral("en-us+klatt2")},
+        klatt4{bench::Voice::Klatt, {}, 0, QStringLiteral("en-us+klatt4")};
+    struct Case {
+        const char* said;
+        const char* value;  // heard right
+        const QStringList* grammars;
+        std::vector<bench::Condition> noises;
+        std::vector<bench::Voice> voices;
+        std::vector<int> speeds;
+        unsigned seeds;
+    } cases[] = {
+        {"number two five", "25", &testGrammars, {pink10, white10}, {hts}, {38}, 6},
+        // The Klatt voices' numbers come near the loop with the words little
+        // above the noise around them (their sounds' own estimate), clean too.
+        {"nine one one", "911", &shipped, {clean, pink20, pink10}, {klatt, klatt2, klatt4, allison}, {35, 48}, 1},
+    };
+    const PocketSphinxTuning saved = PocketSphinxKit::tuning();
+    RecognizersByRule recognizers{&testGrammars, {}};
+    auto allDigits = [](const QString& words) {
+        const QStringList ws = words.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        return !ws.isEmpty() && std::all_of(ws.begin(), ws.end(), GrammarNetwork::isDigitWord);
+    };
+    WithAndWithout tally;
+    int numbersNearLoop = 0;
+    for (const Case& c : cases)
+        for (const bench::Condition& noise : c.noises)
+            for (const bench::Voice& voice : c.voices)
+                for (int speed : c.speeds)
+                    for (unsigned seed = 1; seed <= c.seeds; ++seed) {
+                        auto audio = material.say(QString::fromLatin1(c.said), voice, speed);
+                        ASSERT_FALSE(audio.empty()) << c.said;
+                        material.addNoise(audio, noise, seed);
+                        tally.newRecording();
+                        for (int rule = 0; rule < 2; ++rule) {
+                            PocketSphinxTuning t = saved;
+                            if (rule == 0) t.digitLoudFloor = -1e9;
+                            PocketSphinxKit::setTuning(t);
+                            RecordingRecognizer* rec = recognizers.get(c.grammars, rule);
+                            ASSERT_FALSE(HasFailure());
+                            const auto o = rec->recognize(audio);
+                            if (o.results.isEmpty()) continue;
+                            const auto& top = o.results.first();
+                            const bool taken = !o.competing && top->confidence >= 0.6f;
+                            const bool right = top->semantic("value") == QLatin1String(c.value);
+                            const bool wrongDigits = !right && allDigits(top->result);
+                            const auto& d = rec->kit().lastDiagnostics();
+                            const std::string where = heardAt(c.said, voice, speed, noise, seed, *top, d);
+                            if (!tally.add(rule, right, wrongDigits, taken, o.competing && top->confidence >= 0.43f, where)) continue;
+                            if (!tally.rightTakenWithout) continue;
+                            if (d.wordsToNoise >= saved.loudNoiseSnr || d.referenceMargin >= saved.digitLoudFloor) {
+                                // Where the rule holds a number near the loop,
+                                // or does not hold it at all, it is taken as before.
+                                EXPECT_TRUE(taken) << where;
+                                numbersNearLoop += d.wordsToNoise < saved.loudNoiseSnr;
+                            } else {
+                                // Further behind, right after a question at worst.
+                                EXPECT_TRUE(taken || (o.competing && top->confidence >= 0.43f)) << where;
+                            }
+                        }
+                    }
+    PocketSphinxKit::setTuning(saved);
+    EXPECT_GT(tally.heard, 30);
+    // Without the rule the HTS voice's number was taken as other digits;
+    // with it fewer such, each asked about.
+    tally.expectFewerWrongTaken();
+    // Numbers said in the same noise are still taken where they come near
+    // the loop.
+    EXPECT_GT(numbersNearLoop, 1);
 }
