@@ -2,6 +2,7 @@
 
 #include <QAudioDevice>
 #include <QMediaDevices>
+#include <QTimer>
 
 #include "brain/language/SentenceGenerator.h"
 #include "brain/phone/PhoneCallWiring.h"
@@ -22,6 +23,9 @@ const QString kNewStateKey = QStringLiteral("READER_STATE_DETAIL_NEW_STATE");
 // A typed command is as sure as a command gets.
 constexpr float kTypedConfidence = 0.99f;
 constexpr float kTypedSNR = 100.0f;
+// How often words typed over an uninterruptible sentence look whether it
+// has ended.
+constexpr int kWaitingPollMs = 100;
 
 // What the conversation shows: the words alone. A sentence that is only
 // the synthesiser's markup (a pause) shows nothing.
@@ -258,6 +262,8 @@ void ShellVoice::forget() {
     listening_ = nullptr;
     talking_ = nullptr;
     brain_ = nullptr;
+    controller_ = nullptr;
+    waiting_.clear();  // typed for a session that is over
 }
 
 std::unique_ptr<VoiceInteractionControllerInterface> ShellVoice::makeController(SoundDevices devices) {
@@ -273,7 +279,9 @@ std::unique_ptr<VoiceInteractionControllerInterface> ShellVoice::makeController(
     listening_ = listening.get();
     ShellVoicePorts ports{std::make_unique<CountingBrainPort>(contactNamesForGrammar), std::make_unique<AudioManagerPort>()};
     brain_ = ports.brain.get();
-    return std::make_unique<ShellVoiceController>(std::move(ports), std::move(talking), std::move(listening));
+    auto controller = std::make_unique<ShellVoiceController>(std::move(ports), std::move(talking), std::move(listening));
+    controller_ = controller.get();
+    return controller;
 }
 
 bool ShellVoice::submitTyped(const QString& typed) {
@@ -284,6 +292,30 @@ bool ShellVoice::submitTyped(const QString& typed) {
         Transcript::shared().add(Transcript::Speaker::Note, QStringLiteral("the assistant is not listening yet"));
         return false;
     }
+    // The microphone is off while such a sentence is read, and the answer
+    // to anything taken now would be turned away unsaid: the words wait.
+    if (busy() || !waiting_.isEmpty()) {
+        if (waiting_.isEmpty())
+            Transcript::shared().add(Transcript::Speaker::Note,
+                                     QStringLiteral("heard once the assistant has finished speaking"));
+        waiting_.append(text);
+        if (waiting_.size() == 1) QTimer::singleShot(kWaitingPollMs, &waitingContext_, [this] { deliverWaiting(); });
+        return true;
+    }
+    return deliver(text);
+}
+
+bool ShellVoice::busy() const { return controller_ && controller_->isNonIntrruptActive(); }
+
+void ShellVoice::deliverWaiting() {
+    if (waiting_.isEmpty()) return;
+    // One at a time: the answer to one may be another such sentence.
+    if (!busy()) deliver(waiting_.takeFirst());
+    if (!waiting_.isEmpty()) QTimer::singleShot(kWaitingPollMs, &waitingContext_, [this] { deliverWaiting(); });
+}
+
+bool ShellVoice::deliver(const QString& text) {
+    if (!listening_ || !brain_ || !talking_) return false;
     const int commandsBefore = brain_->commandsSent();
     const int readBefore = talking_->sentencesRead();
     std::optional<HeardResult> meaning;

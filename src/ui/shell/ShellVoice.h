@@ -1,5 +1,6 @@
 #pragma once
 #include <QMap>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -12,6 +13,8 @@
 #include "brain/voice/VoiceWiring.h"
 
 namespace tavrel {
+
+class VoiceInteractionController;
 
 // Whether this machine has a speaker and a microphone Qt Multimedia can open.
 struct SoundDevices {
@@ -145,7 +148,9 @@ public:
     std::unique_ptr<VoiceInteractionControllerInterface> makeController(SoundDevices devices);
 
     // Typed words, as if heard. False when they are no command the
-    // assistant knows (nothing was sent).
+    // assistant knows (nothing was sent). Typed while the assistant says
+    // something it may not be interrupted in (the microphone is off), they
+    // wait until it has finished: true, and the console says so.
     bool submitTyped(const QString& text);
 
     void setInterpreter(TypedInterpreter interpreter) { interpreter_ = std::move(interpreter); }
@@ -155,10 +160,17 @@ public:
     void forget();  // the controller went away
 
 private:
+    bool deliver(const QString& text);
+    bool busy() const;
+    void deliverWaiting();
+
     TypedInterpreter interpreter_;
     TypedListeningAgent* listening_ = nullptr;
     TranscriptTalkingAgent* talking_ = nullptr;
     CountingBrainPort* brain_ = nullptr;
+    VoiceInteractionController* controller_ = nullptr;
+    QStringList waiting_;     // typed over an uninterruptible sentence, in order
+    QObject waitingContext_;  // owns the timer that looks again
 };
 
 }  // namespace tavrel

@@ -8,6 +8,7 @@
 
 #include <QTest>
 
+#include "brain/core/TavrelBrain.h"
 #include "platform/audio/AudioManager.h"
 #include "platform/audio/FakeAudioSession.h"
 #include "support/SampleWorldTest.h"
@@ -100,6 +101,9 @@ TEST_F(PagerEndToEnd, NextAndPageDownWalkPastTheFirstHeadlinesAndMoreAreFetched)
         bool taken = false;
         test::waitFor([&] {
             if (taken) return true;
+            // Typed while the microphone is off, a command would wait and
+            // be judged by a later page.
+            if (TavrelBrain::getNumberOfDisableListeningRequests() > 0) return false;
             before = story->currentShowingPage();
             soundsBefore = int(audio->sounds.filter("page_turn").size());
             taken = ShellVoice::shared().submitTyped(words);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <atomic>
 #include <algorithm>
 #include <functional>
 #include <QDirIterator>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QToolButton>
 
+#include "brain/core/TavrelBrain.h"
 #include "core/Settings.h"
 #include "support/AppWorldTest.h"
 #include "ui/kit/Controls.h"
@@ -319,4 +321,43 @@ TEST_F(UserWalk, AQuestionIsAnsweredByTheUserNotByItsOwnEcho) {
     typeInConsole(QStringLiteral("what is the date"));
     EXPECT_TRUE(test::waitFor([&] { return saidSince(next, QStringLiteral("Tavrel: Today is")); }))
         << qPrintable(Transcript::shared().lines().mid(asked).join(QLatin1Char('\n')));
+}
+
+// Words typed while the assistant gives an answer it may not be
+// interrupted in (its microphone is off) are not lost: they are taken once
+// it has finished, in the order typed, and the console says they wait.
+TEST_F(UserWalk, WhatIsTypedOverAnAnswerIsTakenOnceItIsSaid) {
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    ASSERT_NO_FATAL_FAILURE(openTypedConsole());
+    ASSERT_TRUE(driver->waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }));
+    const qsizetype before = Transcript::shared().lines().size();
+    const auto lines = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
+    // The answer goes on being said until the test lets it end.
+    std::atomic<bool> holdOne{true};
+    synth->setHold([&](const QString& text) { return text.contains(QStringLiteral("It's")) && holdOne.exchange(false); });
+    typeInConsole(QStringLiteral("what time is it"));
+    ASSERT_TRUE(driver->waitFor([&] { return synth->holding(); })) << qPrintable(lines());
+    const quint64 answer = synth->lastPromptId();
+    ASSERT_GT(TavrelBrain::getNumberOfDisableListeningRequests(), 0) << "the answer does not hold the microphone";
+    typeInConsole(QStringLiteral("what is the date"));
+    typeInConsole(QStringLiteral("what time is it"));
+    EXPECT_TRUE(lines().contains(QStringLiteral("heard once the assistant has finished speaking"))) << qPrintable(lines());
+    QTest::qWait(300);
+    EXPECT_FALSE(lines().contains(QStringLiteral("Tavrel: Today is"))) << "answered over an answer it may not interrupt";
+    synth->sendEvent(ttskit::TTSEVT_ENDOFSPEECH, answer);
+    // The date, then the time once more: both answered, in the order typed.
+    const auto dateThenTime = [&] {
+        const QString said = lines();
+        const qsizetype date = said.indexOf(QStringLiteral("Tavrel: Today is"));
+        return date >= 0 && said.indexOf(QStringLiteral("Tavrel: It's"), date) > date;
+    };
+    EXPECT_TRUE(driver->waitFor(dateThenTime)) << qPrintable(lines());
+    // Nothing stays held: a command typed afterwards is taken at once.
+    ASSERT_TRUE(driver->waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }));
+    const qsizetype next = Transcript::shared().lines().size();
+    typeInConsole(QStringLiteral("what time is it"));
+    EXPECT_TRUE(driver->waitFor([&] {
+        return Transcript::shared().lines().mid(next).join(QLatin1Char('\n')).contains(QStringLiteral("Tavrel: It's"));
+    }));
+    EXPECT_FALSE(Transcript::shared().lines().mid(next).join(QLatin1Char('\n')).contains(QStringLiteral("finished speaking")));
 }
