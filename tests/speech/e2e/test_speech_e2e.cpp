@@ -903,6 +903,9 @@ TEST(Digits, SpeechPulledOntoTheDigitsIsAskedAboutAndNumbersHeardNearTheLoopAreS
                     QString without;
                     for (int rule = 0; rule < 2; ++rule) {
                         PocketSphinxTuning t = saved;
+                        // The loud-noise digit floor asks about numbers at
+                        // 10 dB too; this holds the digit floors alone.
+                        t.digitLoudFloor = -1e9;
                         if (rule == 0) t.digitSureFloor = t.oneDigitSureFloor = -1e9;
                         PocketSphinxKit::setTuning(t);
                         RecordingRecognizer* rec = recognizers.get(c.grammars, rule);
