@@ -90,13 +90,13 @@ struct PocketSphinxTuning {
     double digitSureFloor = -7.5;
     double oneDigitSureFloor = -2.0;
     // Where the noise is loud (as for one word, under loudNoiseSnr), digits
-    // alone are taken at once only within this of the loop: Festival's HTS
-    // voice's "number two five" in pink noise at 10 dB was heard as "one five
-    // two five", "number" made into a digit, 5.9 and 7.45 behind the loop at
-    // 0.95 to 0.97 of its own, with no rival in the lattice. The tuning set
-    // holds no such result; there this asks about 5 of the 907 commands
-    // taken at once, numbers heard right.
-    double digitLoudFloor = -5.5;
+    // alone may be taken at once only within this of the loop, so that a
+    // word said before a number and heard as one more digit is asked about
+    // (-5.5 catches Festival's HTS voice's "number two five" heard as "one
+    // five two five" in pink noise at 10 dB). Off: the tuning set holds no
+    // such result, so no value can be chosen on it; there -5.5 only asks
+    // about 5 of the 907 commands taken at once, numbers heard right.
+    double digitLoudFloor = -1e9;
     // The last word of a result of several words, held against the loop over
     // its own frames, beside the whole best path's margin: a result is taken
     // at once only when that word trails the loop by at most this much more

@@ -1047,11 +1047,12 @@ TEST(Digits, ANumberHeardAsOtherDigitsInLoudNoiseIsAskedAboutAndNumbersHeardRigh
     // In pink noise at 10 dB Festival's HTS voice's "number two five" was
     // heard as "one five two five" ("number" made into a digit), 5.9 and 7.45
     // per frame behind the phone loop, inside the digit floor, at 0.95 to 0.97
-    // of its own and with no rival in the lattice, and acted on. Where the
-    // words stand little above the noise around them, digits alone are now
-    // taken at once only nearer the loop, and asked about otherwise; numbers
-    // said digit by digit in the same noise are taken as before where they
-    // come that near. Each recording is decoded with the rule and without.
+    // of its own and with no rival in the lattice, and acted on. With the
+    // loud-noise digit floor set (it is off by default), where the words
+    // stand little above the noise around them digits alone are taken at
+    // once only nearer the loop, and asked about otherwise; numbers said
+    // digit by digit in the same noise are taken as before where they come
+    // that near. Each recording is decoded with the floor and without.
     bench::SpeechMaterial material(QDir::tempPath());
     const bench::Voice hts{bench::Voice::Festival, {}, 0, QStringLiteral("cmu_us_slt_arctic_hts")};
     if (!material.festivalHas(hts.variant)) GTEST_SKIP() << "Festival's HTS voice is not installed (scripts/install-deps)";
@@ -1078,6 +1079,7 @@ TEST(Digits, ANumberHeardAsOtherDigitsInLoudNoiseIsAskedAboutAndNumbersHeardRigh
         {"nine one one", "911", &shipped, {clean, pink20, pink10}, {klatt, klatt2, klatt4, allison}, {35, 48}, 1},
     };
     const PocketSphinxTuning saved = PocketSphinxKit::tuning();
+    constexpr double kFloor = -5.5;
     RecognizersByRule recognizers{&testGrammars, {}};
     auto allDigits = [](const QString& words) {
         const QStringList ws = words.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -1096,7 +1098,7 @@ TEST(Digits, ANumberHeardAsOtherDigitsInLoudNoiseIsAskedAboutAndNumbersHeardRigh
                         tally.newRecording();
                         for (int rule = 0; rule < 2; ++rule) {
                             PocketSphinxTuning t = saved;
-                            if (rule == 0) t.digitLoudFloor = -1e9;
+                            t.digitLoudFloor = rule == 0 ? -1e9 : kFloor;
                             PocketSphinxKit::setTuning(t);
                             RecordingRecognizer* rec = recognizers.get(c.grammars, rule);
                             ASSERT_FALSE(HasFailure());
@@ -1110,7 +1112,7 @@ TEST(Digits, ANumberHeardAsOtherDigitsInLoudNoiseIsAskedAboutAndNumbersHeardRigh
                             const std::string where = heardAt(c.said, voice, speed, noise, seed, *top, d);
                             if (!tally.add(rule, right, wrongDigits, taken, o.competing && top->confidence >= 0.43f, where)) continue;
                             if (!tally.rightTakenWithout) continue;
-                            if (d.wordsToNoise >= saved.loudNoiseSnr || d.referenceMargin >= saved.digitLoudFloor) {
+                            if (d.wordsToNoise >= saved.loudNoiseSnr || d.referenceMargin >= kFloor) {
                                 // Where the rule holds a number near the loop,
                                 // or does not hold it at all, it is taken as before.
                                 EXPECT_TRUE(taken) << where;
