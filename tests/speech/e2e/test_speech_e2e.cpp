@@ -755,6 +755,47 @@ std::string heardAt(const char* said, const bench::Voice& voice, int speed, cons
            qPrintable(top.result) + " (" + std::to_string(top.confidence) + ", " + std::to_string(d.referenceMargin) +
            " from the loop, " + std::to_string(d.wordsToNoise) + " dB)";
 }
+
+// One recording and what was said in it.
+struct Said {
+    const char* words;
+    const char* value;  // heard right
+    const bench::Voice& voice;
+    int speed;
+    const bench::Condition& noise;
+    unsigned seed;
+};
+
+// The recording decoded without a rule (rule 0) and with it (rule 1), as
+// `tune` sets it: both tallied, and the decoding with the rule handed to
+// `judge` (taken at once, asked about, its figures, where) where the one
+// without took the words heard right. `wrong` says which other results
+// count as wrong.
+template <class Tune, class Wrong, class Judge>
+void decodeByRule(RecognizersByRule& recognizers, const QStringList* grammars, const std::vector<int16_t>& audio,
+                  const Said& said, WithAndWithout& tally, Tune tune, Wrong wrong, Judge judge) {
+    const PocketSphinxTuning saved = PocketSphinxKit::tuning();
+    tally.newRecording();
+    for (int rule = 0; rule < 2; ++rule) {
+        PocketSphinxTuning t = saved;
+        tune(t, rule);
+        PocketSphinxKit::setTuning(t);
+        RecordingRecognizer* rec = recognizers.get(grammars, rule);
+        if (::testing::Test::HasFailure()) PocketSphinxKit::setTuning(saved);
+        ASSERT_FALSE(::testing::Test::HasFailure());
+        const auto o = rec->recognize(audio);
+        PocketSphinxKit::setTuning(saved);
+        if (o.results.isEmpty()) continue;
+        const auto& top = o.results.first();
+        const bool taken = !o.competing && top->confidence >= 0.6f;
+        const bool asked = o.competing && top->confidence >= 0.43f;
+        const bool right = top->semantic("value") == QLatin1String(said.value);
+        const auto& d = rec->kit().lastDiagnostics();
+        const std::string where = heardAt(said.words, said.voice, said.speed, said.noise, said.seed, *top, d);
+        if (!tally.add(rule, right, !right && wrong(*top), taken, asked, where)) continue;
+        if (tally.rightTakenWithout) judge(taken, asked, d, where);
+    }
+}
 }  // namespace
 
 TEST(LastWord, OneMadeOfNoiseOrOfTheVoicesEndIsAskedAboutAndCommandsHeardRightAreStillTaken) {
@@ -1004,35 +1045,26 @@ TEST(OneWord, AWordHeardAsAnotherInLoudNoiseIsAskedAboutAndWordsHeardRightAreSti
                     for (unsigned seed = 1; seed <= c.seeds; ++seed) {
                         auto audio = material.say(QString::fromLatin1(c.said), voice, speed);
                         material.addNoise(audio, noise, seed);
-                        tally.newRecording();
-                        for (int rule = 0; rule < 2; ++rule) {
-                            PocketSphinxTuning t = saved;
-                            if (rule == 0) t.loudNoiseSnr = -1e9;
-                            PocketSphinxKit::setTuning(t);
-                            RecordingRecognizer* rec = recognizers.get(&testGrammars, rule);
-                            ASSERT_FALSE(HasFailure());
-                            const auto o = rec->recognize(audio);
-                            if (o.results.isEmpty()) continue;
-                            const auto& top = o.results.first();
-                            const bool taken = !o.competing && top->confidence >= 0.6f;
-                            const bool right = top->semantic("value") == QLatin1String(c.said);
-                            const auto& d = rec->kit().lastDiagnostics();
-                            const std::string where = heardAt(c.said, voice, speed, noise, seed, *top, d);
-                            if (!tally.add(rule, right, !right, taken, o.competing && top->confidence >= 0.43f, where)) continue;
-                            if (!tally.rightTakenWithout) continue;
-                            if (noise.noise == bench::Condition::None) {
-                                // Clean, nothing moves.
-                                EXPECT_TRUE(taken) << where;
-                                ++cleanKept;
-                            } else if (d.referenceMargin >= saved.oneWordLoudFloor) {
-                                // In the noise, near the loop a word is taken as before.
-                                EXPECT_TRUE(taken) << where;
-                                ++noisyKept;
-                            } else {
-                                // Further behind, right after a question at worst.
-                                EXPECT_TRUE(taken || (o.competing && top->confidence >= 0.43f)) << where;
-                            }
-                        }
+                        ASSERT_NO_FATAL_FAILURE(decodeByRule(
+                            recognizers, &testGrammars, audio, Said{c.said, c.said, voice, speed, noise, seed}, tally,
+                            [](PocketSphinxTuning& t, int rule) {
+                                if (rule == 0) t.loudNoiseSnr = -1e9;
+                            },
+                            [](const RecognitionResult&) { return true; },
+                            [&](bool taken, bool asked, const PocketSphinxKit::Diagnostics& d, const std::string& where) {
+                                if (noise.noise == bench::Condition::None) {
+                                    // Clean, nothing moves.
+                                    EXPECT_TRUE(taken) << where;
+                                    ++cleanKept;
+                                } else if (d.referenceMargin >= saved.oneWordLoudFloor) {
+                                    // In the noise, near the loop a word is taken as before.
+                                    EXPECT_TRUE(taken) << where;
+                                    ++noisyKept;
+                                } else {
+                                    // Further behind, right after a question at worst.
+                                    EXPECT_TRUE(taken || asked) << where;
+                                }
+                            }));
                     }
     PocketSphinxKit::setTuning(saved);
     EXPECT_GT(tally.heard, 80);
@@ -1095,33 +1127,21 @@ TEST(Digits, ANumberHeardAsOtherDigitsInLoudNoiseIsAskedAboutAndNumbersHeardRigh
                         auto audio = material.say(QString::fromLatin1(c.said), voice, speed);
                         ASSERT_FALSE(audio.empty()) << c.said;
                         material.addNoise(audio, noise, seed);
-                        tally.newRecording();
-                        for (int rule = 0; rule < 2; ++rule) {
-                            PocketSphinxTuning t = saved;
-                            t.digitLoudFloor = rule == 0 ? -1e9 : kFloor;
-                            PocketSphinxKit::setTuning(t);
-                            RecordingRecognizer* rec = recognizers.get(c.grammars, rule);
-                            ASSERT_FALSE(HasFailure());
-                            const auto o = rec->recognize(audio);
-                            if (o.results.isEmpty()) continue;
-                            const auto& top = o.results.first();
-                            const bool taken = !o.competing && top->confidence >= 0.6f;
-                            const bool right = top->semantic("value") == QLatin1String(c.value);
-                            const bool wrongDigits = !right && allDigits(top->result);
-                            const auto& d = rec->kit().lastDiagnostics();
-                            const std::string where = heardAt(c.said, voice, speed, noise, seed, *top, d);
-                            if (!tally.add(rule, right, wrongDigits, taken, o.competing && top->confidence >= 0.43f, where)) continue;
-                            if (!tally.rightTakenWithout) continue;
-                            if (d.wordsToNoise >= saved.loudNoiseSnr || d.referenceMargin >= kFloor) {
-                                // Where the rule holds a number near the loop,
-                                // or does not hold it at all, it is taken as before.
-                                EXPECT_TRUE(taken) << where;
-                                numbersNearLoop += d.wordsToNoise < saved.loudNoiseSnr;
-                            } else {
-                                // Further behind, right after a question at worst.
-                                EXPECT_TRUE(taken || (o.competing && top->confidence >= 0.43f)) << where;
-                            }
-                        }
+                        ASSERT_NO_FATAL_FAILURE(decodeByRule(
+                            recognizers, c.grammars, audio, Said{c.said, c.value, voice, speed, noise, seed}, tally,
+                            [&](PocketSphinxTuning& t, int rule) { t.digitLoudFloor = rule == 0 ? -1e9 : kFloor; },
+                            [&](const RecognitionResult& top) { return allDigits(top.result); },
+                            [&](bool taken, bool asked, const PocketSphinxKit::Diagnostics& d, const std::string& where) {
+                                if (d.wordsToNoise >= saved.loudNoiseSnr || d.referenceMargin >= kFloor) {
+                                    // Where the rule holds a number near the loop,
+                                    // or does not hold it at all, it is taken as before.
+                                    EXPECT_TRUE(taken) << where;
+                                    numbersNearLoop += d.wordsToNoise < saved.loudNoiseSnr;
+                                } else {
+                                    // Further behind, right after a question at worst.
+                                    EXPECT_TRUE(taken || asked) << where;
+                                }
+                            }));
                     }
     PocketSphinxKit::setTuning(saved);
     EXPECT_GT(tally.heard, 30);
