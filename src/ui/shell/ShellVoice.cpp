@@ -315,7 +315,6 @@ void ShellVoice::deliverWaiting() {
 }
 
 bool ShellVoice::deliver(const QString& text) {
-    if (!listening_ || !brain_ || !talking_) return false;
     const int commandsBefore = brain_->commandsSent();
     const int readBefore = talking_->sentencesRead();
     std::optional<HeardResult> meaning;

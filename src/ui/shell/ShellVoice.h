@@ -160,7 +160,7 @@ public:
     void forget();  // the controller went away
 
 private:
-    bool deliver(const QString& text);
+    bool deliver(const QString& text);  // the controller is there
     bool busy() const;
     void deliverWaiting();
 
