@@ -1066,7 +1066,6 @@ TEST(OneWord, AWordHeardAsAnotherInLoudNoiseIsAskedAboutAndWordsHeardRightAreSti
                                 }
                             }));
                     }
-    PocketSphinxKit::setTuning(saved);
     EXPECT_GT(tally.heard, 80);
     // Without the rule "next" was taken for another word; with it fewer
     // such, each asked about.
@@ -1143,7 +1142,6 @@ TEST(Digits, ANumberHeardAsOtherDigitsInLoudNoiseIsAskedAboutAndNumbersHeardRigh
                                 }
                             }));
                     }
-    PocketSphinxKit::setTuning(saved);
     EXPECT_GT(tally.heard, 30);
     // Without the rule the HTS voice's number was taken as other digits;
     // with it fewer such, each asked about.
