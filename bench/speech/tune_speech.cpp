@@ -46,11 +46,19 @@ const Phrase kPhrases[] = {
     // word is made into one more digit.
     {"number nine one one", "#nine one one"}, {"number eight six", "#eight six"},
     {"number four four one two", "#four four one two"},
+    // More of them, one to four digits long, so that the digits' floor in
+    // loud noise has wrong numbers of this kind to be set on.
+    {"number one", "#one"}, {"number six", "#six"}, {"number nine", "#nine"}, {"number four", "#four"},
+    {"number five two", "#five two"}, {"number seven one", "#seven one"}, {"number two nine", "#two nine"},
+    {"number one five", "#one five"}, {"number six oh", "#six oh"}, {"number four seven two", "#four seven two"},
+    {"number eight one five", "#eight one five"}, {"number two two six", "#two two six"},
+    {"number five nine one five", "#five nine one five"}, {"number seven zero two five", "#seven zero two five"},
+    {"number six one five two", "#six one five two"}, {"number one two eight four", "#one two eight four"},
 };
 // The phrases from here on have noise seeds of their own, so that the
 // phrases before them are heard in the same noise as before; and so do
-// those from the second mark on.
-constexpr size_t kFirstAdded = 52, kSecondAdded = 58;
+// those from the second mark on, and from the third.
+constexpr size_t kFirstAdded = 52, kSecondAdded = 58, kThirdAdded = 61;
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,7 +94,7 @@ int main(int argc, char** argv) {
         for (const auto& p : kPhrases) festival.emplace_back(QString::fromUtf8(p.text), speed);
     material.prepareFestival(festival);
     if (header) writeUtteranceCsvHeader(stdout);
-    unsigned seed = 1000, addedSeed = 500000, secondSeed = 700000;
+    unsigned seed = 1000, addedSeed = 500000, secondSeed = 700000, thirdSeed = 900000;
     int index = -1;
     for (const bench::Condition& c : bench::speechConditions()) {
         if (!only.isEmpty() && !only.contains(c.name())) continue;
@@ -95,7 +103,10 @@ int main(int argc, char** argv) {
             for (int speed : kSpeeds)
                 for (size_t k = 0; k < std::size(kPhrases); ++k) {
                     const Phrase& p = kPhrases[k];
-                    const unsigned noiseSeed = k < kFirstAdded ? ++seed : k < kSecondAdded ? ++addedSeed : ++secondSeed;
+                    const unsigned noiseSeed = k < kFirstAdded    ? ++seed
+                                               : k < kSecondAdded ? ++addedSeed
+                                               : k < kThirdAdded  ? ++secondSeed
+                                                                  : ++thirdSeed;
                     if (!onlyPhrases.isEmpty() && !onlyPhrases.contains(QString::fromUtf8(p.text))) continue;
                     if (++index % shards != shard) continue;
                     auto audio = material.say(QString::fromUtf8(p.text), voice, speed);
