@@ -93,9 +93,12 @@ struct PocketSphinxTuning {
     // alone may be taken at once only within this of the loop, so that a
     // word said before a number and heard as one more digit is asked about
     // (-5.5 catches Festival's HTS voice's "number two five" heard as "one
-    // five two five" in pink noise at 10 dB). Off: the tuning set holds no
-    // such result, so no value can be chosen on it; there -5.5 only asks
-    // about 5 of the 907 commands taken at once, numbers heard right.
+    // five two five" in pink noise at 10 dB). Off: no value can be chosen on
+    // the tuning set, where the numbers said with "number" and taken as
+    // other digits (2 of 1,862) come with the words 18.7 and 20.1 dB over
+    // the noise, and those in loud noise trail the loop beyond the digit
+    // floor; there -5.5 only asks about 5 of the 922 commands taken at once,
+    // numbers heard right.
     double digitLoudFloor = -1e9;
     // The last word of a result of several words, held against the loop over
     // its own frames, beside the whole best path's margin: a result is taken
