@@ -4,6 +4,7 @@
 #include <QMediaDevices>
 #include <QTimer>
 
+#include "brain/core/TavrelBrain.h"
 #include "brain/language/SentenceGenerator.h"
 #include "brain/phone/PhoneCallWiring.h"
 #include "brain/voice/SpeechKitAgents.h"
@@ -290,6 +291,13 @@ bool ShellVoice::submitTyped(const QString& typed) {
     Transcript::shared().add(Transcript::Speaker::User, text);
     if (!listening_ || !brain_ || !talking_) {
         Transcript::shared().add(Transcript::Speaker::Note, QStringLiteral("the assistant is not listening yet"));
+        return false;
+    }
+    // The sign-in screen holds the microphone off until someone signs in;
+    // typed words would otherwise act on the skills' screens hidden behind it.
+    if (!TavrelBrain::isUserLoggedIn()) {
+        Transcript::shared().add(Transcript::Speaker::Note,
+                                 QStringLiteral("sign in first: the assistant listens once you are signed in"));
         return false;
     }
     // The microphone is off while such a sentence is read, and the answer

@@ -150,7 +150,8 @@ public:
     // Typed words, as if heard. False when they are no command the
     // assistant knows (nothing was sent). Typed while the assistant says
     // something it may not be interrupted in (the microphone is off), they
-    // wait until it has finished: true, and the console says so.
+    // wait until it has finished: true, and the console says so. Nothing
+    // is taken before someone has signed in.
     bool submitTyped(const QString& text);
 
     void setInterpreter(TypedInterpreter interpreter) { interpreter_ = std::move(interpreter); }

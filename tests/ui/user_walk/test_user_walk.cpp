@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QListWidget>
+#include <QAbstractButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -360,4 +361,63 @@ TEST_F(UserWalk, WhatIsTypedOverAnAnswerIsTakenOnceItIsSaid) {
         return Transcript::shared().lines().mid(next).join(QLatin1Char('\n')).contains(QStringLiteral("Tavrel: It's"));
     }));
     EXPECT_FALSE(Transcript::shared().lines().mid(next).join(QLatin1Char('\n')).contains(QStringLiteral("finished speaking")));
+}
+
+// On the sign-in screen the assistant does not listen until someone signs
+// in (the microphone is held off there), and words typed there act on
+// nothing: not on the skills' screens hidden behind it, and not on the
+// listening after the sign-in. Tried at launch and after a logout; then
+// the user signs in and is heard at once on the dashboard.
+TEST_F(UserWalk, WordsTypedOnTheSignInScreenActOnNothingBehindIt) {
+    ASSERT_NO_FATAL_FAILURE(openTypedConsole());
+    const char* typed[] = {"help", "go home", "go back", "log out", "what time is it"};
+    for (const bool afterLogout : {false, true}) {
+        SCOPED_TRACE(afterLogout ? "after a logout" : "at launch");
+        ASSERT_TRUE(driver->waitFor([&] { return driver->isLoginShown(); }));
+        // What the sign-in screen says first (the welcome) has been said.
+        for (qsizetype lines = -1; lines != Transcript::shared().lines().size();) {
+            lines = Transcript::shared().lines().size();
+            QTest::qWait(700);
+        }
+        const qsizetype before = Transcript::shared().lines().size();
+        const auto since = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
+        if (!afterLogout) {
+            // The welcome points at what works here: a button on the panel.
+            const QString said = Transcript::shared().lines().join(QLatin1Char('\n'));
+            const qsizetype open = said.indexOf(QLatin1Char('"'), said.indexOf(QStringLiteral("Please sign in")));
+            ASSERT_GT(open, 0) << qPrintable(said);
+            const QString named = said.mid(open + 1, said.indexOf(QLatin1Char('"'), open + 1) - open - 1);
+            bool shown = false;
+            for (QAbstractButton* b : app->window()->findChildren<QAbstractButton*>())
+                shown = shown || (b->isVisible() && b->text() == named);
+            EXPECT_TRUE(shown) << "the welcome names \"" << named.toStdString() << "\", no button on the panel";
+        }
+        for (const char* words : typed) {
+            SCOPED_TRACE(words);
+            const qsizetype at = Transcript::shared().lines().size();
+            typeInConsole(QString::fromLatin1(words));
+            QTest::qWait(300);
+            const QStringList added = Transcript::shared().lines().mid(at);
+            // The words, then only the note.
+            EXPECT_EQ(added.size(), 2) << qPrintable(added.join(QLatin1Char('\n')));
+            EXPECT_TRUE(added.size() >= 2 && added[1].contains(QStringLiteral("sign in first")))
+                << qPrintable(added.join(QLatin1Char('\n')));
+        }
+        EXPECT_FALSE(since().contains(QStringLiteral("Tavrel:"))) << qPrintable(since());
+        EXPECT_TRUE(driver->isLoginShown());
+
+        // Signed in, the user is on the dashboard and heard at once.
+        ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+        EXPECT_EQ(top(), nav()->dashBoardViewController());
+        EXPECT_FALSE(nav()->topViewIsHelpView());
+        ASSERT_TRUE(driver->waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }))
+            << TavrelBrain::getNumberOfDisableListeningRequests() << " holds left on the microphone";
+        typeInConsole(QStringLiteral("news"));
+        EXPECT_TRUE(driver->waitFor([&] { return tile(QStringLiteral("World")); }));
+        driver->say(QStringLiteral("go home"));
+        ASSERT_TRUE(driver->waitFor([&] { return top() == nav()->dashBoardViewController(); }));
+        if (!afterLogout) {
+            ASSERT_TRUE(driver->logOut()) << driver->lastError().toStdString();
+        }
+    }
 }
