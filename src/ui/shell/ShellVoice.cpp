@@ -341,9 +341,17 @@ bool ShellVoice::deliver(const QString& text) {
             return true;
         }
     }
-    Transcript::shared().add(Transcript::Speaker::Note,
-                             meaning ? QStringLiteral("\"%1\" means nothing here just now").arg(text)
-                                     : QStringLiteral("no command like \"%1\"").arg(text));
+    // After a quiet spell (or over a long reading) only its name is heard,
+    // which a voice user sees on the microphone button; say so here.
+    const ListeningEngine* engine = controller_ ? controller_->listeningEngine() : nullptr;
+    const bool nameOnly = engine && (engine->activeRecognitionMode() == RecognitionModeAttention ||
+                                     engine->volatileRecognitionMode() == RecognitionModeAttention);
+    QString note = QStringLiteral("no command like \"%1\"").arg(text);
+    if (meaning && nameOnly)
+        note = QStringLiteral("only its name is heard just now: say \"Tavrel\" first, then \"%1\"").arg(text);
+    else if (meaning)
+        note = QStringLiteral("\"%1\" means nothing here just now").arg(text);
+    Transcript::shared().add(Transcript::Speaker::Note, note);
     return false;
 }
 

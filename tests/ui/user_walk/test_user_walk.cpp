@@ -19,6 +19,7 @@
 #include <QToolButton>
 
 #include "brain/core/TavrelBrain.h"
+#include "brain/voice/VoiceInteractionController.h"
 #include "core/Settings.h"
 #include "support/AppWorldTest.h"
 #include "ui/kit/Controls.h"
@@ -420,4 +421,33 @@ TEST_F(UserWalk, WordsTypedOnTheSignInScreenActOnNothingBehindIt) {
             ASSERT_TRUE(driver->logOut()) << driver->lastError().toStdString();
         }
     }
+}
+
+// After a quiet spell the assistant hears only its name. A command typed
+// then says so and how to go on; its name typed, the command is taken.
+TEST_F(UserWalk, ACommandTypedWhileOnlyItsNameIsHeardSaysToCallItFirst) {
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    ASSERT_NO_FATAL_FAILURE(openTypedConsole());
+    auto* vic = dynamic_cast<VoiceInteractionController*>(TavrelBrain::getVIC());
+    ASSERT_TRUE(vic);
+    ASSERT_TRUE(driver->waitFor([&] { return !vic->speechEngine()->isReading(); }));
+    vic->loseAttention();  // as the heartbeat does after half a minute of quiet
+    ASSERT_EQ(vic->listeningEngine()->activeRecognitionMode(), RecognitionModeAttention);
+
+    const qsizetype before = Transcript::shared().lines().size();
+    typeInConsole(QStringLiteral("news"));
+    const QStringList added = Transcript::shared().lines().mid(before);
+    ASSERT_EQ(added.size(), 2) << qPrintable(added.join(QLatin1Char('\n')));
+    EXPECT_TRUE(added[1].contains(QStringLiteral("say \"Tavrel\" first"))) << qPrintable(added[1]);
+    EXPECT_EQ(top(), nav()->dashBoardViewController());
+    // Something that is no command at all is still told apart.
+    typeInConsole(QStringLiteral("fly me to the moon"));
+    EXPECT_TRUE(Transcript::shared().lines().last().contains(QStringLiteral("no command like")));
+
+    typeInConsole(QStringLiteral("tavrel"));
+    ASSERT_TRUE(driver->waitFor([&] {
+        return vic->listeningEngine()->activeRecognitionMode() != RecognitionModeAttention;
+    }));
+    typeInConsole(QStringLiteral("news"));
+    EXPECT_TRUE(driver->waitFor([&] { return tile(QStringLiteral("World")); }));
 }
