@@ -9,8 +9,16 @@
 namespace tavrel {
 
 namespace {
-void appendText(QList<SpeechSegment>& out, const QString& text) {
-    if (text.trimmed().isEmpty()) return;
+// A full stop that opens a one-character word (the lettered lists' ".A",
+// ".7") is there as a pause before the letter; eSpeak would say "dot".
+QString withoutSpokenDots(QString text) {
+    static const QRegularExpression lead(QStringLiteral("(^|\\s)\\.([\\p{L}\\p{N}])(?=$|[\\s,.;:!?])"));
+    return text.replace(lead, QStringLiteral("\\1. \\2"));
+}
+
+void appendText(QList<SpeechSegment>& out, const QString& raw) {
+    if (raw.trimmed().isEmpty()) return;
+    const QString text = withoutSpokenDots(raw);
     if (!out.isEmpty() && out.last().kind == SpeechSegment::Text) {
         out.last().text += text;
         return;

@@ -72,6 +72,30 @@ TEST(InlineTags, SplitsPausesCuesAndMusicAndCapsPauses) {
     EXPECT_EQ(mix[2].ms, 1000);
 }
 
+// A full stop opening a one-character word is a pause before a letter;
+// every other full stop reaches eSpeak as written.
+TEST(InlineTags, AFullStopBeforeALoneLetterIsAPauseNotADot) {
+    const struct {
+        const char* text;
+        const char* spoken;
+    } cases[] = {
+        {".A", ". A"},
+        {"4 ,or, .A", "4 ,or, . A"},
+        {"3 ,or, .7, then", "3 ,or, . 7, then"},
+        {" . Hello there", " . Hello there"},
+        {"www.example.com", "www.example.com"},
+        {"3.5 percent", "3.5 percent"},
+        {"e.g. this", "e.g. this"},
+        {".net is a word", ".net is a word"},
+        {"the end.", "the end."},
+    };
+    for (const auto& c : cases) {
+        const auto segs = parseInlineTags(QString::fromUtf8(c.text));
+        ASSERT_EQ(segs.size(), 1) << c.text;
+        EXPECT_EQ(segs[0].text, QString::fromUtf8(c.spoken)) << c.text;
+    }
+}
+
 TEST(InlineTags, MusicOnlyFromInsideTheMusicFolder) {
     test::TempFolders folders;
     QDir(folders.resources()).mkpath("Music");

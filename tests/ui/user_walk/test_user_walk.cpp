@@ -12,6 +12,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QAbstractButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -35,6 +36,8 @@
 #include "ui/screens/TutorialViewController.h"
 #include "ui/window/TavrelWindow.h"
 #include "speech/recognizer/RecognizerKit.h"
+#include "speech/synthesizer/Espeak.h"
+#include "speech/synthesizer/InlineTags.h"
 
 using namespace tavrel;
 
@@ -450,4 +453,34 @@ TEST_F(UserWalk, ACommandTypedWhileOnlyItsNameIsHeardSaysToCallItFirst) {
     }));
     typeInConsole(QStringLiteral("news"));
     EXPECT_TRUE(driver->waitFor([&] { return tile(QStringLiteral("World")); }));
+}
+
+// The lettered list of Music names its letters to the synthesiser as ".A",
+// ".7": opening a letter and asking for the options there, the assistant
+// says the letters, never "dot" before them (checked on eSpeak's own
+// reading of every sentence, as the synthesiser kit hands it over).
+TEST_F(UserWalk, TheLetteredListSaysItsLettersWithoutADot) {
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    ASSERT_NO_FATAL_FAILURE(openTypedConsole());
+    const qsizetype before = synth->reads().size();
+    driver->say(QStringLiteral("music"));
+    ASSERT_TRUE(driver->waitFor([&] { return synth->reads().join(QLatin1Char('\n')).contains(QStringLiteral("letters")); }));
+    driver->say(QStringLiteral("a"));
+    ASSERT_TRUE(driver->waitFor([&] { return synth->reads().join(QLatin1Char('\n')).contains(QStringLiteral("Ada Blue")); }));
+    driver->say(QStringLiteral("my options"));
+    ASSERT_TRUE(driver->waitFor([&] { return synth->reads().join(QLatin1Char('\n')).contains(QStringLiteral(".B")); }))
+        << qPrintable(synth->reads().mid(before).join(QLatin1Char('\n')));
+
+    int letters = 0;
+    for (const QString& sentence : synth->reads().mid(before)) {
+        static const QRegularExpression letter(QStringLiteral("(^|\\s)\\.[A-Z0-9]\\b"));
+        if (!sentence.contains(letter)) continue;
+        ++letters;
+        QString said;
+        for (const SpeechSegment& s : parseInlineTags(sentence))
+            if (s.kind == SpeechSegment::Text) said += espeak::phonemes(s.text) + QLatin1Char(' ');
+        EXPECT_FALSE(said.contains(QStringLiteral("d'0t")) || said.contains(QStringLiteral("d0t")))
+            << qPrintable(sentence) << " is said " << qPrintable(said);
+    }
+    EXPECT_GE(letters, 2) << qPrintable(synth->reads().mid(before).join(QLatin1Char('\n')));
 }
