@@ -1,4 +1,5 @@
 #pragma once
+#include "brain/core/VoiceTypes.h"
 #include "brain/voice/DynamicGrammarContainer.h"
 #include "brain/voice/ListeningAgent.h"
 
@@ -52,6 +53,11 @@ public:
     void setVolatileRecognitionMode(int mode);
     int volatileRecognitionMode() const { return volatileRecognitionMode_; }
     int activeRecognitionMode() const { return activeRecognitionMode_; }
+    // Only the assistant's name is listened for: the mode, or the one held
+    // over the current reading.
+    bool hearsOnlyTheName() const {
+        return activeRecognitionMode_ == RecognitionModeAttention || volatileRecognitionMode_ == RecognitionModeAttention;
+    }
     void setIgnoreDynamicGrammar(bool ignore) { ignoreDynamicGrammar_ = ignore; }
     bool ignoreDynamicGrammar() const { return ignoreDynamicGrammar_; }
     void resetDynamicGrammar();

@@ -187,8 +187,7 @@ void VoiceInteractionController::attentionIssued() {
         handleInterruption();
         reply = QStringLiteral("what");
     }
-    if (listeningEngine_->activeRecognitionMode() == RecognitionModeAttention ||
-        listeningEngine_->volatileRecognitionMode() == RecognitionModeAttention) {
+    if (listeningEngine_->hearsOnlyTheName()) {
         userConfig_.micStatus = 1;
         applyMicChanges();
         reply = QStringLiteral("yes");

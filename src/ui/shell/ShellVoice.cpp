@@ -343,9 +343,7 @@ bool ShellVoice::deliver(const QString& text) {
     }
     // After a quiet spell (or over a long reading) only its name is heard,
     // which a voice user sees on the microphone button; say so here.
-    const ListeningEngine* engine = controller_ ? controller_->listeningEngine() : nullptr;
-    const bool nameOnly = engine && (engine->activeRecognitionMode() == RecognitionModeAttention ||
-                                     engine->volatileRecognitionMode() == RecognitionModeAttention);
+    const bool nameOnly = controller_ && controller_->listeningEngine()->hearsOnlyTheName();
     QString note = QStringLiteral("no command like \"%1\"").arg(text);
     if (meaning && nameOnly)
         note = QStringLiteral("only its name is heard just now: say \"Tavrel\" first, then \"%1\"").arg(text);
