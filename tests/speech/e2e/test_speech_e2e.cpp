@@ -766,6 +766,30 @@ struct Said {
     unsigned seed;
 };
 
+// Whether a result is made of digits alone.
+bool allDigits(const QString& words) {
+    const QStringList ws = words.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return !ws.isEmpty() && std::all_of(ws.begin(), ws.end(), GrammarNetwork::isDigitWord);
+}
+
+// Every recording of the cases, in order: each case's words by each voice at
+// each speed, in each noise with each seed (1 to the case's `seeds`), handed
+// to `each` with the case and what was said.
+template <class Case, size_t N, class Each>
+void forEachRecording(bench::SpeechMaterial& material, const Case (&cases)[N], Each each) {
+    for (const Case& c : cases)
+        for (const bench::Condition& noise : c.noises)
+            for (const bench::Voice& voice : c.voices)
+                for (int speed : c.speeds)
+                    for (unsigned seed = 1; seed <= c.seeds; ++seed) {
+                        auto audio = material.say(QString::fromLatin1(c.said), voice, speed);
+                        ASSERT_FALSE(audio.empty()) << c.said;
+                        material.addNoise(audio, noise, seed);
+                        each(c, audio, voice, speed, noise, seed);
+                        if (::testing::Test::HasFatalFailure()) return;
+                    }
+}
+
 // The recording decoded without a rule (rule 0) and with it (rule 1), as
 // `tune` sets it: both tallied, and the decoding with the rule handed to
 // `judge` (taken at once, asked about, its figures, where) where the one
@@ -927,10 +951,6 @@ TEST(Digits, SpeechPulledOntoTheDigitsIsAskedAboutAndNumbersHeardNearTheLoopAreS
     };
     const PocketSphinxTuning saved = PocketSphinxKit::tuning();
     RecognizersByRule recognizers{&testGrammars, {}};
-    auto allDigits = [](const QString& words) {
-        const QStringList ws = words.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        return !ws.isEmpty() && std::all_of(ws.begin(), ws.end(), GrammarNetwork::isDigitWord);
-    };
     // [without the floors, with them]
     int pulledTaken[2] = {}, numbersTaken[2] = {}, onlyDigitsTaken[2] = {}, madeAsked = 0, numbersHeard = 0;
     int onlyDigitsChanged = 0, numbersNearLoop = 0;
@@ -1038,34 +1058,29 @@ TEST(OneWord, AWordHeardAsAnotherInLoudNoiseIsAskedAboutAndWordsHeardRightAreSti
     RecognizersByRule recognizers{&testGrammars, {}};
     WithAndWithout tally;
     int cleanKept = 0, noisyKept = 0;
-    for (const Case& c : cases)
-        for (const bench::Condition& noise : c.noises)
-            for (const bench::Voice& voice : c.voices)
-                for (int speed : c.speeds)
-                    for (unsigned seed = 1; seed <= c.seeds; ++seed) {
-                        auto audio = material.say(QString::fromLatin1(c.said), voice, speed);
-                        material.addNoise(audio, noise, seed);
-                        ASSERT_NO_FATAL_FAILURE(decodeByRule(
-                            recognizers, &testGrammars, audio, Said{c.said, c.said, voice, speed, noise, seed}, tally,
-                            [](PocketSphinxTuning& t, int rule) {
-                                if (rule == 0) t.loudNoiseSnr = -1e9;
-                            },
-                            [](const RecognitionResult&) { return true; },
-                            [&](bool taken, bool asked, const PocketSphinxKit::Diagnostics& d, const std::string& where) {
-                                if (noise.noise == bench::Condition::None) {
-                                    // Clean, nothing moves.
-                                    EXPECT_TRUE(taken) << where;
-                                    ++cleanKept;
-                                } else if (d.referenceMargin >= saved.oneWordLoudFloor) {
-                                    // In the noise, near the loop a word is taken as before.
-                                    EXPECT_TRUE(taken) << where;
-                                    ++noisyKept;
-                                } else {
-                                    // Further behind, right after a question at worst.
-                                    EXPECT_TRUE(taken || asked) << where;
-                                }
-                            }));
-                    }
+    forEachRecording(material, cases, [&](const Case& c, const std::vector<int16_t>& audio, const bench::Voice& voice,
+                                          int speed, const bench::Condition& noise, unsigned seed) {
+        ASSERT_NO_FATAL_FAILURE(decodeByRule(
+            recognizers, &testGrammars, audio, Said{c.said, c.said, voice, speed, noise, seed}, tally,
+            [](PocketSphinxTuning& t, int rule) {
+                if (rule == 0) t.loudNoiseSnr = -1e9;
+            },
+            [](const RecognitionResult&) { return true; },
+            [&](bool taken, bool asked, const PocketSphinxKit::Diagnostics& d, const std::string& where) {
+                if (noise.noise == bench::Condition::None) {
+                    // Clean, nothing moves.
+                    EXPECT_TRUE(taken) << where;
+                    ++cleanKept;
+                } else if (d.referenceMargin >= saved.oneWordLoudFloor) {
+                    // In the noise, near the loop a word is taken as before.
+                    EXPECT_TRUE(taken) << where;
+                    ++noisyKept;
+                } else {
+                    // Further behind, right after a question at worst.
+                    EXPECT_TRUE(taken || asked) << where;
+                }
+            }));
+    });
     EXPECT_GT(tally.heard, 80);
     // Without the rule "next" was taken for another word; with it fewer
     // such, each asked about.
@@ -1112,36 +1127,26 @@ TEST(Digits, ANumberHeardAsOtherDigitsInLoudNoiseIsAskedAboutAndNumbersHeardRigh
     const PocketSphinxTuning saved = PocketSphinxKit::tuning();
     constexpr double kFloor = -5.5;
     RecognizersByRule recognizers{&testGrammars, {}};
-    auto allDigits = [](const QString& words) {
-        const QStringList ws = words.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-        return !ws.isEmpty() && std::all_of(ws.begin(), ws.end(), GrammarNetwork::isDigitWord);
-    };
     WithAndWithout tally;
     int numbersNearLoop = 0;
-    for (const Case& c : cases)
-        for (const bench::Condition& noise : c.noises)
-            for (const bench::Voice& voice : c.voices)
-                for (int speed : c.speeds)
-                    for (unsigned seed = 1; seed <= c.seeds; ++seed) {
-                        auto audio = material.say(QString::fromLatin1(c.said), voice, speed);
-                        ASSERT_FALSE(audio.empty()) << c.said;
-                        material.addNoise(audio, noise, seed);
-                        ASSERT_NO_FATAL_FAILURE(decodeByRule(
-                            recognizers, c.grammars, audio, Said{c.said, c.value, voice, speed, noise, seed}, tally,
-                            [&](PocketSphinxTuning& t, int rule) { t.digitLoudFloor = rule == 0 ? -1e9 : kFloor; },
-                            [&](const RecognitionResult& top) { return allDigits(top.result); },
-                            [&](bool taken, bool asked, const PocketSphinxKit::Diagnostics& d, const std::string& where) {
-                                if (d.wordsToNoise >= saved.loudNoiseSnr || d.referenceMargin >= kFloor) {
-                                    // Where the rule holds a number near the loop,
-                                    // or does not hold it at all, it is taken as before.
-                                    EXPECT_TRUE(taken) << where;
-                                    numbersNearLoop += d.wordsToNoise < saved.loudNoiseSnr;
-                                } else {
-                                    // Further behind, right after a question at worst.
-                                    EXPECT_TRUE(taken || asked) << where;
-                                }
-                            }));
-                    }
+    forEachRecording(material, cases, [&](const Case& c, const std::vector<int16_t>& audio, const bench::Voice& voice,
+                                          int speed, const bench::Condition& noise, unsigned seed) {
+        ASSERT_NO_FATAL_FAILURE(decodeByRule(
+            recognizers, c.grammars, audio, Said{c.said, c.value, voice, speed, noise, seed}, tally,
+            [&](PocketSphinxTuning& t, int rule) { t.digitLoudFloor = rule == 0 ? -1e9 : kFloor; },
+            [&](const RecognitionResult& top) { return allDigits(top.result); },
+            [&](bool taken, bool asked, const PocketSphinxKit::Diagnostics& d, const std::string& where) {
+                if (d.wordsToNoise >= saved.loudNoiseSnr || d.referenceMargin >= kFloor) {
+                    // Where the rule holds a number near the loop,
+                    // or does not hold it at all, it is taken as before.
+                    EXPECT_TRUE(taken) << where;
+                    numbersNearLoop += d.wordsToNoise < saved.loudNoiseSnr;
+                } else {
+                    // Further behind, right after a question at worst.
+                    EXPECT_TRUE(taken || asked) << where;
+                }
+            }));
+    });
     EXPECT_GT(tally.heard, 30);
     // Without the rule the HTS voice's number was taken as other digits;
     // with it fewer such, each asked about.
