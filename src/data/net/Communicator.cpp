@@ -253,10 +253,12 @@ void Communicator::onError(HttpFetch& fetch, const HttpError& error) {
         return;
     }
     if (error.code == 401 && error.transport == TransportFailure::None) {
-        if (AlertHooks* alerts = NetHooks::alerts()) alerts->showLoginWindow();
+        AlertHooks* alerts = NetHooks::alerts();
+        const bool someoneWaits = !alerts || alerts->showLoginWindow();
         // Say why the sign-in panel came back ("Signed out", "Please sign in
-        // again."), in the dialog that stays above it.
-        if (brain && !message.message().trimmed().isEmpty()) showFailure(brain, message);
+        // again."), in the dialog that stays above it; a remembered user
+        // signed in again at once has nothing to do and is not told to.
+        if (someoneWaits && brain && !message.message().trimmed().isEmpty()) showFailure(brain, message);
         return;
     }
     if (brain) brain->increaseEmotionParameter(emotion::kShame, 10);

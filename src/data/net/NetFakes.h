@@ -98,7 +98,10 @@ public:
     int terminations = 0;
     void versionAlert(int kind) override { versionAlerts.append(kind); }
     void showTermsOfUse(const TermsOfUseRequest& request) override { terms.append(request); }
-    void showLoginWindow() override { ++loginWindows; }
+    bool showLoginWindow() override {
+        ++loginWindows;
+        return true;
+    }
     void terminateApplication() override { ++terminations; }
 };
 

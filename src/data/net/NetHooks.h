@@ -51,7 +51,9 @@ public:
     virtual ~AlertHooks() = default;
     virtual void versionAlert(int kind) = 0;     // 2 incompatible, 3 new version, 4 new patch
     virtual void showTermsOfUse(const TermsOfUseRequest& request) = 0;
-    virtual void showLoginWindow() = 0;
+    // False when no one waits at it: a remembered user is signed in again
+    // at once.
+    virtual bool showLoginWindow() = 0;
     virtual void terminateApplication() = 0;     // the user refused the terms
 };
 

@@ -20,8 +20,8 @@ void TavrelAlertHooks::showTermsOfUse(const TermsOfUseRequest& request) {
     terms->show();
 }
 
-void TavrelAlertHooks::showLoginWindow() {
-    if (app_.showLoginWindow) app_.showLoginWindow();
+bool TavrelAlertHooks::showLoginWindow() {
+    return app_.showLoginWindow ? app_.showLoginWindow() : true;
 }
 
 void TavrelAlertHooks::terminateApplication() {

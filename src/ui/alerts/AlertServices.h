@@ -8,7 +8,7 @@ namespace tavrel {
 
 // What the alerts reach in the application: its sign-in panel and its end.
 struct AlertApplication {
-    std::function<void()> showLoginWindow;
+    std::function<bool()> showLoginWindow;  // as AlertHooks::showLoginWindow
     std::function<void()> terminate;
 };
 
@@ -20,7 +20,7 @@ public:
     explicit TavrelAlertHooks(AlertApplication application) : app_(std::move(application)) {}
     void versionAlert(int kind) override;
     void showTermsOfUse(const TermsOfUseRequest& request) override;
-    void showLoginWindow() override;
+    bool showLoginWindow() override;
     void terminateApplication() override;
 
 private:

@@ -24,6 +24,9 @@ public:
     virtual void showLoginWindow() = 0;
     // The view is being put on the window (a remembered user signs in silently).
     virtual void viewWillAppear() {}
+    // A sign-in is under way (a remembered user's, straight after the panel
+    // was put up).
+    virtual bool isSigningIn() const { return false; }
 };
 
 // The root of the skills screens as the application delegate drives it.

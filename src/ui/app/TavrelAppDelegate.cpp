@@ -131,7 +131,10 @@ void TavrelAppDelegate::installServices() {
     coordinatorHooks_ = std::make_unique<BrainCoordinatorHooks>();
     AlertApplication alertApp;
     alertApp.showLoginWindow = [self] {
-        if (self) self->showLoginWindow();
+        if (!self) return true;
+        self->showLoginWindow();
+        // With "Remember me" the panel signs the user in again by itself.
+        return !(self->loginController_ && self->loginController_->isSigningIn());
     };
     alertApp.terminate = [] { QCoreApplication::quit(); };
     alertHooks_ = std::make_unique<TavrelAlertHooks>(alertApp);

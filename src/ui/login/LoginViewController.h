@@ -88,7 +88,7 @@ public:
     bool didPauseASR() const { return didPauseASR_; }
     UserModel* model() const { return model_.get(); }
     // True from a login request until its answer.
-    bool isSigningIn() const { return signingIn_; }
+    bool isSigningIn() const override { return signingIn_; }
     // Shown while a sign-in waits for the server: stops it and brings the
     // panel back with the user name kept.
     QAbstractButton* cancelSignInButton() const { return cancelSignInBtn_; }

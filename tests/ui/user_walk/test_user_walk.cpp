@@ -484,3 +484,42 @@ TEST_F(UserWalk, TheLetteredListSaysItsLettersWithoutADot) {
     }
     EXPECT_GE(letters, 2) << qPrintable(synth->reads().mid(before).join(QLatin1Char('\n')));
 }
+
+// The server forgets the session (it answers 401) while a skill opens. A
+// user signed in with "Remember me" is signed in again at once: the skill
+// opens, and nothing tells them to sign in again. Without it the sign-in
+// panel waits, and says why it came back.
+TEST_F(UserWalk, AForgottenSessionOfARememberedUserIsSignedInAgainWithoutAsking) {
+    for (const bool remember : {true, false}) {
+        SCOPED_TRACE(remember ? "remembered" : "not remembered");
+        ASSERT_TRUE(driver->signIn("demo", "tavrel-demo", remember)) << driver->lastError().toStdString();
+        driver->waitFor([&] { return driver->isTutorialShown() || tile(QStringLiteral("News")); });
+        ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
+        ASSERT_TRUE(driver->waitFor([&] { return tile(QStringLiteral("News")); }));
+        const qsizetype before = Transcript::shared().lines().size();
+        const auto since = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
+
+        server->switches().errorStatus = 401;
+        server->switches().pathFilter = QStringLiteral("/sources");
+        server->switches().remaining = 1;
+        driver->say(QStringLiteral("news"));
+        if (remember) {
+            ASSERT_TRUE(driver->waitFor([&] { return tile(QStringLiteral("World")); })) << qPrintable(since());
+            EXPECT_FALSE(driver->isLoginShown());
+            EXPECT_TRUE(TavrelBrain::isUserLoggedIn());
+            // Past the sign-in's own words, nothing more comes.
+            QTest::qWait(1500);
+            EXPECT_FALSE(since().contains(QStringLiteral("sign in again"))) << qPrintable(since());
+            auto* dialog = TavrelBrain::getTheAlert();
+            EXPECT_FALSE(dialog && dialog->isShown());
+            EXPECT_TRUE(driver->waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }))
+                << TavrelBrain::getNumberOfDisableListeningRequests() << " holds left on the microphone";
+            ASSERT_TRUE(driver->logOut()) << driver->lastError().toStdString();
+        } else {
+            ASSERT_TRUE(driver->waitFor([&] { return driver->isLoginShown(); }));
+            EXPECT_FALSE(TavrelBrain::isUserLoggedIn());
+            EXPECT_TRUE(driver->waitFor([&] { return since().contains(QStringLiteral("Please sign in again.")); }))
+                << qPrintable(since());
+        }
+    }
+}

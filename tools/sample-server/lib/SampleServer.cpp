@@ -138,6 +138,9 @@ SampleReply Exchange::run() {
         reply = textReply(200, "<!DOCTYPE html><html><head><title>Sign in to the network</title></head>"
                                "<body><p>Accept the terms of this network to go on.</p></body></html>\n",
                           "text/html; charset=utf-8");
+    } else if (sw.errorStatus == 401) {
+        // As a session the server has forgotten is answered.
+        reply = errorReply(401, QStringLiteral("Signed out"), QStringLiteral("Please sign in again."));
     } else if (sw.errorStatus >= 400 && sw.errorStatus <= 599) {
         reply = errorReply(sw.errorStatus, QStringLiteral("Server error"),
                            QStringLiteral("The server could not do that just now (test error %1).").arg(sw.errorStatus));
