@@ -1,5 +1,6 @@
 #include "ui/forms/FormField.h"
 
+#include <QAbstractScrollArea>
 #include <QLabel>
 
 #include "ui/forms/ChoiceControls.h"
@@ -91,8 +92,7 @@ void FormField::updateErrorNote() {
         if (errorNote_) errorNote_->hide();
         return;
     }
-    if (!errorNote_ || errorNote_->parentWidget() != parentWidget()) {
-        delete errorNote_.data();
+    if (!errorNote_) {
         errorNote_ = new QLabel(parentWidget());
         errorNote_->setObjectName(QStringLiteral("fieldErrorNote"));
         errorNote_->setWordWrap(true);
@@ -107,7 +107,20 @@ void FormField::updateErrorNote() {
     const int width = this->width();
     errorNote_->setFixedWidth(width);
     errorNote_->setFixedHeight(errorNote_->heightForWidth(width));
-    errorNote_->move(x(), y() + height());
+    // Under the field, on the nearest holder with room for it whole: a table
+    // row, or the section of its last row, ends at the field's bottom edge.
+    // The climb stops at what scrolls, so the note moves with its field.
+    QWidget* host = parentWidget();
+    QPoint at = mapTo(host, QPoint(0, height()));
+    while (!host->isWindow() && host->parentWidget() && !host->rect().contains(QRect(at, errorNote_->size()))) {
+        QWidget* up = host->parentWidget();
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(up->parentWidget());
+        if (area && area->viewport() == up) break;
+        at = host->mapToParent(at);
+        host = up;
+    }
+    if (errorNote_->parentWidget() != host) errorNote_->setParent(host);
+    errorNote_->move(at);
     errorNote_->show();
     errorNote_->raise();
 }

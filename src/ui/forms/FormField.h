@@ -128,7 +128,7 @@ private:
     TavrelControl* tavrelControl_ = nullptr;
     QColor normalColor_{Qt::white};
     bool valid_ = true;
-    QPointer<QLabel> errorNote_;  // a child of the field's parent, so it may reach over the next row
+    QPointer<QLabel> errorNote_;  // on an ancestor, so it may reach over the next row
 };
 
 // A form's fields in the order added and by id. It answers compare validators

@@ -175,6 +175,27 @@ TEST_F(TextFit, TitlesLabelsValuesAndMessagesAreNeverClipped) {
             ASSERT_TRUE(label);
             EXPECT_TRUE(fitsLabel(label, &why)) << label->text().toStdString() << ": " << why.toStdString();
         }
+        if (QString::fromLatin1(p.title) == QLatin1String("Change password")) {
+            // A confirmation that differs, typed as a person types it: the
+            // note under the section's last row shows whole, over what
+            // follows it.
+            const std::pair<const char*, const char*> typed[] = {
+                {"oldPassword", "tavrel-demo"}, {"newPassword", "newpass1"}, {"confirmPassword", "other123"}};
+            for (const auto& [id, text] : typed) {
+                FormField* f = page->formFieldContainer().getFormFieldForID(QString::fromLatin1(id));
+                ASSERT_TRUE(f && f->becomeFirstResponder()) << id;
+                ASSERT_TRUE(QApplication::focusWidget()) << id;
+                QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text));
+            }
+            FormField* confirm = page->formFieldContainer().getFormFieldForID("confirmPassword");
+            EXPECT_TRUE(driver->waitFor([&] { return !nav()->rightItemButton()->isEnabled(); }));
+            ASSERT_TRUE(driver->waitFor([&] { return confirm->errorNote() && confirm->errorNote()->isVisible(); }));
+            QLabel* note = confirm->errorNote();
+            EXPECT_FALSE(note->text().isEmpty());
+            EXPECT_EQ(note->visibleRegion().boundingRect(), note->rect())
+                << "the note \"" << note->text().toStdString() << "\" is cut off";
+            EXPECT_TRUE(fitsLabel(note, &why)) << why.toStdString();
+        }
         conf->cancelSettings();
         ASSERT_TRUE(driver->waitFor([&] { return !conf->isPageOpen(); }));
     }
