@@ -151,7 +151,10 @@ std::optional<SettingValues> ConfigurationModel::getSettingInfoForType(const QSt
         return sound ? sound->soundProperties() : SettingValues();
     }
     if (type == kFacebook) {
-        const bool linked = bool(TavrelSession::getUserServiceInfoForServiceName(QStringLiteral("facebook")));
+        // "invalid" is what the server keeps for an account that is not
+        // linked (after a logout or a cancelled link): posting is off then.
+        const auto service = TavrelSession::getUserServiceInfoForServiceName(QStringLiteral("facebook"));
+        const bool linked = service && service->data().value(QStringLiteral("ACCESS_TOKEN")) != QLatin1String("invalid");
         return SettingValues{{QStringLiteral("enableFacebook"), linked ? QStringLiteral("true") : QStringLiteral("false")}};
     }
     return std::nullopt;

@@ -138,9 +138,11 @@ void FaceBookAccount::_login() {
         return;
     }
     if (const auto service = TavrelSession::getUserServiceInfoForServiceName(kServiceName);
-        service && service->data().contains(kAccessTokenKey)) {
+        service && service->data().contains(kAccessTokenKey) &&
+        service->data().value(kAccessTokenKey) != kInvalidToken) {
         // The token kept on the server is tried as it is; a refused one leads
-        // to a new login when the post fails.
+        // to a new login when the post fails. "invalid" is no token: the
+        // account was unlinked, and only a new login links it again.
         facebook_->setAccessToken(service->data().value(kAccessTokenKey));
         facebook_->setExpirationDate(SocialNetworkClient::distantFuture());
         _performOperation();

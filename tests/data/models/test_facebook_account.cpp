@@ -239,8 +239,20 @@ TEST_F(FaceBookAccountTest, ANetworkThatCannotBeReachedIsToldInPlainWords) {
     }
 }
 
-TEST_F(FaceBookAccountTest, ARefusedTokenRetriesTheFailedPostAfterANewLogin) {
+// "invalid" is what the server keeps for an unlinked account: no token to
+// try, the login comes first and the post after it.
+TEST_F(FaceBookAccountTest, AnUnlinkedAccountLogsInBeforeItPosts) {
     storeServiceToken(QStringLiteral("invalid"));
+    FaceBookAccount::publishStream(QStringLiteral("the answer"));
+    EXPECT_TRUE(client->requests.isEmpty());
+    ASSERT_EQ(client->authorizeCalls.size(), 1);
+    client->finishLogin(QStringLiteral("new"));
+    ASSERT_EQ(client->requests.size(), 1);
+    EXPECT_EQ(postedMessage(), QStringLiteral("the answer"));
+}
+
+TEST_F(FaceBookAccountTest, ARefusedTokenRetriesTheFailedPostAfterANewLogin) {
+    storeServiceToken(QStringLiteral("expired-token"));
     FaceBookAccount::fbAcc()->setStatusText(QStringLiteral("an old status"));
     FaceBookAccount::publishStream(QStringLiteral("the answer"));
     ASSERT_EQ(client->requests.size(), 1);

@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QAbstractButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -28,6 +29,14 @@
 #include "ui/lists/ListRegistration.h"
 #include "ui/pagers/ItemPagers.h"
 #include "ui/shell/Transcript.h"
+#include "ui/config/TavrelConfigurationViewController.h"
+#include "ui/forms/FormField.h"
+#include "ui/settings/TavrelSettingView.h"
+#include "data/models/FaceBookAccount.h"
+#include "platform/social/LoopbackSocialClient.h"
+#include "platform/social/testing/RedirectFollowingBrowser.h"
+#include "ui/forms/TavrelControl.h"
+#include "data/session/TavrelSession.h"
 #include "ui/screens/DashboardViewController.h"
 #include "ui/screens/TavrelNavigationController.h"
 #include "ui/screens/TavrelView.h"
@@ -522,4 +531,66 @@ TEST_F(UserWalk, AForgottenSessionOfARememberedUserIsSignedInAgainWithoutAsking)
                 << qPrintable(since());
         }
     }
+}
+
+// The Facebook page's switch says whether posting is linked. The server
+// keeps the token "invalid" for an account that is not (after a logout, a
+// cancelled link, or never linked, as the demo account): the switch is off
+// then, as the server's refusal to share tells the user.
+TEST_F(UserWalk, TheFacebookSwitchIsOffWhileTheStoredLinkIsInvalid) {
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    ASSERT_TRUE(TavrelSession::getUserServiceInfoForServiceName(QStringLiteral("facebook")));
+    DashboardViewController* dash = nav()->dashBoardViewController();
+    // The network's sign-in page at the sample server, in a browser that
+    // agrees at once.
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server->httpPort());
+    auto& settings = DeploymentSettings::instance();
+    settings.setOverride("social/authUrl", base + "/social/oauth/authorize");
+    settings.setOverride("social/graphUrl", base + "/social/graph");
+    auto browser = std::make_shared<fakes::RedirectFollowingBrowser>();
+    FaceBookAccount::finalizeClass();
+    FaceBookAccount::setClientFactory(
+        [browser] { return std::make_unique<LoopbackSocialClient>(SocialEndpoints::fromDeploymentSettings(), browser); });
+    const auto restore = qScopeGuard([] {
+        FaceBookAccount::finalizeClass();
+        FaceBookAccount::setClientFactory(nullptr);
+    });
+
+    // The page with its switch, turned to `turnTo` and saved when given;
+    // what it shows when it opens.
+    const auto postingPage = [&](const char* turnTo = nullptr) -> QString {
+        dash->showConfiguration();
+        TavrelConfigurationViewController* conf = dash->configurationController();
+        if (!conf) return QStringLiteral("no configuration");
+        conf->selectRow(2, 0);
+        if (!driver->waitFor([&] { return conf->isPageOpen(); })) return QStringLiteral("no page");
+        FormField* field = conf->openPage()->formFieldContainer().getFormFieldForID(QStringLiteral("enableFacebook"));
+        const QString shown = field ? field->value().value_or(QStringLiteral("nothing")) : QStringLiteral("no switch");
+        auto* control = field ? dynamic_cast<TavrelSwitchControl*>(field->tavrelControl()) : nullptr;
+        if (turnTo && control && shown != QLatin1String(turnTo)) {
+            QTest::mouseClick(control->controlSwitch(), Qt::LeftButton);
+            driver->waitFor([&] { return nav()->rightItemButton()->isEnabled(); });
+            QTest::mouseClick(nav()->rightItemButton(), Qt::LeftButton);
+        } else {
+            conf->cancelSettings();
+        }
+        driver->waitFor([&] { return !conf->isPageOpen(); });
+        dash->hideConfiguration(false);
+        return shown;
+    };
+    EXPECT_EQ(postingPage().toStdString(), "false");
+
+    // Switched on: the network's sign-in opens, and its token is stored.
+    EXPECT_EQ(postingPage("true").toStdString(), "false");
+    ASSERT_TRUE(driver->waitFor([&] { return !browser->opened.isEmpty(); })) << "no sign-in to the network";
+    ASSERT_TRUE(driver->waitFor([&] {
+        const QString token = server->userServiceData("demo", "facebook", "ACCESS_TOKEN");
+        return !token.isEmpty() && token != QLatin1String("invalid");
+    })) << server->userServiceData("demo", "facebook", "ACCESS_TOKEN").toStdString();
+    EXPECT_EQ(postingPage().toStdString(), "true");
+
+    // Switched off: "invalid" on the server, and the switch off again.
+    EXPECT_EQ(postingPage("false").toStdString(), "true");
+    ASSERT_TRUE(driver->waitFor([&] { return server->userServiceData("demo", "facebook", "ACCESS_TOKEN") == "invalid"; }));
+    EXPECT_EQ(postingPage().toStdString(), "false");
 }
