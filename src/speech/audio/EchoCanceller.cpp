@@ -949,7 +949,7 @@ void EchoCanceller::followPath() {
     moveReference(lag - kRate * kAlignedMs / 1000);
 }
 
-void EchoCanceller::shiftReference(int shift) {
+int EchoCanceller::shiftReference(int shift) {
     const int before = correctionSamples_;
     correctionSamples_ = std::clamp(correctionSamples_ + shift, -latencySamples_, kRate);
     const int applied = correctionSamples_ - before;
@@ -959,6 +959,7 @@ void EchoCanceller::shiftReference(int shift) {
         reference_.insert(reference_.begin(), size_t(applied), int16_t(0));
     else
         reference_.erase(reference_.begin(), reference_.begin() + long(std::min(reference_.size(), size_t(-applied))));
+    return applied;
 }
 
 void EchoCanceller::followLag(double share) {
@@ -1012,7 +1013,7 @@ void EchoCanceller::followLag(double share) {
 
 void EchoCanceller::moveReference(int shift) {
     AudioTrace::line("path", "reference held back %d ms more", shift * 1000 / kRate);
-    shiftReference(shift);
+    const int applied = shiftReference(shift);
     // The lag is looked for afresh; the filter starts over on the new
     // alignment, unless the bands follow the echo to the sample, which
     // brings it back to where the filter learned it.
@@ -1031,7 +1032,14 @@ void EchoCanceller::moveReference(int shift) {
         if (keeper_) speex_echo_state_reset(keeper_);
     }
     bandsLagFrames_ = 0;
-    path_.clear();
+    // The path finder keeps what it has heard, moved with the reference: a
+    // sound server's loop moves its delay again within a reading (on the
+    // live loop at full volume, back by 40 to 70 ms within 1 to 3 s of the
+    // reference being moved to it), and with its history thrown away the
+    // path finder heard nothing of that for 3.6 s, most of what was left
+    // of the reading. The lag is confirmed afresh (twice in a row) before
+    // the reference moves again.
+    path_.shift(applied);
     ratios_.clear();
     lastLag_ = 1 << 30;
 }

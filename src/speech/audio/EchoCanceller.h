@@ -239,7 +239,7 @@ private:
     bool userInBands(double share);
     static void crossFade(int16_t* out, const int16_t* to, double fade);
     void moveReference(int shift);
-    void shiftReference(int shift);
+    int shiftReference(int shift);  // how far it moved (samples)
     void followLag(double share);
     void traceFrame(char mode, const int16_t* mic, const int16_t* ref, const int16_t* out, size_t pendingAfter);
     void pushReference(const int16_t* samples, size_t count, int sampleRate);

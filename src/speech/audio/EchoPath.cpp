@@ -87,6 +87,21 @@ bool EchoPath::estimate(Estimate* out) {
     return true;
 }
 
+void EchoPath::shift(int samples) {
+    // Held back more: each microphone frame now has the reference of the
+    // one `frames` before it (the newest are read again). Brought forward:
+    // what is skipped over is never read, and counts as quiet.
+    const long frames = std::lround(double(samples) / kFrame);
+    const size_t k = std::min(ref_.size(), size_t(std::labs(frames)));
+    if (frames > 0) {
+        ref_.erase(ref_.end() - long(k), ref_.end());
+        ref_.insert(ref_.begin(), k, 0.0f);
+    } else if (frames < 0) {
+        ref_.erase(ref_.begin(), ref_.begin() + long(k));
+        ref_.insert(ref_.end(), k, 0.0f);
+    }
+}
+
 void EchoPath::clear() {
     mic_.clear();
     ref_.clear();

@@ -43,6 +43,10 @@ public:
     // An estimate every half second while the assistant speaks; false
     // otherwise.
     bool estimate(Estimate* out);
+    // The reference is now read `samples` later (earlier where negative)
+    // than before: the loudness kept of it is moved to match, so that the
+    // estimates go on from the history rather than from a new window.
+    void shift(int samples);
     void clear();
 
 private:

@@ -41,11 +41,11 @@ std::vector<int16_t> delayed(const std::vector<int16_t>& in, size_t delay, doubl
 }
 
 // Syllables of random length and loudness: no rhythm the path finder could
-// match at the wrong lag.
-std::vector<int16_t> syllables(size_t count, unsigned seed) {
+// match at the wrong lag. One in `pauseOdds` is a pause.
+std::vector<int16_t> syllables(size_t count, unsigned seed, int pauses = 4) {
     std::mt19937 rng(seed);
     std::normal_distribution<double> n(0.0, 1.0);
-    std::uniform_int_distribution<int> length(16 * 80, 16 * 250), loudness(1500, 8000), pauseOdds(0, 3);
+    std::uniform_int_distribution<int> length(16 * 80, 16 * 250), loudness(1500, 8000), pauseOdds(0, pauses - 1);
     std::vector<int16_t> out;
     while (out.size() < count) {
         const double level = pauseOdds(rng) == 0 ? 0.0 : loudness(rng);
@@ -513,6 +513,75 @@ TEST(EchoCanceller, AfterTheSpeakerStallsTheReferenceHoldsAllTheVoiceItPlayed) {
         EXPECT_EQ(outOfOrder, 0) << "samples of the voice in the reference out of order or twice";
         EXPECT_TRUE(leadKnown);
         EXPECT_LE(worstMove, 25 * kPerMs) << "the reference moved against the device after the stall (samples)";
+    }
+}
+
+// A sound server's loop moves its delay in the pause before a reading (60
+// to 70 ms now and then) and again within the reading, soon after the
+// reference was moved to where the echo came: on the live loop at full
+// volume the reference was moved 2.2 s into a reading, the echo came back
+// 40 ms earlier within the next 3 s, and the path finder, its history
+// thrown away with the move, made no estimate for 3.15 s and moved the
+// reference back 3.65 s after the first move; the filter took nothing off
+// the reading. The history is moved with the reference instead, so the
+// path finder goes on from where it was: it follows a second move of the
+// loop's delay as soon as it follows the first, and a delay that stays put
+// is not moved a second time.
+TEST(EchoCanceller, AfterTheReferenceIsMovedThePathFinderFollowsTheEchoOnAtOnce) {
+    const struct {
+        const char* loop;
+        int firstMs;   // the echo's delay at the start
+        int secondMs;  // ... from 0.3 s after the reference was first moved
+    } loops[] = {
+        {"the echo comes earlier again", 250, 170},
+        {"the echo comes later again", 250, 340},
+        {"the echo stays where it was found", 250, 250},
+    };
+    const size_t seconds = 12, block = 320;
+    // A reading as the live one, its voice in 80 to 95 % of the path
+    // finder's window (a pause one syllable in eight).
+    const auto ref = syllables(16000 * seconds, 5, 8);
+    for (const auto& l : loops) {
+        SCOPED_TRACE(l.loop);
+        EchoCanceller aec;
+        aec.setPlaybackLatency(0);
+        std::mt19937 rng(3);
+        std::normal_distribution<double> noise(0.0, 30.0);
+        int delay = l.firstMs * 16;
+        int64_t firstMoveAt = -1, secondMoveAt = -1, jumpAt = -1;
+        int held = 0;
+        for (size_t pos = 0; pos + block <= ref.size(); pos += block) {
+            if (jumpAt >= 0 && int64_t(pos) >= jumpAt) delay = l.secondMs * 16;
+            std::vector<int16_t> mic(block);
+            for (size_t i = 0; i < block; ++i) {
+                const int64_t at = int64_t(pos + i) - delay;
+                mic[i] = int16_t(std::clamp((at >= 0 ? 0.5 * ref[size_t(at)] : 0.0) + noise(rng), -32768.0, 32767.0));
+            }
+            aec.playback(ref.data() + pos, block, EchoCanceller::kRate);
+            aec.process(mic.data(), block);
+            const int now = aec.pathCorrectionMs();
+            if (now == held) continue;
+            held = now;
+            if (firstMoveAt < 0) {
+                firstMoveAt = int64_t(pos);
+                jumpAt = firstMoveAt + 16 * 300;
+            } else if (secondMoveAt < 0) {
+                secondMoveAt = int64_t(pos);
+            }
+        }
+        ASSERT_GE(firstMoveAt, 0) << "the echo 250 ms late was never found";
+        if (l.secondMs == l.firstMs) {
+            EXPECT_EQ(secondMoveAt, -1) << "moved again " << (secondMoveAt - firstMoveAt) / 16 << " ms after the first move";
+            EXPECT_NEAR(held, l.firstMs - 30, 10);
+            continue;
+        }
+        ASSERT_GE(secondMoveAt, 0) << "the echo's second move was never followed";
+        // From a window mostly of the voice after the jump, found twice in a
+        // row: here 2.5 and 3 s after the first move. A path finder that
+        // starts its history afresh cannot move again before 3.65 s (3.15 s
+        // of history, then a second estimate).
+        EXPECT_LE((secondMoveAt - firstMoveAt) / 16, 3400) << "the second move followed late (ms after the first)";
+        EXPECT_NEAR(held, l.secondMs - 30, 10) << "the echo is put 30 ms into the filter";
     }
 }
 
