@@ -248,6 +248,8 @@ void LoginViewController::viewWillAppear() {
         if (loginView_ && currentPanel() == loginView_) loginView_->viewWillDisappear(true);
         dropKeyboard();
         emptyContainer();
+        // Nor is its welcome said: it asks for a name and a password.
+        TavrelBrain::contextChanged();
         userNameTried_ = remembered->userName();
         setSigningIn(true);
         model_->loginUser(remembered);

@@ -594,3 +594,26 @@ TEST_F(UserWalk, TheFacebookSwitchIsOffWhileTheStoredLinkIsInvalid) {
     ASSERT_TRUE(driver->waitFor([&] { return server->userServiceData("demo", "facebook", "ACCESS_TOKEN") == "invalid"; }));
     EXPECT_EQ(postingPage().toStdString(), "false");
 }
+
+// A remembered user is signed in by itself at launch, with no sign-in
+// panel. On a slow network the assistant meanwhile does not ask them to
+// sign in with a name and a password, or to tap a button that is not there.
+TEST_F(UserWalk, ARememberedUserSigningInByItselfIsNotAskedToSignIn) {
+    ASSERT_TRUE(driver->signIn("demo", "tavrel-demo", true)) << driver->lastError().toStdString();
+    driver->waitFor([&] { return driver->isTutorialShown() || tile(QStringLiteral("News")); });
+    ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
+    ASSERT_TRUE(driver->waitFor([&] { return tile(QStringLiteral("News")); }));
+
+    // The next run of the program, against a server slow to answer a sign-in.
+    server->switches().delayMs = 3000;
+    server->switches().pathFilter = QStringLiteral("/sessions");
+    Transcript::shared().clear();
+    launchApp();
+    QTest::qWait(2000);  // the sign-in still on its way
+    for (QAbstractButton* b : app->window()->findChildren<QAbstractButton*>())
+        EXPECT_FALSE(b->isVisible() && b->text() == QLatin1String("Sign Up")) << "the sign-in panel is up";
+    ASSERT_TRUE(driver->waitFor([&] { return TavrelBrain::isUserLoggedIn() && tile(QStringLiteral("News")); }));
+    const QString said = Transcript::shared().lines().join(QLatin1Char('\n'));
+    EXPECT_FALSE(said.contains(QStringLiteral("Please sign in"))) << qPrintable(said);
+    EXPECT_FALSE(said.contains(QStringLiteral("Sign Up"))) << qPrintable(said);
+}
