@@ -1,5 +1,6 @@
 #include "ui/sound/DrovoMPVolumeView.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QSignalBlocker>
 #include <QMenu>
@@ -106,7 +107,11 @@ void DrovoMPVolumeView::showRouteChoice() {
     if (!menu_) menu_ = new QMenu(this);
     menu_->clear();
     for (const AudioOutputDevice& o : outs) {
-        QAction* a = menu_->addAction(o.description);  // QAction text is never markup
+        // Two of one name (two headsets of one make) need their device names.
+        const auto sameName = [&](const AudioOutputDevice& other) { return other.description == o.description; };
+        const bool shared = std::count_if(outs.begin(), outs.end(), sameName) > 1;
+        const QString name = shared ? QStringLiteral("%1 (%2)").arg(o.description, QString::fromUtf8(o.id)) : o.description;
+        QAction* a = menu_->addAction(name);  // QAction text is never markup
         a->setCheckable(true);
         a->setChecked(chosen.isEmpty() ? o.isDefault : o.id == chosen);
         const QByteArray id = o.id;

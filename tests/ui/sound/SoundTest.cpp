@@ -202,6 +202,22 @@ TEST_F(SoundFixture, TheRouteButtonShowsWhenThereIsAnOutputToChooseAndFollowsThe
     }
 }
 
+// Two outputs of one name (two headsets of one make, two null sinks) are
+// told apart in the list by their device names; others show their name alone.
+TEST_F(SoundFixture, OutputsOfOneNameAreToldApartInTheList) {
+    DrovoMPVolumeView* v = bar->volumeView();
+    session->setOutputs({{"spk", QStringLiteral("Null Output")},
+                         {"micsink", QStringLiteral("Null Output")},
+                         {"hdmi", QStringLiteral("HDMI Audio")}});
+    ASSERT_TRUE(test::waitFor([&] { return v->srcBtn()->isVisibleTo(bar); }));
+    v->srcBtn()->click();
+    ASSERT_TRUE(v->routeMenu());
+    QStringList shown;
+    for (QAction* a : v->routeMenu()->actions()) shown << a->text();
+    EXPECT_EQ(shown.join(" | ").toStdString(), "Null Output (spk) | Null Output (micsink) | HDMI Audio");
+    v->routeMenu()->close();
+}
+
 // The speaker as the application has it: a sink made for the synthesiser,
 // following the session's output through the voice side's follower.
 struct SpeakerFixture : SoundFixture {
