@@ -1,5 +1,6 @@
 #include "ui/dialog/Dialog.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -140,6 +141,10 @@ QRect Dialog::boxFrame(bool withInput) const {
 }
 
 void Dialog::show() {
+    // Where the keyboard was goes back to it when the dialog closes (the
+    // password field after a failed sign-in), not to the window's first field.
+    if (QWidget* focus = QApplication::focusWidget(); focus && !(panel_ && panel_->isAncestorOf(focus)))
+        focusBefore_ = focus;
     QWidget* window = panelTargetWindow(window_ ? window_() : nullptr);
     if (window) panel_->showOn(window);
     // A wait (a message nobody answers or hears: "Loading ...") keeps the
@@ -234,12 +239,17 @@ void Dialog::later(int ms, void (Dialog::*action)()) {
 void Dialog::hide() {
     if (enableInput_) inputField_->clearFocus();
     keyboard_.stop();
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = !focus || (panel_ && (focus == panel_ || panel_->isAncestorOf(focus)));
     if (panel_) {
         // A slide still running must not move the next showing.
         kit::stopAnimation(panel_->box(), "geometry");
         panel_->hidePanel();
     }
     isShown_ = false;
+    if (hadFocus && focusBefore_ && focusBefore_->isVisible() && focusBefore_->isEnabled())
+        focusBefore_->setFocus(Qt::OtherFocusReason);
+    focusBefore_ = nullptr;
 }
 
 void Dialog::clickButtonAtIndex(int index) {

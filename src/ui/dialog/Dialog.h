@@ -110,6 +110,7 @@ private:
     std::function<double()> now_;
     std::function<bool()> speechHeard_;
     QPointer<OptionsPanel> panel_;
+    QPointer<QWidget> focusBefore_;  // given back when the dialog closes
     QLabel* titleLabel_ = nullptr;
     QWidget* buttonsView_ = nullptr;
     QPushButton* button1_ = nullptr;

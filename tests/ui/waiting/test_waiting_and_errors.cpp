@@ -357,6 +357,14 @@ TEST_F(WaitingAndErrors, AFailedSignInKeepsTheNameAndARefusedNameSaysWhy) {
         EXPECT_NE(panel->loginUserField()->labelColor(), QColor(Qt::red));
         server->switches() = {};
         if (Dialog* d = theDialog(); d && d->isShown()) d->hideDialogWithDismissClicked();
+        // The message read and closed, what is typed next is the password,
+        // not a new name over the one kept.
+        QApplication::setActiveWindow(app->window());
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        QTest::keyClicks(focus, QStringLiteral("x"));
+        EXPECT_EQ(panel->loginUserField()->value().value_or(QString()), "demo");
+        EXPECT_EQ(panel->loginPassField()->value().value_or(QString()), "x");
     }
 
     // A name the check refuses: the label turns red and the check's own
