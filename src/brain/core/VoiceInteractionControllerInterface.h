@@ -18,6 +18,11 @@ class TalkingObjectProtocol;
 // increaseEmotionParameter, isNewUser, getActiveView, getStatementForType).
 class VoiceInteractionControllerInterface {
 public:
+    // Posted (no object, no user info) for each command heard from the user,
+    // spoken or typed, the assistant's name included; not for what the
+    // listening takes for a murmur. The window counts it as the user at work.
+    static constexpr const char* kCommandHeardNotification = "VoiceCommandHeardNotification";
+
     virtual ~VoiceInteractionControllerInterface() = default;
 
     // States and attention.

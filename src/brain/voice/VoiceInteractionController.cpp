@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 #include "core/MainThread.h"
+#include "core/NotificationCenter.h"
 
 namespace tavrel {
 
@@ -199,6 +200,7 @@ void VoiceInteractionController::attentionIssued() {
 
 void VoiceInteractionController::commandIssuedWithSNR(float /*snr*/, float /*confidence*/) {
     respondToSignal(VoiceSignalSpeechOn);
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kCommandHeardNotification));
 }
 
 void VoiceInteractionController::heartBeatPushed() {

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
 
@@ -15,6 +16,7 @@
 #include "brain/core/DataBridges.h"
 #include "brain/core/TavrelBrain.h"
 #include "brain/core/UserActionsTracker.h"
+#include "brain/core/VoiceInteractionControllerInterface.h"
 #include "brain/language/PersonalityServices.h"
 #include "brain/phone/PhoneCallWiring.h"
 #include "brain/questions/QuestionWiring.h"
@@ -22,6 +24,7 @@
 #include "brain/questions/TavrelBrainQuestions.h"
 #include "core/Log.h"
 #include "core/MainThread.h"
+#include "core/NotificationCenter.h"
 #include "core/Settings.h"
 #include "data/models/FaceBookAccount.h"
 #include "data/models/TavrelModel.h"
@@ -62,6 +65,7 @@ TavrelAppDelegate::TavrelAppDelegate(AppOptions options, QObject* parent)
     : QObject(parent), options_(std::move(options)) {}
 
 TavrelAppDelegate::~TavrelAppDelegate() {
+    NotificationCenter::defaultCenter().removeObserver(this);
     if (window_) window_->removeEventFilter(this);
     uninstallServices();
     // The window, the login screen and the navigation root, then the
@@ -224,6 +228,13 @@ void TavrelAppDelegate::applicationDidFinishLaunching() {
         idleTimer_->callOnTimeout(tavrelWindow, &TavrelWindow::checkIdle);
         idleTimer_->start(60000);
         tavrelWindow->startWatching();
+        // Someone talking with a headset touches nothing: what they say
+        // keeps the window awake.
+        NotificationCenter::defaultCenter().addObserver(
+            this, QString::fromLatin1(VoiceInteractionControllerInterface::kCommandHeardNotification), nullptr,
+            [window = QPointer<TavrelWindow>(tavrelWindow)](const Notification&) {
+                if (window) window->commandHeard();
+            });
     }
 
     // The lifecycle as Qt reports it.

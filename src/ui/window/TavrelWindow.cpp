@@ -58,6 +58,8 @@ void TavrelWindow::checkIdle() {
 
 void TavrelWindow::keyPressed() { isIdle_ = false; }
 
+void TavrelWindow::commandHeard() { isIdle_ = false; }
+
 void TavrelWindow::keyboardDidShow() {
     for (int t : {kAdOverlayTag, kLockScreenTag, kOptionsViewTag}) {
         QWidget* w = kit::findChildByTag(this, t);

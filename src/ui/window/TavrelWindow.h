@@ -12,8 +12,8 @@
 // Every touch (a mouse press, drag or release, or a real touch event) sets
 // the assistant's navigation mode; only a touch that begins or ends counts
 // as activity and removes the lock screen. Typing, in this window or another
-// of the application's (the typed console), counts as activity too but does
-// not remove a lock screen already shown.
+// of the application's (the typed console), and a command heard by voice
+// count as activity too but do not remove a lock screen already shown.
 #include <QPointer>
 
 #include "ui/kit/Window.h"
@@ -46,6 +46,9 @@ public:
     void checkIdle();
     // Text changed somewhere in the application.
     void keyPressed();
+    // A command heard from the user: talking to the assistant is being at
+    // work as typing is (a lock screen already shown stays, as for typing).
+    void commandHeard();
     // An editable widget took the keyboard.
     void keyboardDidShow();
     // Activity: takes the lock screen away.

@@ -150,6 +150,48 @@ TEST_F(UserWalk, TypingInTheConsoleKeepsTheWindowAwake) {
     EXPECT_TRUE(locked());
 }
 
+// Talking to the assistant, as someone with a headset does without touching
+// the screen, keeps the window from locking as typing does: each command
+// heard counts as the user at work. A murmur taken for nothing (the garbage
+// grammar's filler) does not, nor does a minute with nothing said.
+TEST_F(UserWalk, TalkingToTheAssistantKeepsTheWindowAwake) {
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    ASSERT_TRUE(window());
+    window()->checkIdle();  // the minute of the sign-in ends
+    ASSERT_FALSE(locked());
+    const struct {
+        const char* words;
+        const char* grammar;
+        const char* type;
+        bool keepsAwake;
+    } heard[] = {
+        {"what time is it", "system", "4", true},
+        {"what is the date", "system", "5", true},
+        {"my options", "vic", "0", true},
+        {"tavrel", "call_tavrel", "0", true},
+        {"ah", "garbage", "-1", false},
+    };
+    for (const auto& h : heard) {
+        SCOPED_TRACE(h.words);
+        const qsizetype before = Transcript::shared().lines().size();
+        asrkit::Result result;
+        result.signalToNoiseRatio = 30;
+        result.hypotheses = {hypothesis(QString::fromLatin1(h.words), 0.95f, QString::fromLatin1(h.grammar),
+                                        QString::fromLatin1(h.grammar), QString::fromLatin1(h.type))};
+        recognizer->completeWith(result);
+        ASSERT_TRUE(driver->waitFor([&] {
+            const QStringList lines = Transcript::shared().lines();
+            return lines.size() > before && lines.mid(before).join(QLatin1Char('\n')).contains(QStringLiteral("You: ") + h.words);
+        }));
+        QTest::qWait(200);
+        window()->checkIdle();  // a minute later
+        EXPECT_EQ(locked(), !h.keepsAwake);
+        if (locked()) break;
+    }
+    window()->checkIdle();  // a minute with nothing said
+    EXPECT_TRUE(locked());
+}
+
 // "go back" and "go home" typed while the tutorial shows leave it: back to
 // the screen it covered, home to the dashboard; the tutorial comes up over
 // the dashboard at the first sign-in and from the help's toolbar.
