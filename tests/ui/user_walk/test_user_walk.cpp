@@ -171,8 +171,13 @@ TEST_F(UserWalk, TalkingToTheAssistantKeepsTheWindowAwake) {
         {"tavrel", "call_tavrel", "0", true},
         {"ah", "garbage", "-1", false},
     };
+    auto* vic = dynamic_cast<VoiceInteractionController*>(TavrelBrain::getVIC());
+    ASSERT_TRUE(vic);
     for (const auto& h : heard) {
         SCOPED_TRACE(h.words);
+        // Said once the assistant listens again (it does not while it reads
+        // an answer through).
+        ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->doNotListen(); }));
         const qsizetype before = Transcript::shared().lines().size();
         asrkit::Result result;
         result.signalToNoiseRatio = 30;
