@@ -16,9 +16,17 @@ QString withoutSpokenDots(QString text) {
     return text.replace(lead, QStringLiteral("\\1. \\2"));
 }
 
+// A question or exclamation mark with the next sentence glued to it
+// ("how about now?" and the sentence said again, joined) ends its
+// sentence; eSpeak would run the two words into one ("now?Take").
+QString withSentencesApart(QString text) {
+    static const QRegularExpression glued(QStringLiteral("(\\p{Ll})([?!])(\\p{Lu})"));
+    return text.replace(glued, QStringLiteral("\\1\\2 \\3"));
+}
+
 void appendText(QList<SpeechSegment>& out, const QString& raw) {
     if (raw.trimmed().isEmpty()) return;
-    const QString text = withoutSpokenDots(raw);
+    const QString text = withSentencesApart(withoutSpokenDots(raw));
     if (!out.isEmpty() && out.last().kind == SpeechSegment::Text) {
         out.last().text += text;
         return;

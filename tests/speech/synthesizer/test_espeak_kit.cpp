@@ -96,6 +96,29 @@ TEST(InlineTags, AFullStopBeforeALoneLetterIsAPauseNotADot) {
     }
 }
 
+// A question or exclamation mark with the next sentence glued to it (a
+// reply made of two texts) ends its sentence; eSpeak would run the two
+// words into one. Marks inside other text reach eSpeak as written.
+TEST(InlineTags, ASentenceGluedToAQuestionOrExclamationMarkStartsAfterIt) {
+    const struct {
+        const char* text;
+        const char* spoken;
+    } cases[] = {
+        {"how about now?Hello! I think this is enough.", "how about now? Hello! I think this is enough."},
+        {"how about now?Weather is fine", "how about now? Weather is fine"},
+        {"Done!Next one", "Done! Next one"},
+        {"how about now? Hello", "how about now? Hello"},
+        {"What?!", "What?!"},
+        {"see example.com/?q=Tavrel", "see example.com/?q=Tavrel"},
+        {"a?b", "a?b"},
+    };
+    for (const auto& c : cases) {
+        const auto segs = parseInlineTags(QString::fromUtf8(c.text));
+        ASSERT_EQ(segs.size(), 1) << c.text;
+        EXPECT_EQ(segs[0].text, QString::fromUtf8(c.spoken)) << c.text;
+    }
+}
+
 TEST(InlineTags, MusicOnlyFromInsideTheMusicFolder) {
     test::TempFolders folders;
     QDir(folders.resources()).mkpath("Music");

@@ -664,3 +664,31 @@ TEST_F(UserWalk, ARememberedUserSigningInByItselfIsNotAskedToSignIn) {
     EXPECT_FALSE(said.contains(QStringLiteral("Please sign in"))) << qPrintable(said);
     EXPECT_FALSE(said.contains(QStringLiteral("Sign Up"))) << qPrintable(said);
 }
+
+// After "softer" or "slower" the assistant asks "how about now?" and says a
+// sentence again to be heard at the new setting, the two texts joined; as
+// eSpeak reads what the synthesiser kit hands it, the question ends before
+// the sentence ("now" said as itself, not run into the next word).
+TEST_F(UserWalk, HowAboutNowEndsBeforeTheSentenceSaidAgain) {
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    ASSERT_NO_FATAL_FAILURE(openTypedConsole());
+    const QString now = espeak::phonemes(QStringLiteral("now"));
+    ASSERT_FALSE(now.isEmpty());
+    for (const char* words : {"softer", "slower"}) {
+        SCOPED_TRACE(words);
+        const qsizetype before = synth->reads().size();
+        driver->say(QString::fromLatin1(words));
+        ASSERT_TRUE(driver->waitFor([&] {
+            return synth->reads().mid(before).join(QLatin1Char('\n')).contains(QStringLiteral("how about now?"));
+        })) << qPrintable(synth->reads().mid(before).join(QLatin1Char('\n')));
+        for (const QString& sentence : synth->reads().mid(before)) {
+            if (!sentence.startsWith(QStringLiteral("how about now?"))) continue;
+            QString said;
+            for (const SpeechSegment& s : parseInlineTags(sentence))
+                if (s.kind == SpeechSegment::Text) said += espeak::phonemes(s.text) + QLatin1Char(' ');
+            // "now" closes its sentence: its phonemes end a word.
+            EXPECT_TRUE(QRegularExpression(QRegularExpression::escape(now) + QStringLiteral("(\\s|$)")).match(said).hasMatch())
+                << qPrintable(sentence) << " is said " << qPrintable(said);
+        }
+    }
+}
