@@ -692,3 +692,42 @@ TEST_F(UserWalk, HowAboutNowEndsBeforeTheSentenceSaidAgain) {
         }
     }
 }
+
+// "more options" tells how to put the assistant to sleep and how to wake it,
+// and what it tells holds: asleep, it hears nothing, its name included, and
+// the microphone button (what the line names) wakes it to answer again.
+TEST_F(UserWalk, MoreOptionsTellsTheWayToWakeTheAssistantThatWorks) {
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    ASSERT_NO_FATAL_FAILURE(openTypedConsole());
+    auto* vic = dynamic_cast<VoiceInteractionController*>(TavrelBrain::getVIC());
+    ASSERT_TRUE(vic);
+    const qsizetype before = synth->reads().size();
+    driver->say(QStringLiteral("more options"));
+    QString sleepLine;
+    ASSERT_TRUE(driver->waitFor([&] {
+        for (const QString& s : synth->reads().mid(before))
+            if (s.contains(QStringLiteral("go to sleep"))) sleepLine = s;
+        return !sleepLine.isEmpty();
+    })) << qPrintable(synth->reads().mid(before).join(QLatin1Char('\n')));
+    EXPECT_TRUE(sleepLine.contains(QStringLiteral("microphone"))) << qPrintable(sleepLine);
+    EXPECT_FALSE(sleepLine.contains(QStringLiteral("\"tavrel\" to wake"), Qt::CaseInsensitive)) << qPrintable(sleepLine);
+
+    // The long reading listens only for the name: called by it once it ends.
+    ASSERT_TRUE(driver->waitFor([&] { return !vic->speechEngine()->isReading(); }));
+    if (vic->listeningEngine()->hearsOnlyTheName()) driver->say(QStringLiteral("tavrel"));
+    ASSERT_TRUE(driver->waitFor([&] {
+        return !vic->listeningEngine()->hearsOnlyTheName() && !vic->listeningEngine()->doNotListen();
+    }));
+    driver->say(QStringLiteral("go to sleep"));
+    ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->isEnabled(); }));
+    driver->say(QStringLiteral("tavrel"));  // the name does not wake it
+    EXPECT_FALSE(vic->listeningEngine()->isEnabled());
+
+    TavrelBrain::userInitiateAction(0, 0);  // the microphone button
+    ASSERT_TRUE(driver->waitFor([&] { return vic->listeningEngine()->isEnabled() && !vic->listeningEngine()->doNotListen(); }));
+    const qsizetype awake = Transcript::shared().lines().size();
+    driver->say(QStringLiteral("what time is it"));
+    EXPECT_TRUE(driver->waitFor([&] {
+        return Transcript::shared().lines().mid(awake).join(QLatin1Char('\n')).contains(QStringLiteral("Tavrel: It's"));
+    })) << qPrintable(Transcript::shared().lines().mid(awake).join(QLatin1Char('\n')));
+}
