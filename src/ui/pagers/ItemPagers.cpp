@@ -671,10 +671,13 @@ void HeaderBodyItemsView::tavrelItemViewContentPageChangedTo(TavrelItemView* vie
 }
 
 void HeaderBodyItemsView::endOfScroll(bool loadMoreAsked) {
-    ItemPagerView::endOfScroll(loadMoreAsked);
+    // The page starts over at its first row before it is read: reset after
+    // the reading began, an album read to its end (or "next" with no album
+    // after it) was read from its last track first, then the others again.
     const int q = getCurrentPageNumber();
     if (q >= 0 && q < numPages_)
         if (HeaderBodySingleItemDetailView* page = currentPage()) page->resetHeaderBodyView();
+    ItemPagerView::endOfScroll(loadMoreAsked);
 }
 
 void HeaderBodyItemsView::layoutCurrentPage(int page) {

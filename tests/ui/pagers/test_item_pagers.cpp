@@ -350,8 +350,8 @@ TEST(ItemsPager, SubItemsAreReadInTurnAndStopAfterTheLast) {
 
 TEST(ItemsPager, CommandsMoveTheSelectionOrTheItem) {
     // `read`: the content handed over last (null: nothing handed over). A
-    // page that becomes current hands over its selection, then goes back to
-    // its first row.
+    // page that becomes current goes back to its first row and hands that
+    // over, so its reading starts at its first sub-item.
     struct Case {
         const char* name;
         int item, row, command;
@@ -365,8 +365,8 @@ TEST(ItemsPager, CommandsMoveTheSelectionOrTheItem) {
         {"Page Up", 0, 2, 1, 0, 1, "Track 2"},
         {"previous", 1, 1, 6, 0, 0, "Track 1"},
         {"Move Left", 1, 1, 3, 0, 0, "Track 1"},
-        {"previous on the first item", 0, 1, 6, 0, 0, "Track 2"},
-        {"next", 0, 2, 5, 1, 0, ""},  // a page never shown has no selection yet
+        {"previous on the first item", 0, 1, 6, 0, 0, "Track 1"},
+        {"next", 0, 2, 5, 1, 0, "Track 1"},  // a page never shown too
         {"outside the table", 0, 1, 7, 0, 1, QString()},
     };
     for (const Case& c : cases) {

@@ -27,6 +27,7 @@
 #include "ui/kit/Controls.h"
 #include "ui/kit/TableView.h"
 #include "ui/lists/ListRegistration.h"
+#include "ui/pagers/HeaderBodySingleItemDetailView.h"
 #include "ui/pagers/ItemPagers.h"
 #include "ui/shell/Transcript.h"
 #include "ui/config/TavrelConfigurationViewController.h"
@@ -730,4 +731,47 @@ TEST_F(UserWalk, MoreOptionsTellsTheWayToWakeTheAssistantThatWorks) {
     EXPECT_TRUE(driver->waitFor([&] {
         return Transcript::shared().lines().mid(awake).join(QLatin1Char('\n')).contains(QStringLiteral("Tavrel: It's"));
     })) << qPrintable(Transcript::shared().lines().mid(awake).join(QLatin1Char('\n')));
+}
+
+// An album read to its last track and then "next" with no album after it:
+// the album is read again from its first track on, each track once, in
+// order (not the last track first, then the others again).
+TEST_F(UserWalk, NextOnTheLastAlbumReadsItsTracksFromTheFirst) {
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    driver->say(QStringLiteral("music"));
+    ASSERT_TRUE(driver->waitFor([&] { return synth->reads().join(QLatin1Char('\n')).contains(QStringLiteral("letters")); }));
+    driver->say(QStringLiteral("a"));
+    ASSERT_TRUE(driver->waitFor([&] { return synth->reads().join(QLatin1Char('\n')).contains(QStringLiteral("Ada Blue")); }));
+    driver->say(QStringLiteral("ada blue"));
+    TavrelViewController* albums = nullptr;
+    ASSERT_TRUE(driver->waitFor([&] {
+        albums = top();
+        return albums && albums->titleText() == QStringLiteral("Ada Blue") && albums->model() &&
+               albums->model()->getTavrelItemsCount() == 1;
+    }));
+    albums->selectItemAtIndex(0);
+    auto pager = [&] { return top() ? dynamic_cast<HeaderBodyItemsView*>(top()->mainView()) : nullptr; };
+    const QString last = QStringLiteral("Song 3 of Ada Blue");
+    // The tracks read since `from`, in order (a sentence carries its pause after the name).
+    auto tracksReadSince = [&](qsizetype from) {
+        static const QRegularExpression track(QStringLiteral("^Song \\d of Ada Blue"));
+        QStringList tracks;
+        for (const QString& sentence : synth->reads().mid(from))
+            if (const QRegularExpressionMatch m = track.match(sentence); m.hasMatch()) tracks << m.captured(0);
+        return tracks;
+    };
+    // The scripted synthesiser finishes at once: the album is read through.
+    ASSERT_TRUE(driver->waitFor([&] {
+        return pager() && pager()->currentPage() && tracksReadSince(0).contains(last);
+    })) << qPrintable(synth->reads().join(QLatin1Char('\n')));
+    ASSERT_TRUE(driver->waitFor([&] { return pager()->currentPage()->selectedRowIndex() == 2; }));
+
+    const qsizetype before = synth->reads().size();
+    driver->say(QStringLiteral("next"));
+    ASSERT_TRUE(driver->waitFor([&] { return tracksReadSince(before).contains(last); }))
+        << qPrintable(synth->reads().mid(before).join(QLatin1Char('\n')));
+    EXPECT_EQ(tracksReadSince(before).join(QStringLiteral(" | ")).toStdString(),
+              "Song 1 of Ada Blue | Song 2 of Ada Blue | Song 3 of Ada Blue")
+        << qPrintable(synth->reads().mid(before).join(QLatin1Char('\n')));
+    EXPECT_EQ(pager()->currentPage()->selectedRowIndex(), 2);
 }
