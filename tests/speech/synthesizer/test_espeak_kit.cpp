@@ -72,13 +72,29 @@ TEST(InlineTags, SplitsPausesCuesAndMusicAndCapsPauses) {
     EXPECT_EQ(mix[2].ms, 1000);
 }
 
+namespace {
+
+// A text given to the kit, and the one text segment eSpeak gets of it.
+struct TextAndSpoken {
+    const char* text;
+    const char* spoken;
+};
+
+template <size_t N>
+void expectReachesEspeakAs(const TextAndSpoken (&cases)[N]) {
+    for (const TextAndSpoken& c : cases) {
+        const auto segs = parseInlineTags(QString::fromUtf8(c.text));
+        ASSERT_EQ(segs.size(), 1) << c.text;
+        EXPECT_EQ(segs[0].text, QString::fromUtf8(c.spoken)) << c.text;
+    }
+}
+
+}  // namespace
+
 // A full stop opening a one-character word is a pause before a letter;
 // every other full stop reaches eSpeak as written.
 TEST(InlineTags, AFullStopBeforeALoneLetterIsAPauseNotADot) {
-    const struct {
-        const char* text;
-        const char* spoken;
-    } cases[] = {
+    const TextAndSpoken cases[] = {
         {".A", ". A"},
         {"4 ,or, .A", "4 ,or, . A"},
         {"3 ,or, .7, then", "3 ,or, . 7, then"},
@@ -89,21 +105,14 @@ TEST(InlineTags, AFullStopBeforeALoneLetterIsAPauseNotADot) {
         {".net is a word", ".net is a word"},
         {"the end.", "the end."},
     };
-    for (const auto& c : cases) {
-        const auto segs = parseInlineTags(QString::fromUtf8(c.text));
-        ASSERT_EQ(segs.size(), 1) << c.text;
-        EXPECT_EQ(segs[0].text, QString::fromUtf8(c.spoken)) << c.text;
-    }
+    expectReachesEspeakAs(cases);
 }
 
 // A question or exclamation mark with the next sentence glued to it (a
 // reply made of two texts) ends its sentence; eSpeak would run the two
 // words into one. Marks inside other text reach eSpeak as written.
 TEST(InlineTags, ASentenceGluedToAQuestionOrExclamationMarkStartsAfterIt) {
-    const struct {
-        const char* text;
-        const char* spoken;
-    } cases[] = {
+    const TextAndSpoken cases[] = {
         {"how about now?Hello! I think this is enough.", "how about now? Hello! I think this is enough."},
         {"how about now?Weather is fine", "how about now? Weather is fine"},
         {"Done!Next one", "Done! Next one"},
@@ -112,11 +121,7 @@ TEST(InlineTags, ASentenceGluedToAQuestionOrExclamationMarkStartsAfterIt) {
         {"see example.com/?q=Tavrel", "see example.com/?q=Tavrel"},
         {"a?b", "a?b"},
     };
-    for (const auto& c : cases) {
-        const auto segs = parseInlineTags(QString::fromUtf8(c.text));
-        ASSERT_EQ(segs.size(), 1) << c.text;
-        EXPECT_EQ(segs[0].text, QString::fromUtf8(c.spoken)) << c.text;
-    }
+    expectReachesEspeakAs(cases);
 }
 
 TEST(InlineTags, MusicOnlyFromInsideTheMusicFolder) {
