@@ -83,10 +83,10 @@ protected:
         app.reset();
     }
 
-    // Signed in as demo, past the first-time tutorial, the skills on the
-    // dashboard.
-    void signInToTheDashboard() {
-        ASSERT_TRUE(driver->signIn("demo", "tavrel-demo")) << driver->lastError().toStdString();
+    // Signed in as demo (remembered for the next start when `remember`),
+    // past the first-time tutorial, the skills on the dashboard.
+    void signInToTheDashboard(bool remember = false) {
+        ASSERT_TRUE(driver->signIn("demo", "tavrel-demo", remember)) << driver->lastError().toStdString();
         // The first time, the tutorial comes up over the dashboard.
         driver->waitFor([&] { return driver->isTutorialShown() || tile(QStringLiteral("News")); });
         ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();

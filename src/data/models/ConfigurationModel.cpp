@@ -151,10 +151,8 @@ std::optional<SettingValues> ConfigurationModel::getSettingInfoForType(const QSt
         return sound ? sound->soundProperties() : SettingValues();
     }
     if (type == kFacebook) {
-        // "invalid" is what the server keeps for an account that is not
-        // linked (after a logout or a cancelled link): posting is off then.
-        const auto service = TavrelSession::getUserServiceInfoForServiceName(QStringLiteral("facebook"));
-        const bool linked = service && service->data().value(QStringLiteral("ACCESS_TOKEN")) != QLatin1String("invalid");
+        // An account unlinked (the server keeps "invalid") has posting off.
+        const bool linked = FaceBookAccount::storedAccessToken().has_value();
         return SettingValues{{QStringLiteral("enableFacebook"), linked ? QStringLiteral("true") : QStringLiteral("false")}};
     }
     return std::nullopt;

@@ -128,6 +128,14 @@ void FaceBookAccount::checkFBDidNotLogin() {
     if (acc->waitingAutherize_) acc->fbDidNotLogin(true);
 }
 
+std::optional<QString> FaceBookAccount::storedAccessToken() {
+    const auto service = TavrelSession::getUserServiceInfoForServiceName(kServiceName);
+    if (!service || !service->data().contains(kAccessTokenKey)) return std::nullopt;
+    const QString token = service->data().value(kAccessTokenKey);
+    if (token == kInvalidToken) return std::nullopt;
+    return token;
+}
+
 bool FaceBookAccount::handleOpenURL(const QUrl& url) { return fbAcc()->facebook_->handleOpenURL(url); }
 
 // ---- instance operations ----------------------------------------------------------
@@ -137,13 +145,11 @@ void FaceBookAccount::_login() {
         _performOperation();
         return;
     }
-    if (const auto service = TavrelSession::getUserServiceInfoForServiceName(kServiceName);
-        service && service->data().contains(kAccessTokenKey) &&
-        service->data().value(kAccessTokenKey) != kInvalidToken) {
+    if (const std::optional<QString> token = storedAccessToken()) {
         // The token kept on the server is tried as it is; a refused one leads
-        // to a new login when the post fails. "invalid" is no token: the
-        // account was unlinked, and only a new login links it again.
-        facebook_->setAccessToken(service->data().value(kAccessTokenKey));
+        // to a new login when the post fails. An unlinked account has none,
+        // and only a new login links it again.
+        facebook_->setAccessToken(*token);
         facebook_->setExpirationDate(SocialNetworkClient::distantFuture());
         _performOperation();
         return;

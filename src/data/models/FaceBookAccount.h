@@ -4,6 +4,7 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/social/SocialClient.h"
 
@@ -48,6 +49,9 @@ public:
     static void connectFBAccount();
     static void disconnectFBAccount();
     static void invalidateFBAccount();
+    // The token the server keeps for the signed-in user's link, if it keeps
+    // one: "invalid" (stored after a logout or a cancelled link) is none.
+    static std::optional<QString> storedAccessToken();
     // The application came back to the front without the login finishing.
     static void checkFBDidNotLogin();
     static bool handleOpenURL(const QUrl& url);

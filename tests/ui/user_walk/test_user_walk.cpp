@@ -549,10 +549,7 @@ TEST_F(UserWalk, TheLetteredListSaysItsLettersWithoutADot) {
 TEST_F(UserWalk, AForgottenSessionOfARememberedUserIsSignedInAgainWithoutAsking) {
     for (const bool remember : {true, false}) {
         SCOPED_TRACE(remember ? "remembered" : "not remembered");
-        ASSERT_TRUE(driver->signIn("demo", "tavrel-demo", remember)) << driver->lastError().toStdString();
-        driver->waitFor([&] { return driver->isTutorialShown() || tile(QStringLiteral("News")); });
-        ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
-        ASSERT_TRUE(driver->waitFor([&] { return tile(QStringLiteral("News")); }));
+        ASSERT_NO_FATAL_FAILURE(signInToTheDashboard(remember));
         const qsizetype before = Transcript::shared().lines().size();
         const auto since = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
 
@@ -647,10 +644,7 @@ TEST_F(UserWalk, TheFacebookSwitchIsOffWhileTheStoredLinkIsInvalid) {
 // panel. On a slow network the assistant meanwhile does not ask them to
 // sign in with a name and a password, or to tap a button that is not there.
 TEST_F(UserWalk, ARememberedUserSigningInByItselfIsNotAskedToSignIn) {
-    ASSERT_TRUE(driver->signIn("demo", "tavrel-demo", true)) << driver->lastError().toStdString();
-    driver->waitFor([&] { return driver->isTutorialShown() || tile(QStringLiteral("News")); });
-    ASSERT_TRUE(driver->closeTutorial()) << driver->lastError().toStdString();
-    ASSERT_TRUE(driver->waitFor([&] { return tile(QStringLiteral("News")); }));
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard(true));
 
     // The next run of the program, against a server slow to answer a sign-in.
     server->switches().delayMs = 3000;

@@ -39,6 +39,8 @@ SampleReply errorReply(int status, const QString& title, const QString& message,
     return xmlReply(doc, status);
 }
 
+SampleReply signedOutReply() { return errorReply(401, QStringLiteral("Signed out"), QStringLiteral("Please sign in again.")); }
+
 SampleReply textReply(int status, const QByteArray& body, const QByteArray& type) {
     SampleReply r;
     r.status = status;

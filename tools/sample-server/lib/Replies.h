@@ -20,6 +20,8 @@ SampleReply xmlReply(const XmlDocument& doc, int status = 200);
 // The error body the client reads into a message: the root's "type" and
 // "title" attributes and its text.
 SampleReply errorReply(int status, const QString& title, const QString& message, int type = 1);
+// 401 for a session the server does not know (or no longer knows).
+SampleReply signedOutReply();
 SampleReply textReply(int status, const QByteArray& body, const QByteArray& type = "text/plain; charset=utf-8");
 SampleReply jsonReply(int status, const QJsonObject& o);
 SampleReply okReply(const QString& message = {});

@@ -139,8 +139,7 @@ SampleReply Exchange::run() {
                                "<body><p>Accept the terms of this network to go on.</p></body></html>\n",
                           "text/html; charset=utf-8");
     } else if (sw.errorStatus == 401) {
-        // As a session the server has forgotten is answered.
-        reply = errorReply(401, QStringLiteral("Signed out"), QStringLiteral("Please sign in again."));
+        reply = signedOutReply();  // as a session the server has forgotten
     } else if (sw.errorStatus >= 400 && sw.errorStatus <= 599) {
         reply = errorReply(sw.errorStatus, QStringLiteral("Server error"),
                            QStringLiteral("The server could not do that just now (test error %1).").arg(sw.errorStatus));
@@ -208,9 +207,9 @@ std::optional<SampleReply> Exchange::authenticate(const QString& pathUser) {
     const QString token = QString::fromUtf8(req_.header("at"));
     auto it = token.isEmpty() ? store_.sessions.end() : store_.sessions.find(token);
     if (it == store_.sessions.end())
-        return errorReply(401, QStringLiteral("Signed out"), QStringLiteral("Please sign in again."));
+        return signedOutReply();
     if (hasParam(req_, "sessionId") && !sameSecret(param(req_, "sessionId"), it->sessionId))
-        return errorReply(401, QStringLiteral("Signed out"), QStringLiteral("Please sign in again."));
+        return signedOutReply();
     if (it->user != pathUser)
         return errorReply(403, QStringLiteral("Not allowed"), QStringLiteral("This account belongs to someone else."));
     session_ = &it.value();
@@ -361,7 +360,7 @@ SampleReply Exchange::updateUser() {
 
 SampleReply Exchange::validateSession(const QString& sessionId) {
     if (!sameSecret(sessionId, session_->sessionId))
-        return errorReply(401, QStringLiteral("Signed out"), QStringLiteral("Please sign in again."));
+        return signedOutReply();
     XmlDocument doc = XmlDocument::create("Tavrel");
     appendUser(doc.root().addChild("tavrelItems"), *user_, session_->sessionId);
     return xmlReply(doc);
