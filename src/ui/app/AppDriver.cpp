@@ -92,8 +92,12 @@ bool AppDriver::signIn(const QString& userName, const QString& password, bool re
 
 QStringList AppDriver::say(const QString& command) {
     // Someone speaking to the assistant waits until it listens again (the
-    // welcome, for one, holds listening while it is read).
-    waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; });
+    // welcome, for one, holds listening while it is read), and until what
+    // was said before has been taken: words that wait would be answered
+    // after this call has returned, which is not what its answer tells.
+    waitFor([] {
+        return TavrelBrain::getNumberOfDisableListeningRequests() == 0 && !ShellVoice::shared().holdsTypedWords();
+    });
     const qsizetype before = Transcript::shared().lines().size();
     TavrelBrain::setIsNavigationMode(false);
     if (!ShellVoice::shared().submitTyped(command)) return {};

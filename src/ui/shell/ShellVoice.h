@@ -154,6 +154,9 @@ public:
     // is taken before someone has signed in.
     bool submitTyped(const QString& text);
 
+    // True while words typed now would wait (see submitTyped).
+    bool holdsTypedWords() const { return busy() || !waiting_.isEmpty(); }
+
     void setInterpreter(TypedInterpreter interpreter) { interpreter_ = std::move(interpreter); }
     TypedListeningAgent* listeningAgent() const { return listening_; }
     TranscriptTalkingAgent* talkingAgent() const { return talking_; }
