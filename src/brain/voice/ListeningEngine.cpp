@@ -1,5 +1,7 @@
 #include "brain/voice/ListeningEngine.h"
 
+#include <algorithm>
+
 #include "brain/voice/VoiceConsole.h"
 #include "brain/voice/VoiceValues.h"
 #include "core/Log.h"
@@ -23,6 +25,13 @@ const QString kFilter = QStringLiteral("filter");
 // A question whose end the speaker never reported (cut off, or nothing
 // spoken) holds back no answer that began this long after it was asked.
 constexpr double kLongestQuestionSeconds = 10.0;
+// The recogniser doubts a one-word result however well it was heard, and a
+// question's answers are one word: one heard at least this well answers it.
+constexpr float kWellHeardAnswer = 0.6f;
+
+bool isAnswerGrammar(const QString& grammar) {
+    return grammar == QLatin1String("confirmation") || grammar == QLatin1String("cancel") || grammar == kFilter;
+}
 }  // namespace
 
 QString ListeningEngine::grammarResourcePath(const QString& name) {
@@ -253,6 +262,15 @@ void ListeningEngine::filterMultiRecognitionResults(const QList<HeardResult>& re
     if (!isResultBelongToRecognitionMode(top.roName) || top.roName == kGarbage) return;
     if (isFilteringMode_ && heardOwnQuestion(top)) return;
     const float c = top.confidence;
+
+    // A pending question's answer, heard well and meaning nothing else, is
+    // taken: asked again, the user who said "no" plainly would be asked
+    // until the question lapsed.
+    if (isFilteringMode_ && c >= kWellHeardAnswer && isAnswerGrammar(top.roName) &&
+        std::all_of(results.begin(), results.end(), [&](const HeardResult& h) { return HeardResult::hasTheSameSmantic(h, top); })) {
+        executeFilter(top);
+        return;
+    }
 
     // Noise: the first two are ignored, the third becomes a garbage command.
     if (c < 0.35f || (c < 0.43f && now() - lastInteractionTime_ > 60.0)) {

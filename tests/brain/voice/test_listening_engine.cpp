@@ -269,6 +269,48 @@ TEST_F(ListeningEngineTest, ADistantSecondMeaningGivesAYesNoQuestion) {
     }
 }
 
+// The recogniser's doubtful list, while a question is pending: an answer
+// heard well and meaning nothing else answers it; a weak one, one with a
+// rival meaning, or a word from outside the answers asks again.
+TEST_F(ListeningEngineTest, ADoubtfulListAnswersAPendingQuestionOnlyWhenTheAnswerIsHeardWellAndAlone) {
+    const HeardResult no = heard("no", "confirmation", "false", "no", 0.9f, "confirmation");
+    const struct {
+        const char* what;
+        QList<HeardResult> heard;
+        QString accepted;  // empty: nothing accepted
+        QString said;
+    } cases[] = {
+        {"a clear yes", {heard("yes", "confirmation", "true", "yes", 0.9f, "confirmation")}, "help", QString()},
+        {"a clear no", {no}, QString(), "Oops, sorry! I am listening|0"},
+        {"a clear cancel", {heard("cancel", "cancel", "0", "cancel", 0.9f, "cancel")}, QString(), "Oops, sorry! I am listening|0"},
+        {"one meaning twice", {heard("yes", "confirmation", "true", "yes", 0.9f, "confirmation"),
+                               heard("yeah", "confirmation", "true", "yeah", 0.8f, "confirmation")}, "help", QString()},
+        {"a weak yes", {heard("yes", "confirmation", "true", "yes", 0.5f, "confirmation")}, QString(),
+         "I can't hear you well! Did you mean help|0"},
+        {"no with a rival yes", {no, heard("yes", "confirmation", "true", "yes", 0.85f, "confirmation")}, QString(),
+         "I can't hear you well! Did you mean help|0"},
+        {"a command", {sys("back", 1, 0.9f)}, QString(), "I can't hear you well! Did you mean help|0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine->activateRecognitionMode(3);  // a fresh start: no question, no guesses
+        engine->activateRecognitionMode(1);
+        hear({sys("help", 14, 0.7f), heard("repeat", "vic", "6", "repeat", 0.5f, "vic")});
+        ASSERT_TRUE(engine->isFilteringMode());
+        delegate.results.clear();
+        delegate.said.clear();
+        hear(c.heard);
+        if (c.accepted.isEmpty()) {
+            EXPECT_TRUE(delegate.results.isEmpty());
+        } else {
+            ASSERT_EQ(delegate.results.size(), 1);
+            EXPECT_EQ(delegate.results.first().result, c.accepted);
+        }
+        EXPECT_EQ(delegate.said, c.said.isEmpty() ? QStringList() : QStringList{c.said});
+        EXPECT_EQ(engine->isFilteringMode(), c.said.startsWith("I can't"));
+    }
+}
+
 TEST_F(ListeningEngineTest, VolatileModeOnlyLetsItsGrammarsThrough) {
     engine->setVolatileRecognitionMode(0);
     EXPECT_EQ(delegate.events, QStringList{"attention lost"});

@@ -424,6 +424,62 @@ TEST_F(UserWalk, WhatIsTypedOverAnAnswerIsTakenOnceItIsSaid) {
     EXPECT_FALSE(Transcript::shared().lines().mid(next).join(QLatin1Char('\n')).contains(QStringLiteral("finished speaking")));
 }
 
+// The recogniser doubts a single word even when it heard it well. A clear
+// "no" or "cancel" said to "Did you mean time" puts the question away (the
+// time is not told, and it is not asked again); a clear "yes", as doubtful,
+// is asked about no further either: the guess is acted on.
+TEST_F(UserWalk, AClearOneWordAnswerToAQuestionIsTakenThoughTheRecogniserDoubtsIt) {
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    ASSERT_NO_FATAL_FAILURE(openTypedConsole());
+    auto* vic = dynamic_cast<VoiceInteractionController*>(TavrelBrain::getVIC());
+    ASSERT_TRUE(vic);
+    const struct {
+        const char* words;
+        const char* grammar;
+        const char* type;
+        const char* answer;
+    } answers[] = {
+        {"no", "confirmation", "false", "Oops, sorry! I am listening"},
+        {"cancel", "cancel", "0", "Oops, sorry! I am listening"},
+        {"yes", "confirmation", "true", "It's"},
+    };
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.words);
+        ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->doNotListen(); }));
+        const qsizetype before = Transcript::shared().lines().size();
+        const auto said = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
+        asrkit::Result unsure;
+        unsure.rejectionAdvice = asrkit::AdviceCompeting;
+        unsure.signalToNoiseRatio = 30;
+        unsure.hypotheses = {hypothesis(QStringLiteral("time"), 0.7f, QStringLiteral("system"), QStringLiteral("system"), QStringLiteral("4")),
+                             hypothesis(QStringLiteral("repeat"), 0.5f, QStringLiteral("vic"), QStringLiteral("vic"), QStringLiteral("6"))};
+        recognizer->completeWith(unsure);
+        ASSERT_TRUE(driver->waitFor([&] { return said().contains(QStringLiteral("Tavrel: Did you mean time")); })) << qPrintable(said());
+        // Said once the question has been asked, as the user hears it end.
+        ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->doNotListen(); }));
+        QTest::qWait(300);
+        const qsizetype asked = Transcript::shared().lines().size();
+        asrkit::Result answer;
+        answer.rejectionAdvice = asrkit::AdviceCompeting;
+        answer.signalToNoiseRatio = 30;
+        answer.hypotheses = {hypothesis(QString::fromLatin1(a.words), 0.97f, QString::fromLatin1(a.grammar),
+                                        QString::fromLatin1(a.grammar), QString::fromLatin1(a.type))};
+        recognizer->completeWith(answer);
+        const auto reply = [&] { return Transcript::shared().lines().mid(asked).join(QLatin1Char('\n')); };
+        EXPECT_TRUE(driver->waitFor([&] { return reply().contains(QStringLiteral("Tavrel: ") + a.answer); })) << qPrintable(said());
+        QTest::qWait(300);
+        EXPECT_FALSE(reply().contains(QStringLiteral("hear you well"))) << qPrintable(said());
+        EXPECT_FALSE(reply().contains(QStringLiteral("Did you mean"))) << qPrintable(said());
+        if (QString::fromLatin1(a.words) != QLatin1String("yes")) {
+            EXPECT_FALSE(reply().contains(QStringLiteral("It's"))) << qPrintable(said());
+        }
+    }
+    // Nothing stays stuck: the next command is heard and answered.
+    const qsizetype next = Transcript::shared().lines().size();
+    typeInConsole(QStringLiteral("what is the date"));
+    EXPECT_TRUE(driver->waitFor([&] { return Transcript::shared().lines().mid(next).join(QLatin1Char('\n')).contains(QStringLiteral("Tavrel: Today is")); }));
+}
+
 // On the sign-in screen the assistant does not listen until someone signs
 // in (the microphone is held off there), and words typed there act on
 // nothing: not on the skills' screens hidden behind it, and not on the
