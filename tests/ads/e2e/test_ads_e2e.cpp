@@ -92,8 +92,8 @@ protected:
         auto tap = std::make_shared<StatusTap>(adapter);
         QRBService::initializeWithDelegate(tap);
         sink->hold(held);
-        EXPECT_TRUE(driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("News")); }));
-        EXPECT_TRUE(driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("World")); }));
+        EXPECT_TRUE(sayWhenHeard(QStringLiteral("News")));
+        EXPECT_TRUE(sayWhenHeard(QStringLiteral("World")));
         return tap;
     }
 
@@ -106,13 +106,21 @@ protected:
         QRBService::initializeWithDelegate(tap);
         sink->hold(held);
         return driver->waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }) &&
-               driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("go back")); }) &&
-               driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("World")); });
+               sayWhenHeard(QStringLiteral("go back")) &&
+               sayWhenHeard(QStringLiteral("World"));
     }
 
     // The stand-in's advertisement `count`, which must be an audio one.
     const sample::AdsServer::Ad& catalogueAd(int count) const {
         return ads.catalogue().at(count % ads.catalogue().size());
+    }
+
+    // Typed as a person would say it: once the assistant listens again and
+    // what was said before has been taken. Words typed while it speaks wait,
+    // and would then be taken before the screen they were meant for is in.
+    bool sayWhenHeard(const QString& words) const {
+        return driver->waitFor(
+            [&] { return !ShellVoice::shared().holdsTypedWords() && ShellVoice::shared().submitTyped(words); });
     }
 
     // Runs the event loop for a while.
@@ -149,8 +157,8 @@ TEST_F(AdsEndToEnd, AnAudioAdvertisementPlaysThenATextOneIsSpokenOverMusic) {
     // (an item list, fetched "long") asks for an advertisement. The device
     // plays slowly, so the audio advertisement is still running for a while.
     sink->hold(true);
-    ASSERT_TRUE(driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("News")); }));
-    ASSERT_TRUE(driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("World")); }));
+    ASSERT_TRUE(sayWhenHeard(QStringLiteral("News")));
+    ASSERT_TRUE(sayWhenHeard(QStringLiteral("World")));
     ASSERT_TRUE(driver->waitFor([&] { return sink->writerWaiting() && QuilHandler::isAdPlaying(); }));
     ASSERT_TRUE(NetHooks::adPlayback());
     EXPECT_TRUE(NetHooks::adPlayback()->isAdPlaying());  // server replies wait meanwhile
@@ -165,8 +173,8 @@ TEST_F(AdsEndToEnd, AnAudioAdvertisementPlaysThenATextOneIsSpokenOverMusic) {
     // Back, and the headlines again: a text advertisement with background
     // music, read by the synthesiser with the music file in its mixing tag.
     const qsizetype readsBefore = synth->reads().size();
-    ASSERT_TRUE(driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("go back")); }));
-    ASSERT_TRUE(driver->waitFor([] { return ShellVoice::shared().submitTyped(QStringLiteral("World")); }));
+    ASSERT_TRUE(sayWhenHeard(QStringLiteral("go back")));
+    ASSERT_TRUE(sayWhenHeard(QStringLiteral("World")));
     ASSERT_TRUE(driver->waitFor([&] { return tap->statuses.size() >= 2; }));
     EXPECT_EQ(tap->statuses.value(1), 0);
     ASSERT_EQ(tap->ads.size(), 2);
