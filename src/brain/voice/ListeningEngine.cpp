@@ -22,6 +22,7 @@ const QString kGarbage = QStringLiteral("garbage");
 const QString kDynamic = QStringLiteral("dynamic");
 const QString kCustomizedContext = QStringLiteral("customized_context");
 const QString kFilter = QStringLiteral("filter");
+const QString kCallTavrel = QStringLiteral("call_tavrel");
 // A question whose end the speaker never reported (cut off, or nothing
 // spoken) holds back no answer that began this long after it was asked.
 constexpr double kLongestQuestionSeconds = 10.0;
@@ -287,6 +288,19 @@ void ListeningEngine::filterMultiRecognitionResults(const QList<HeardResult>& re
         } else {
             ++garbageCount_;
         }
+        return;
+    }
+
+    // The name said to wake the assistant is never asked about ("excuse
+    // me?!" instead, while only the name is listened for): doubted, and
+    // meaning nothing else, it is taken as the answer to whatever is pending
+    // or as the call it is.
+    if (top.roName == kCallTavrel &&
+        std::all_of(results.begin(), results.end(), [&](const HeardResult& h) { return HeardResult::hasTheSameSmantic(h, top); })) {
+        if (isFilteringMode_)
+            executeFilter(top);
+        else
+            approveRecognition(top);
         return;
     }
 

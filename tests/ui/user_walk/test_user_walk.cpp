@@ -480,6 +480,48 @@ TEST_F(UserWalk, AClearOneWordAnswerToAQuestionIsTakenThoughTheRecogniserDoubtsI
     EXPECT_TRUE(driver->waitFor([&] { return Transcript::shared().lines().mid(next).join(QLatin1Char('\n')).contains(QStringLiteral("Tavrel: Today is")); }));
 }
 
+// Left alone a while, the assistant listens only for its name. The name,
+// heard but doubted by the recogniser (alone, or well heard against a
+// murmur), wakes it: it answers "Yes" and hears commands again. It is not
+// met with "excuse me?!" while listening stays on the name only.
+TEST_F(UserWalk, TheNameDoubtedByTheRecogniserStillWakesTheAssistant) {
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    auto* vic = dynamic_cast<VoiceInteractionController*>(TavrelBrain::getVIC());
+    ASSERT_TRUE(vic);
+    const struct {
+        const char* what;
+        float confidence;
+    } heard[] = {{"half sure", 0.5f}, {"well heard", 0.91f}};
+    for (const auto& h : heard) {
+        SCOPED_TRACE(h.what);
+        ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->doNotListen() && !vic->speechEngine()->isReading(); }));
+        vic->loseAttention();  // as the heartbeat does after half a minute of quiet
+        ASSERT_EQ(vic->listeningEngine()->activeRecognitionMode(), RecognitionModeAttention);
+        const qsizetype before = Transcript::shared().lines().size();
+        const auto said = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
+        asrkit::Result name;
+        name.rejectionAdvice = asrkit::AdviceCompeting;
+        name.signalToNoiseRatio = 30;
+        name.hypotheses = {hypothesis(QStringLiteral("tavrel"), h.confidence, QStringLiteral("call_tavrel"), QStringLiteral("call_tavrel"),
+                                      QStringLiteral("0"))};
+        recognizer->completeWith(name);
+        EXPECT_TRUE(driver->waitFor([&] { return said().contains(QStringLiteral("Tavrel: Yes")); })) << qPrintable(said());
+        EXPECT_FALSE(said().contains(QStringLiteral("excuse me"), Qt::CaseInsensitive)) << qPrintable(said());
+        EXPECT_TRUE(driver->waitFor([&] { return vic->listeningEngine()->activeRecognitionMode() != RecognitionModeAttention; }));
+        // Awake: the next command is heard and answered.
+        ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->doNotListen(); }));
+        const qsizetype next = Transcript::shared().lines().size();
+        asrkit::Result command;
+        command.signalToNoiseRatio = 30;
+        command.hypotheses = {hypothesis(QStringLiteral("what is the date"), 0.95f, QStringLiteral("system"), QStringLiteral("system"),
+                                         QStringLiteral("5"))};
+        recognizer->completeWith(command);
+        EXPECT_TRUE(driver->waitFor([&] {
+            return Transcript::shared().lines().mid(next).join(QLatin1Char('\n')).contains(QStringLiteral("Tavrel: Today is"));
+        })) << qPrintable(said());
+    }
+}
+
 // On the sign-in screen the assistant does not listen until someone signs
 // in (the microphone is held off there), and words typed there act on
 // nothing: not on the skills' screens hidden behind it, and not on the
