@@ -266,10 +266,18 @@ void ListeningEngine::filterMultiRecognitionResults(const QList<HeardResult>& re
 
     // A pending question's answer, heard well and meaning nothing else, is
     // taken: asked again, the user who said "no" plainly would be asked
-    // until the question lapsed.
-    if (isFilteringMode_ && c >= kWellHeardAnswer && isAnswerGrammar(top.roName) &&
+    // until the question lapsed. The same holds for the questions of a
+    // dialogue (a call's steps, a confirmation), which listen for little
+    // else: an answer word is never asked about, so doubted it met "excuse
+    // me?!" and the question stayed. Among all the commands (no question
+    // pending) a doubted answer word is left as it was.
+    const bool dialogueAsks = activeRecognitionMode_ > RecognitionModeGeneral || volatileRecognitionMode_ > RecognitionModeGeneral;
+    if ((isFilteringMode_ || dialogueAsks) && c >= kWellHeardAnswer && isAnswerGrammar(top.roName) &&
         std::all_of(results.begin(), results.end(), [&](const HeardResult& h) { return HeardResult::hasTheSameSmantic(h, top); })) {
-        executeFilter(top);
+        if (isFilteringMode_)
+            executeFilter(top);
+        else
+            approveRecognition(top);
         return;
     }
 

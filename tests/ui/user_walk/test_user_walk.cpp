@@ -7,6 +7,7 @@
 #include <QDir>
 #include <atomic>
 #include <algorithm>
+#include <vector>
 #include <functional>
 #include <QDirIterator>
 #include <QFontMetrics>
@@ -516,6 +517,51 @@ TEST_F(UserWalk, TheNameDoubtedByTheRecogniserStillWakesTheAssistant) {
         command.hypotheses = {hypothesis(QStringLiteral("what is the date"), 0.95f, QStringLiteral("system"), QStringLiteral("system"),
                                          QStringLiteral("5"))};
         recognizer->completeWith(command);
+        EXPECT_TRUE(driver->waitFor([&] {
+            return Transcript::shared().lines().mid(next).join(QLatin1Char('\n')).contains(QStringLiteral("Tavrel: Today is"));
+        })) << qPrintable(said());
+    }
+}
+
+// A call's questions are left with a clear "cancel" though the recogniser
+// doubts the one word: at each step the dialogue ends ("Canceled") and the
+// assistant hears commands again, never "excuse me?!" with the question
+// left on the screen.
+TEST_F(UserWalk, AClearCancelEndsACallAtEachStepThoughTheRecogniserDoubtsIt) {
+    auto& settings = DeploymentSettings::instance();
+    settings.setOverride("contacts/file", test::sourcePath("tools/sample-server/fixtures/contacts.vcf"));
+    settings.setOverride("telephony/carrier", QStringLiteral("Tavrel Mobile"));
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    auto* vic = dynamic_cast<VoiceInteractionController*>(TavrelBrain::getVIC());
+    ASSERT_TRUE(vic);
+    const struct {
+        const char* step;
+        std::vector<const char*> said;
+        const char* question;
+    } steps[] = {
+        {"dial or contact", {"call"}, "Tavrel: Would you like to dial a number or call a contact?"},
+        {"the contact's name", {"call", "contact"}, "Tavrel: Please say the name of the contact"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        const qsizetype before = Transcript::shared().lines().size();
+        const auto said = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
+        for (const char* words : s.said) driver->say(QString::fromLatin1(words));
+        ASSERT_TRUE(driver->waitFor([&] { return said().contains(QString::fromLatin1(s.question)); })) << qPrintable(said());
+        ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->doNotListen() && !vic->speechEngine()->isReading(); }));
+        const qsizetype asked = Transcript::shared().lines().size();
+        const auto reply = [&] { return Transcript::shared().lines().mid(asked).join(QLatin1Char('\n')); };
+        asrkit::Result cancel;
+        cancel.rejectionAdvice = asrkit::AdviceCompeting;
+        cancel.signalToNoiseRatio = 30;
+        cancel.hypotheses = {hypothesis(QStringLiteral("cancel"), 0.92f, QStringLiteral("cancel"), QStringLiteral("cancel"), QStringLiteral("0"))};
+        recognizer->completeWith(cancel);
+        EXPECT_TRUE(driver->waitFor([&] { return reply().contains(QStringLiteral("Tavrel: Canceled")); })) << qPrintable(said());
+        EXPECT_FALSE(reply().contains(QStringLiteral("excuse me"), Qt::CaseInsensitive)) << qPrintable(said());
+        EXPECT_TRUE(driver->waitFor([&] { return vic->listeningEngine()->activeRecognitionMode() == RecognitionModeGeneral; }));
+        // The dialogue is over: a command is answered as any other.
+        const qsizetype next = Transcript::shared().lines().size();
+        driver->say(QStringLiteral("what is the date"));
         EXPECT_TRUE(driver->waitFor([&] {
             return Transcript::shared().lines().mid(next).join(QLatin1Char('\n')).contains(QStringLiteral("Tavrel: Today is"));
         })) << qPrintable(said());
