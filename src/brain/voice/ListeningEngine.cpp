@@ -449,6 +449,7 @@ void ListeningEngine::speechEnded() {
 
 void ListeningEngine::executeFilter(const HeardResult& answer) {
     reactivateMode();
+    if (delegate_) delegate_->answerHeard();
     const QList<HeardResult> candidates = candidates_;
     const QString baseType = answer.semantic("baseType");
     if (candidates.size() > 1) {

@@ -31,6 +31,9 @@ public:
     virtual void say(const QString& text, bool append) = 0;
     virtual void listeningResult(const HeardResult& result) = 0;
     virtual void asrEngineError(const QString& error) = 0;
+    // The user answered the engine's own question ("Did you mean ..."),
+    // whatever the answer leads to.
+    virtual void answerHeard() {}
 };
 
 // Sits between the recogniser and the voice controller: decides which

@@ -203,6 +203,12 @@ void VoiceInteractionController::commandIssuedWithSNR(float /*snr*/, float /*con
     NotificationCenter::defaultCenter().post(QString::fromLatin1(kCommandHeardNotification));
 }
 
+// An answer to the assistant's own question is use of it, though a "no"
+// leads to no command: someone talking with a headset touches nothing.
+void VoiceInteractionController::answerHeard() {
+    NotificationCenter::defaultCenter().post(QString::fromLatin1(kCommandHeardNotification));
+}
+
 void VoiceInteractionController::heartBeatPushed() {
     const int h = heartBeatCounts_;
     if (h % 10 == 0) loseAttention();

@@ -113,6 +113,7 @@ public:
     void say(const QString& text, bool append) override;
     void listeningResult(const HeardResult& result) override;
     void asrEngineError(const QString& error) override;
+    void answerHeard() override;
 
     // SpeechEngineDelegate
     void finishReadingQueue() override;

@@ -568,6 +568,47 @@ TEST_F(UserWalk, AClearCancelEndsACallAtEachStepThoughTheRecogniserDoubtsIt) {
     }
 }
 
+// Answering the assistant's own question is use, as a command is: a "no"
+// or "cancel" said to "Did you mean time" keeps the window from locking at
+// the next idle tick, though nothing else is done.
+TEST_F(UserWalk, AnAnswerToItsQuestionKeepsTheWindowAwake) {
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    auto* vic = dynamic_cast<VoiceInteractionController*>(TavrelBrain::getVIC());
+    ASSERT_TRUE(vic);
+    const struct {
+        const char* words;
+        const char* grammar;
+        const char* type;
+    } answers[] = {{"no", "confirmation", "false"}, {"cancel", "cancel", "0"}};
+    for (const auto& a : answers) {
+        SCOPED_TRACE(a.words);
+        driver->say(QStringLiteral("what time is it"));
+        ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->doNotListen() && !vic->speechEngine()->isReading(); }));
+        window()->checkIdle();  // a tick: nothing since the command
+        ASSERT_FALSE(locked());
+        const qsizetype before = Transcript::shared().lines().size();
+        const auto said = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
+        asrkit::Result unsure;
+        unsure.rejectionAdvice = asrkit::AdviceCompeting;
+        unsure.signalToNoiseRatio = 30;
+        unsure.hypotheses = {hypothesis(QStringLiteral("time"), 0.7f, QStringLiteral("system"), QStringLiteral("system"), QStringLiteral("4")),
+                             hypothesis(QStringLiteral("repeat"), 0.5f, QStringLiteral("vic"), QStringLiteral("vic"), QStringLiteral("6"))};
+        recognizer->completeWith(unsure);
+        ASSERT_TRUE(driver->waitFor([&] { return said().contains(QStringLiteral("Tavrel: Did you mean time")); })) << qPrintable(said());
+        ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->doNotListen(); }));
+        QTest::qWait(300);
+        asrkit::Result answer;
+        answer.signalToNoiseRatio = 30;
+        answer.hypotheses = {hypothesis(QString::fromLatin1(a.words), 0.97f, QString::fromLatin1(a.grammar), QString::fromLatin1(a.grammar),
+                                        QString::fromLatin1(a.type))};
+        recognizer->completeWith(answer);
+        ASSERT_TRUE(driver->waitFor([&] { return said().contains(QStringLiteral("Tavrel: Oops, sorry! I am listening")); })) << qPrintable(said());
+        window()->checkIdle();  // the next tick
+        EXPECT_FALSE(locked()) << "locked while the user was answering";
+        if (locked()) window()->activateTavrelWindow();
+    }
+}
+
 // On the sign-in screen the assistant does not listen until someone signs
 // in (the microphone is held off there), and words typed there act on
 // nothing: not on the skills' screens hidden behind it, and not on the
