@@ -101,6 +101,9 @@ void FormField::updateErrorNote() {
         errorNote_->setStyleSheet(QStringLiteral(
             "QLabel { color: #b00020; background: #fff4f4; border: 1px solid #d08080; border-radius: 4px;"
             " padding: 2px 4px; }"));
+        // It only says why: a tap on it reaches what it lies over (the next
+        // field, the panel's buttons), which it may cover on a packed panel.
+        errorNote_->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
     errorNote_->setText(why);
     errorNote_->setAccessibleName(why);

@@ -33,6 +33,9 @@
 #include "ui/shell/Transcript.h"
 #include "ui/config/TavrelConfigurationViewController.h"
 #include "ui/forms/FormField.h"
+#include "ui/login/LoginViewController.h"
+#include "ui/login/RegisterPanels.h"
+#include "ui/alerts/TavrelAlert.h"
 #include "ui/settings/TavrelSettingView.h"
 #include "data/models/FaceBookAccount.h"
 #include "platform/social/LoopbackSocialClient.h"
@@ -953,4 +956,47 @@ TEST_F(UserWalk, NextOnTheLastAlbumReadsItsTracksFromTheFirst) {
               "Song 1 of Ada Blue | Song 2 of Ada Blue | Song 3 of Ada Blue")
         << qPrintable(synth->reads().mid(before).join(QLatin1Char('\n')));
     EXPECT_EQ(pager()->currentPage()->selectedRowIndex(), 2);
+}
+
+// The sign-up panel filled wrongly, tapped and typed as a person does: each
+// tapped field takes the keys although an earlier field's note reaches over
+// it, the note of the field being typed into shows whole, and Cancel, under
+// the last note, goes back to the sign-in panel.
+TEST_F(UserWalk, TheSignUpNotesLeaveTheFieldsAndCancelWithinReach) {
+    auto* login = dynamic_cast<LoginViewController*>(app->loginController());
+    ASSERT_TRUE(login);
+    ASSERT_TRUE(driver->waitFor([&] { return driver->isLoginShown() && login->currentPanel() == login->loginView(); }));
+    // A modal alert an earlier run of the application left open (the
+    // Facebook one outlives it) would take every press.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* alert = dynamic_cast<TavrelAlert*>(w); alert && alert->isVisible()) alert->hide();
+    QApplication::setActiveWindow(window());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window()));
+    // A press where a finger would land: whatever lies on top takes it.
+    const auto press = [&](QWidget* target) {
+        const QPoint at = target->mapTo(window(), target->rect().center());
+        QTest::mouseClick(window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    };
+    press(login->loginView()->newUserBtn());
+    TavrelRegisterView* reg = login->registerView();
+    ASSERT_TRUE(driver->waitFor([&] { return login->currentPanel() == reg; }));
+
+    // Then back to fields already refused, without typing.
+    const struct {
+        FormField* field;
+        const char* typed;
+    } steps[] = {{reg->usernameField(), "ab"},    {reg->emailField(), "notanemail"}, {reg->passField(), "pw"},
+                 {reg->confirmField(), "px"},     {reg->usernameField(), ""},        {reg->emailField(), ""}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.field->labelText().toStdString() + " \"" + step.typed + "\"");
+        press(step.field->tavrelControl());
+        ASSERT_TRUE(step.field->isFirstResponder()) << "the tap did not reach the field";
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(step.typed));
+        ASSERT_TRUE(driver->waitFor([&] { return step.field->errorNote() && step.field->errorNote()->isVisible(); }));
+        QLabel* note = step.field->errorNote();
+        EXPECT_EQ(note->visibleRegion().boundingRect(), note->rect())
+            << "the note \"" << note->text().toStdString() << "\" is cut off";
+    }
+    press(reg->cancelBtn());
+    EXPECT_TRUE(driver->waitFor([&] { return login->currentPanel() == login->loginView(); })) << "Cancel is covered";
 }
