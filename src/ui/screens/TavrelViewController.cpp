@@ -572,7 +572,9 @@ void TavrelViewController::updateTitle() {
     if (!mainView_ || !model_) return;
     TavrelItemPtr item = tavrelItemForIndex(mainView_->getCurrentShowingItemIndex());
     if (!item) return;
-    setTitleText(mainView_->getValueForComponentID(QStringLiteral("title"), item.get()));
+    const QString title = mainView_->getValueForComponentID(QStringLiteral("title"), item.get());
+    // An item with no title of its own for the bar (a joke) keeps the screen's.
+    setTitleText(title.trimmed().isEmpty() ? titleString_ : title);
 }
 void TavrelViewController::saveNewItem(const TavrelItemPtr& item) {
     if (model_) model_->addItemAtLastIndex(item);

@@ -1000,3 +1000,39 @@ TEST_F(UserWalk, TheSignUpNotesLeaveTheFieldsAndCancelWithinReach) {
     press(reg->cancelBtn());
     EXPECT_TRUE(driver->waitFor([&] { return login->currentPanel() == login->loginView(); })) << "Cancel is covered";
 }
+
+// The sample world with the Jokes skill switched on.
+class UserWalkWithJokes : public UserWalk {
+protected:
+    QString worldData() override {
+        const QString dir = copyOfSampleWorld();
+        editWorldFile(dir, "skills/4-jokes.xml",
+                      {{"<attribute refID=\"hidden\"><value>true</value></attribute>",
+                        "<attribute refID=\"hidden\"><value>false</value></attribute>"}});
+        return dir;
+    }
+};
+
+// Jokes paged with "next": the bar keeps the screen's title "Jokes", as
+// when it opened (a joke has no title of its own for the bar; it went blank).
+TEST_F(UserWalkWithJokes, TheJokesTitleStaysInTheBarAsTheyArePaged) {
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    ASSERT_TRUE(driver->waitFor([&] { return tile(QStringLiteral("Jokes")); }));
+    QTest::mouseClick(tile(QStringLiteral("Jokes")), Qt::LeftButton);
+    auto pager = [&] { return top() ? dynamic_cast<HeaderBodyView*>(top()->mainView()) : nullptr; };
+    auto question = [&] {
+        HeaderBodySingleItemView* page = pager() ? pager()->currentPage() : nullptr;
+        return page && !page->headerDataArray().isEmpty() ? page->headerDataArray().first() : QString();
+    };
+    ASSERT_TRUE(driver->waitFor([&] { return !question().isEmpty(); }));
+    EXPECT_EQ(nav()->titleButton()->fullText(), "Jokes");
+    ASSERT_NO_FATAL_FAILURE(openTypedConsole());
+    for (const char* words : {"next", "next"}) {
+        const QString before = question();
+        SCOPED_TRACE(before.toStdString());
+        typeInConsole(QString::fromLatin1(words));
+        ASSERT_TRUE(driver->waitFor([&] { return !question().isEmpty() && question() != before; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(nav()->titleButton()->fullText(), "Jokes");
+    }
+}
