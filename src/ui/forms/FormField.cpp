@@ -144,6 +144,9 @@ std::optional<QString> FormField::value() const {
 
 void FormField::setValue(const std::optional<QString>& value) {
     if (tavrelControl_) tavrelControl_->setContentValue(value);
+    // A note about a value no longer there goes with it (a panel cleared
+    // for its next showing keeps no note over its empty field).
+    updateErrorNote();
 }
 
 bool FormField::becomeFirstResponder() { return tavrelControl_ && tavrelControl_->becomeFirstResponder(); }

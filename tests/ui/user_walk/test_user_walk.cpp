@@ -999,6 +999,15 @@ TEST_F(UserWalk, TheSignUpNotesLeaveTheFieldsAndCancelWithinReach) {
     }
     press(reg->cancelBtn());
     EXPECT_TRUE(driver->waitFor([&] { return login->currentPanel() == login->loginView(); })) << "Cancel is covered";
+
+    // Opened again, the panel is empty and says nothing about what was typed before.
+    press(login->loginView()->newUserBtn());
+    ASSERT_TRUE(driver->waitFor([&] { return login->currentPanel() == reg; }));
+    for (const auto& step : steps) {
+        EXPECT_EQ(step.field->value().value_or(QString()), QString()) << step.field->labelText().toStdString();
+        EXPECT_FALSE(step.field->errorNote() && step.field->errorNote()->isVisible())
+            << step.field->labelText().toStdString() << ": " << step.field->errorNote()->text().toStdString();
+    }
 }
 
 // The sample world with the Jokes skill switched on.
