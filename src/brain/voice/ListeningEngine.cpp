@@ -263,6 +263,15 @@ void ListeningEngine::filterMultiRecognitionResults(const QList<HeardResult>& re
     if (!isResultBelongToRecognitionMode(top.roName) || top.roName == kGarbage) return;
     if (isFilteringMode_ && heardOwnQuestion(top)) return;
     const float c = top.confidence;
+    const bool oneMeaning =
+        std::all_of(results.begin(), results.end(), [&](const HeardResult& h) { return HeardResult::hasTheSameSmantic(h, top); });
+    // Taken as it stands: the answer to a pending question, else the command.
+    const auto take = [&] {
+        if (isFilteringMode_)
+            executeFilter(top);
+        else
+            approveRecognition(top);
+    };
 
     // A pending question's answer, heard well and meaning nothing else, is
     // taken: asked again, the user who said "no" plainly would be asked
@@ -272,12 +281,8 @@ void ListeningEngine::filterMultiRecognitionResults(const QList<HeardResult>& re
     // me?!" and the question stayed. Among all the commands (no question
     // pending) a doubted answer word is left as it was.
     const bool dialogueAsks = activeRecognitionMode_ > RecognitionModeGeneral || volatileRecognitionMode_ > RecognitionModeGeneral;
-    if ((isFilteringMode_ || dialogueAsks) && c >= kWellHeardAnswer && isAnswerGrammar(top.roName) &&
-        std::all_of(results.begin(), results.end(), [&](const HeardResult& h) { return HeardResult::hasTheSameSmantic(h, top); })) {
-        if (isFilteringMode_)
-            executeFilter(top);
-        else
-            approveRecognition(top);
+    if ((isFilteringMode_ || dialogueAsks) && c >= kWellHeardAnswer && isAnswerGrammar(top.roName) && oneMeaning) {
+        take();
         return;
     }
 
@@ -303,12 +308,8 @@ void ListeningEngine::filterMultiRecognitionResults(const QList<HeardResult>& re
     // me?!" instead, while only the name is listened for): doubted, and
     // meaning nothing else, it is taken as the answer to whatever is pending
     // or as the call it is.
-    if (top.roName == kCallTavrel &&
-        std::all_of(results.begin(), results.end(), [&](const HeardResult& h) { return HeardResult::hasTheSameSmantic(h, top); })) {
-        if (isFilteringMode_)
-            executeFilter(top);
-        else
-            approveRecognition(top);
+    if (top.roName == kCallTavrel && oneMeaning) {
+        take();
         return;
     }
 
