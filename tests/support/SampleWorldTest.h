@@ -147,6 +147,12 @@ protected:
         }
         EXPECT_TRUE(writeFile(path, text)) << path.toStdString();
     }
+    // The Jokes skill, hidden in the shipped world, shown in a copied one.
+    static void showJokesSkill(const QString& dataDir) {
+        editWorldFile(dataDir, "skills/4-jokes.xml",
+                      {{"<attribute refID=\"hidden\"><value>true</value></attribute>",
+                        "<attribute refID=\"hidden\"><value>false</value></attribute>"}});
+    }
 
     TempFolders folders{true};  // the resources copied: the tutorial's content version ("demo.ver") with them
     std::unique_ptr<sample::SampleServer> server;

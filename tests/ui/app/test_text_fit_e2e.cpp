@@ -94,9 +94,7 @@ protected:
     // The Jokes skill switched on, with its question alone in the header.
     QString worldData() override {
         const QString dir = copyOfSampleWorld();
-        editWorldFile(dir, "skills/4-jokes.xml",
-                      {{"<attribute refID=\"hidden\"><value>true</value></attribute>",
-                        "<attribute refID=\"hidden\"><value>false</value></attribute>"}});
+        showJokesSkill(dir);
         // An album whose title, label and tracks are long.
         editWorldFile(dir, "lists/2-music.xml",
                       {{"<value>Ada Blue: Volume 1</value>", QStringLiteral("<value>%1</value>").arg(kLongAlbum).toUtf8()},

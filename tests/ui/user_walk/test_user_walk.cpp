@@ -78,6 +78,16 @@ asrkit::Hypothesis hypothesis(const QString& text, float confidence, const QStri
     return h;
 }
 
+// What the recogniser hands over for one utterance, at 30 dB: the
+// hypotheses, best first; `doubted` when it advises that they compete.
+asrkit::Result recognised(QList<asrkit::Hypothesis> hypotheses, bool doubted) {
+    asrkit::Result result;
+    result.signalToNoiseRatio = 30;
+    if (doubted) result.rejectionAdvice = asrkit::AdviceCompeting;
+    result.hypotheses = std::move(hypotheses);
+    return result;
+}
+
 }  // namespace
 
 class UserWalk : public test::AppWorldTest {
@@ -104,6 +114,30 @@ protected:
             EXPECT_GE(shown.height(), wrapped.height());
         }
         EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    }
+    // The recogniser, unsure between "time" and "repeat": the assistant asks
+    // "Did you mean time".
+    void heardTimeOrRepeat() {
+        const qsizetype before = Transcript::shared().lines().size();
+        const auto said = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
+        recognizer->completeWith(recognised(
+            {hypothesis(QStringLiteral("time"), 0.7f, QStringLiteral("system"), QStringLiteral("system"), QStringLiteral("4")),
+             hypothesis(QStringLiteral("repeat"), 0.5f, QStringLiteral("vic"), QStringLiteral("vic"), QStringLiteral("6"))},
+            true));
+        ASSERT_TRUE(driver->waitFor([&] { return said().contains(QStringLiteral("Tavrel: Did you mean time")); }))
+            << qPrintable(Transcript::shared().lines().join(QLatin1Char('\n')));
+    }
+    // Once the question has been asked, as the user hears it end: the answer
+    // `words` of `grammar` (meaning `type`), heard well; `doubted` as the
+    // recogniser doubts a single word.
+    void answerWhenAsked(const char* words, const char* grammar, const char* type, bool doubted) {
+        auto* vic = dynamic_cast<VoiceInteractionController*>(TavrelBrain::getVIC());
+        ASSERT_TRUE(vic);
+        ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->doNotListen(); }));
+        QTest::qWait(300);
+        recognizer->completeWith(recognised({hypothesis(QString::fromLatin1(words), 0.97f, QString::fromLatin1(grammar),
+                                                        QString::fromLatin1(grammar), QString::fromLatin1(type))},
+                                             doubted));
     }
 };
 
@@ -184,11 +218,9 @@ TEST_F(UserWalk, TalkingToTheAssistantKeepsTheWindowAwake) {
         // an answer through).
         ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->doNotListen(); }));
         const qsizetype before = Transcript::shared().lines().size();
-        asrkit::Result result;
-        result.signalToNoiseRatio = 30;
-        result.hypotheses = {hypothesis(QString::fromLatin1(h.words), 0.95f, QString::fromLatin1(h.grammar),
-                                        QString::fromLatin1(h.grammar), QString::fromLatin1(h.type))};
-        recognizer->completeWith(result);
+        recognizer->completeWith(recognised({hypothesis(QString::fromLatin1(h.words), 0.95f, QString::fromLatin1(h.grammar),
+                                                        QString::fromLatin1(h.grammar), QString::fromLatin1(h.type))},
+                                             false));
         ASSERT_TRUE(driver->waitFor([&] {
             const QStringList lines = Transcript::shared().lines();
             return lines.size() > before && lines.mid(before).join(QLatin1Char('\n')).contains(QStringLiteral("You: ") + h.words);
@@ -352,24 +384,15 @@ TEST_F(UserWalk, AQuestionIsAnsweredByTheUserNotByItsOwnEcho) {
             if (lines[i].contains(words)) return true;
         return false;
     };
-    asrkit::Result unsure;
-    unsure.rejectionAdvice = asrkit::AdviceCompeting;
-    unsure.signalToNoiseRatio = 30;
-    unsure.hypotheses = {hypothesis(QStringLiteral("time"), 0.7f, QStringLiteral("system"), QStringLiteral("system"), QStringLiteral("4")),
-                         hypothesis(QStringLiteral("repeat"), 0.5f, QStringLiteral("vic"), QStringLiteral("vic"), QStringLiteral("6"))};
-    const qsizetype before = Transcript::shared().lines().size();
-    recognizer->completeWith(unsure);
-    ASSERT_TRUE(driver->waitFor([&] { return saidSince(before, QStringLiteral("Did you mean time")); }))
-        << qPrintable(Transcript::shared().lines().join(QLatin1Char('\n')));
+    ASSERT_NO_FATAL_FAILURE(heardTimeOrRepeat());
 
     // Its own voice, back at once: a voice starts, then "do it".
     const qsizetype asked = Transcript::shared().lines().size();
     recognizer->sendEvent(asrkit::EventVoiceStarted, 0);
     recognizer->waitForEvents();
-    asrkit::Result echo;
-    echo.signalToNoiseRatio = 30;
-    echo.hypotheses = {hypothesis(QStringLiteral("do it"), 0.95f, QStringLiteral("confirmation"), QStringLiteral("confirmation"), QStringLiteral("true"))};
-    recognizer->completeWith(echo);
+    recognizer->completeWith(recognised(
+        {hypothesis(QStringLiteral("do it"), 0.95f, QStringLiteral("confirmation"), QStringLiteral("confirmation"), QStringLiteral("true"))},
+        false));
     ASSERT_TRUE(driver->waitFor([&] { return saidSince(asked, QStringLiteral("You: do it")); }))
         << qPrintable(Transcript::shared().lines().join(QLatin1Char('\n')));
     QTest::qWait(200);
@@ -452,23 +475,9 @@ TEST_F(UserWalk, AClearOneWordAnswerToAQuestionIsTakenThoughTheRecogniserDoubtsI
         ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->doNotListen(); }));
         const qsizetype before = Transcript::shared().lines().size();
         const auto said = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
-        asrkit::Result unsure;
-        unsure.rejectionAdvice = asrkit::AdviceCompeting;
-        unsure.signalToNoiseRatio = 30;
-        unsure.hypotheses = {hypothesis(QStringLiteral("time"), 0.7f, QStringLiteral("system"), QStringLiteral("system"), QStringLiteral("4")),
-                             hypothesis(QStringLiteral("repeat"), 0.5f, QStringLiteral("vic"), QStringLiteral("vic"), QStringLiteral("6"))};
-        recognizer->completeWith(unsure);
-        ASSERT_TRUE(driver->waitFor([&] { return said().contains(QStringLiteral("Tavrel: Did you mean time")); })) << qPrintable(said());
-        // Said once the question has been asked, as the user hears it end.
-        ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->doNotListen(); }));
-        QTest::qWait(300);
+        ASSERT_NO_FATAL_FAILURE(heardTimeOrRepeat());
         const qsizetype asked = Transcript::shared().lines().size();
-        asrkit::Result answer;
-        answer.rejectionAdvice = asrkit::AdviceCompeting;
-        answer.signalToNoiseRatio = 30;
-        answer.hypotheses = {hypothesis(QString::fromLatin1(a.words), 0.97f, QString::fromLatin1(a.grammar),
-                                        QString::fromLatin1(a.grammar), QString::fromLatin1(a.type))};
-        recognizer->completeWith(answer);
+        ASSERT_NO_FATAL_FAILURE(answerWhenAsked(a.words, a.grammar, a.type, true));
         const auto reply = [&] { return Transcript::shared().lines().mid(asked).join(QLatin1Char('\n')); };
         EXPECT_TRUE(driver->waitFor([&] { return reply().contains(QStringLiteral("Tavrel: ") + a.answer); })) << qPrintable(said());
         QTest::qWait(300);
@@ -503,23 +512,18 @@ TEST_F(UserWalk, TheNameDoubtedByTheRecogniserStillWakesTheAssistant) {
         ASSERT_EQ(vic->listeningEngine()->activeRecognitionMode(), RecognitionModeAttention);
         const qsizetype before = Transcript::shared().lines().size();
         const auto said = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
-        asrkit::Result name;
-        name.rejectionAdvice = asrkit::AdviceCompeting;
-        name.signalToNoiseRatio = 30;
-        name.hypotheses = {hypothesis(QStringLiteral("tavrel"), h.confidence, QStringLiteral("call_tavrel"), QStringLiteral("call_tavrel"),
-                                      QStringLiteral("0"))};
-        recognizer->completeWith(name);
+        recognizer->completeWith(recognised({hypothesis(QStringLiteral("tavrel"), h.confidence, QStringLiteral("call_tavrel"),
+                                                        QStringLiteral("call_tavrel"), QStringLiteral("0"))},
+                                             true));
         EXPECT_TRUE(driver->waitFor([&] { return said().contains(QStringLiteral("Tavrel: Yes")); })) << qPrintable(said());
         EXPECT_FALSE(said().contains(QStringLiteral("excuse me"), Qt::CaseInsensitive)) << qPrintable(said());
         EXPECT_TRUE(driver->waitFor([&] { return vic->listeningEngine()->activeRecognitionMode() != RecognitionModeAttention; }));
         // Awake: the next command is heard and answered.
         ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->doNotListen(); }));
         const qsizetype next = Transcript::shared().lines().size();
-        asrkit::Result command;
-        command.signalToNoiseRatio = 30;
-        command.hypotheses = {hypothesis(QStringLiteral("what is the date"), 0.95f, QStringLiteral("system"), QStringLiteral("system"),
-                                         QStringLiteral("5"))};
-        recognizer->completeWith(command);
+        recognizer->completeWith(recognised({hypothesis(QStringLiteral("what is the date"), 0.95f, QStringLiteral("system"),
+                                                        QStringLiteral("system"), QStringLiteral("5"))},
+                                             false));
         EXPECT_TRUE(driver->waitFor([&] {
             return Transcript::shared().lines().mid(next).join(QLatin1Char('\n')).contains(QStringLiteral("Tavrel: Today is"));
         })) << qPrintable(said());
@@ -554,11 +558,8 @@ TEST_F(UserWalk, AClearCancelEndsACallAtEachStepThoughTheRecogniserDoubtsIt) {
         ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->doNotListen() && !vic->speechEngine()->isReading(); }));
         const qsizetype asked = Transcript::shared().lines().size();
         const auto reply = [&] { return Transcript::shared().lines().mid(asked).join(QLatin1Char('\n')); };
-        asrkit::Result cancel;
-        cancel.rejectionAdvice = asrkit::AdviceCompeting;
-        cancel.signalToNoiseRatio = 30;
-        cancel.hypotheses = {hypothesis(QStringLiteral("cancel"), 0.92f, QStringLiteral("cancel"), QStringLiteral("cancel"), QStringLiteral("0"))};
-        recognizer->completeWith(cancel);
+        recognizer->completeWith(recognised(
+            {hypothesis(QStringLiteral("cancel"), 0.92f, QStringLiteral("cancel"), QStringLiteral("cancel"), QStringLiteral("0"))}, true));
         EXPECT_TRUE(driver->waitFor([&] { return reply().contains(QStringLiteral("Tavrel: Canceled")); })) << qPrintable(said());
         EXPECT_FALSE(reply().contains(QStringLiteral("excuse me"), Qt::CaseInsensitive)) << qPrintable(said());
         EXPECT_TRUE(driver->waitFor([&] { return vic->listeningEngine()->activeRecognitionMode() == RecognitionModeGeneral; }));
@@ -591,20 +592,8 @@ TEST_F(UserWalk, AnAnswerToItsQuestionKeepsTheWindowAwake) {
         ASSERT_FALSE(locked());
         const qsizetype before = Transcript::shared().lines().size();
         const auto said = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
-        asrkit::Result unsure;
-        unsure.rejectionAdvice = asrkit::AdviceCompeting;
-        unsure.signalToNoiseRatio = 30;
-        unsure.hypotheses = {hypothesis(QStringLiteral("time"), 0.7f, QStringLiteral("system"), QStringLiteral("system"), QStringLiteral("4")),
-                             hypothesis(QStringLiteral("repeat"), 0.5f, QStringLiteral("vic"), QStringLiteral("vic"), QStringLiteral("6"))};
-        recognizer->completeWith(unsure);
-        ASSERT_TRUE(driver->waitFor([&] { return said().contains(QStringLiteral("Tavrel: Did you mean time")); })) << qPrintable(said());
-        ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->doNotListen(); }));
-        QTest::qWait(300);
-        asrkit::Result answer;
-        answer.signalToNoiseRatio = 30;
-        answer.hypotheses = {hypothesis(QString::fromLatin1(a.words), 0.97f, QString::fromLatin1(a.grammar), QString::fromLatin1(a.grammar),
-                                        QString::fromLatin1(a.type))};
-        recognizer->completeWith(answer);
+        ASSERT_NO_FATAL_FAILURE(heardTimeOrRepeat());
+        ASSERT_NO_FATAL_FAILURE(answerWhenAsked(a.words, a.grammar, a.type, false));
         ASSERT_TRUE(driver->waitFor([&] { return said().contains(QStringLiteral("Tavrel: Oops, sorry! I am listening")); })) << qPrintable(said());
         window()->checkIdle();  // the next tick
         EXPECT_FALSE(locked()) << "locked while the user was answering";
@@ -1015,9 +1004,7 @@ class UserWalkWithJokes : public UserWalk {
 protected:
     QString worldData() override {
         const QString dir = copyOfSampleWorld();
-        editWorldFile(dir, "skills/4-jokes.xml",
-                      {{"<attribute refID=\"hidden\"><value>true</value></attribute>",
-                        "<attribute refID=\"hidden\"><value>false</value></attribute>"}});
+        showJokesSkill(dir);
         return dir;
     }
 };
