@@ -47,11 +47,13 @@ ItemPagerView::ItemPagerView(XmlElement layout, QWidget* parent) : TavrelView(la
     QScrollerProperties properties = scroller->scrollerProperties();
     properties.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0.0);
     scroller->setScrollerProperties(properties);
-    // Only the end of the user's own drag is an end of scroll here; moves the
-    // pager makes run that step themselves.
+    // Only the end of the user's own sideways drag is an end of scroll here;
+    // moves the pager makes run that step themselves. A press alone (a tap, a
+    // vertical swipe that turns a text page) moved nothing: it does not have
+    // the item's header read again.
     connect(QScroller::scroller(scrollView()->viewport()), &QScroller::stateChanged, this,
             [this](QScroller::State state) {
-                if (state == QScroller::Pressed || state == QScroller::Dragging) touchScroll_ = true;
+                if (state == QScroller::Dragging) touchScroll_ = true;
             });
 }
 

@@ -114,7 +114,7 @@ TEST(ItemPager, EveryCommandAtTheEndsOfTheListAndOfTheText) {
         }
         EXPECT_EQ(p.controller.loadMores, c.loadMores);
         EXPECT_EQ(p.world.sounds().size(), c.sounds);
-        EXPECT_EQ(p.said(), c.said);
+        EXPECT_EQ(p.said().join(" | ").toStdString(), c.said.join(" | ").toStdString());
     }
 }
 
@@ -464,5 +464,36 @@ TEST(ItemPager, AVerticalSwipeOnTheBodyTurnsItsTextPage) {
     QTest::mouseRelease(body, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
     EXPECT_EQ(page->currentShowingPage(), 1);
     EXPECT_EQ(p.view.getCurrentPageNumber(), 0);
+}
+
+// A touch on the body that does not move the pager sideways (a vertical
+// swipe, a tap) is no end of a sideways scroll: the item's header is not
+// read again, only the turned page is.
+TEST(ItemPager, ATouchThatStaysOnTheItemDoesNotReadItsHeaderAgain) {
+    const struct {
+        const char* name;
+        QList<QPoint> moves;  // from (100, 150), released at the last
+        int textPage;
+        QStringList said;
+    } cases[] = {
+        {"a vertical swipe up", {{100, 140}, {100, 120}, {100, 100}}, 1, turnedTo("bbbb.")},
+        {"a tap", {}, 0, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pager<HeaderBodyView> p(kStory);
+        p.controller.fill(3, kThreePages);
+        p.start();
+        HeaderBodySingleItemView* page = p.view.currentPage();
+        QWidget* body = page->bodyView();
+        QTest::mousePress(body, Qt::LeftButton, Qt::NoModifier, QPoint(100, 150));
+        QPoint last(100, 150);
+        for (const QPoint& at : c.moves) QTest::mouseMove(body, last = at);
+        QTest::mouseRelease(body, Qt::LeftButton, Qt::NoModifier, last);
+        QTest::qWait(300);  // the scroller settles
+        EXPECT_EQ(page->currentShowingPage(), c.textPage);
+        EXPECT_EQ(p.view.getCurrentPageNumber(), 0);
+        EXPECT_EQ(p.said(), c.said);
+    }
 }
 
