@@ -240,6 +240,13 @@ void TavrelAlert::show() {
                               : (QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                                   : QRect(0, 0, 320, 480));
     move(over.center() - QPoint(width() / 2, height() / 2));
+    // Modal to the assistant's window only: the typed console beside it (a
+    // window of its own) still takes what the user says while the box is up.
+    // The box belongs to that window and goes with it.
+    if (window && parentWidget() != window && !isVisible()) {
+        setParent(const_cast<QWidget*>(window), windowFlags());
+        setWindowModality(Qt::WindowModal);
+    }
     QWidget::show();
     raise();
 }

@@ -1,6 +1,7 @@
 #include "ui/shell/ShellVoice.h"
 
 #include <QAudioDevice>
+#include <QGuiApplication>
 #include <QMediaDevices>
 #include <QTimer>
 
@@ -302,10 +303,14 @@ bool ShellVoice::submitTyped(const QString& typed) {
     }
     // The microphone is off while such a sentence is read, and the answer
     // to anything taken now would be turned away unsaid: the words wait.
-    if (busy() || !waiting_.isEmpty()) {
+    // So they do while a box the user must answer first is up (the question
+    // box, Send Feedback): taken now, they would act on the screens behind
+    // it and leave it hanging there.
+    if (busy() || boxUp() || !waiting_.isEmpty()) {
         if (waiting_.isEmpty())
             Transcript::shared().add(Transcript::Speaker::Note,
-                                     QStringLiteral("heard once the assistant has finished speaking"));
+                                     busy() ? QStringLiteral("heard once the assistant has finished speaking")
+                                            : QStringLiteral("heard once the box on the screen is answered"));
         waiting_.append(text);
         if (waiting_.size() == 1) QTimer::singleShot(kWaitingPollMs, &waitingContext_, [this] { deliverWaiting(); });
         return true;
@@ -315,10 +320,12 @@ bool ShellVoice::submitTyped(const QString& typed) {
 
 bool ShellVoice::busy() const { return controller_ && controller_->isNonIntrruptActive(); }
 
+bool ShellVoice::boxUp() const { return QGuiApplication::modalWindow() != nullptr; }
+
 void ShellVoice::deliverWaiting() {
     if (waiting_.isEmpty()) return;
     // One at a time: the answer to one may be another such sentence.
-    if (!busy()) deliver(waiting_.takeFirst());
+    if (!busy() && !boxUp()) deliver(waiting_.takeFirst());
     if (!waiting_.isEmpty()) QTimer::singleShot(kWaitingPollMs, &waitingContext_, [this] { deliverWaiting(); });
 }
 

@@ -150,12 +150,13 @@ public:
     // Typed words, as if heard. False when they are no command the
     // assistant knows (nothing was sent). Typed while the assistant says
     // something it may not be interrupted in (the microphone is off), they
-    // wait until it has finished: true, and the console says so. Nothing
-    // is taken before someone has signed in.
+    // wait until it has finished: true, and the console says so; so do
+    // words typed while a modal box is up. Nothing is taken before someone
+    // has signed in.
     bool submitTyped(const QString& text);
 
     // True while words typed now would wait (see submitTyped).
-    bool holdsTypedWords() const { return busy() || !waiting_.isEmpty(); }
+    bool holdsTypedWords() const { return busy() || boxUp() || !waiting_.isEmpty(); }
 
     void setInterpreter(TypedInterpreter interpreter) { interpreter_ = std::move(interpreter); }
     TypedListeningAgent* listeningAgent() const { return listening_; }
@@ -166,6 +167,7 @@ public:
 private:
     bool deliver(const QString& text);  // the controller is there
     bool busy() const;
+    bool boxUp() const;  // a modal box (a prompt) waits for its answer
     void deliverWaiting();
 
     TypedInterpreter interpreter_;

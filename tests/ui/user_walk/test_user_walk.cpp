@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QAbstractButton>
+#include <QPointer>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -30,6 +31,7 @@
 #include "ui/lists/ListRegistration.h"
 #include "ui/pagers/HeaderBodySingleItemDetailView.h"
 #include "ui/pagers/ItemPagers.h"
+#include "ui/shell/ShellVoice.h"
 #include "ui/shell/Transcript.h"
 #include "ui/config/TavrelConfigurationViewController.h"
 #include "ui/forms/FormField.h"
@@ -1030,5 +1032,62 @@ TEST_F(UserWalkWithJokes, TheJokesTitleStaysInTheBarAsTheyArePaged) {
         ASSERT_TRUE(driver->waitFor([&] { return !question().isEmpty() && question() != before; }));
         QCoreApplication::processEvents();
         EXPECT_EQ(nav()->titleButton()->fullText(), "Jokes");
+    }
+}
+
+// A typed prompt (the question box, Send Feedback) keeps the assistant's
+// window for itself, not the console beside it: what the user types there
+// while the prompt is up reaches the conversation, not the prompt's text.
+// The words wait until the prompt has gone: "log out" typed then does not
+// sign out from under the prompt, it does once the prompt is answered.
+TEST_F(UserWalk, AnOpenPromptLeavesTheConsoleToTypeIn) {
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    ASSERT_NO_FATAL_FAILURE(openTypedConsole());
+    const struct {
+        const char* name;
+        void (*open)();
+    } prompts[] = {{"the question box", &TavrelBrain::askQuestion}, {"Send Feedback", &TavrelBrain::getUserFeedback}};
+    for (const auto& prompt : prompts) {
+        SCOPED_TRACE(prompt.name);
+        prompt.open();
+        QPointer<TavrelAlert> alert;
+        ASSERT_TRUE(driver->waitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* a = qobject_cast<TavrelAlert*>(w); a && a->isVisible()) alert = a;
+            return alert != nullptr;
+        }));
+        // Typed as the window system hands keys over, which holds them back
+        // from a window a modal one blocks.
+        QApplication::setActiveWindow(typedConsole.get());
+        typedConsole->commandField()->setFocus();
+        for (const char c : std::string("log out")) QTest::keyClick(typedConsole->windowHandle(), c);
+        QTest::keyClick(typedConsole->windowHandle(), Qt::Key_Return);
+        EXPECT_TRUE(typedConsole->commandField()->text().isEmpty());
+        EXPECT_TRUE(Transcript::shared().lines().contains(QStringLiteral("You: log out")))
+            << qPrintable(Transcript::shared().lines().join(QLatin1Char('\n')));
+        // Once the prompt's own sentence has been said, the words still wait.
+        auto* vic = dynamic_cast<VoiceInteractionController*>(TavrelBrain::getVIC());
+        ASSERT_TRUE(vic);
+        ASSERT_TRUE(driver->waitFor([&] { return !vic->isNonIntrruptActive(); }));
+        QTest::qWait(300);
+        EXPECT_TRUE(ShellVoice::shared().holdsTypedWords())
+            << qPrintable(Transcript::shared().lines().join(QLatin1Char('\n')));
+        EXPECT_TRUE(TavrelBrain::isUserLoggedIn());
+        EXPECT_TRUE(alert && alert->isVisible());
+        // The assistant's own window stays behind the box: a tap on a skill opens nothing.
+        TavrelViewController* before = top();
+        TavrelIconLabelView* news = tile(QStringLiteral("News"));
+        ASSERT_TRUE(news);
+        QWidget* assistant = news->window();
+        const QPoint at = news->mapTo(assistant, news->rect().center());
+        QTest::mouseClick(assistant->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(300);
+        EXPECT_EQ(top(), before);
+        alert->dismissWithClickedButtonIndex(0, true);  // Cancel
+        ASSERT_TRUE(driver->waitFor([&] { return !alert || !alert->isVisible(); }));
+        // Once it has gone, the words are taken.
+        ASSERT_TRUE(driver->waitFor([&] { return driver->isLoginShown(); }));
+        Transcript::shared().clear();
+        ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
     }
 }
