@@ -80,7 +80,16 @@ void VoiceConsole::heard(const QString& words, float confidence) {
 
 void VoiceConsole::answered(const QString& sentence, bool goesOn) {
     const QString text = shown(sentence);
-    if (text.isEmpty() || text == QLatin1String(".")) return;
+    if (text.isEmpty() || text == QLatin1String(".")) {
+        // A reading (a list, the options) starts with a marker: what is
+        // shown after it is that reading's, not the last one's.
+        if (!goesOn) newAnswer_ = true;
+        return;
+    }
+    if (newAnswer_) {
+        newAnswer_ = false;
+        goesOn = false;
+    }
     if (pending_ && !goesOn) {
         // The answer to what was heard in between: the reading's line is over.
         writeOpen();
@@ -98,6 +107,7 @@ void VoiceConsole::answered(const QString& sentence, bool goesOn) {
 }
 
 void VoiceConsole::answerDone() {
+    newAnswer_ = false;
     if (!open_ || answers_.isEmpty()) return;
     writeOpen();
     if (!pending_) return;

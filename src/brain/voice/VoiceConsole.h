@@ -52,6 +52,10 @@ private:
     bool pending_ = false;  // heard while an answer is read, not answered yet
     QString pendingHeard_;
     float pendingConfidence_ = 0;
+    // A new answer began with a sentence that shows nothing (a reading's
+    // first item marker): the next one shown is its first, though the
+    // synthesiser reads on into it.
+    bool newAnswer_ = false;
     QTimer unanswered_;
 };
 

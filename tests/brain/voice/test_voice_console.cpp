@@ -147,3 +147,21 @@ TEST(VoiceConsole, ASentenceSaidInBetweenEndsItsExchangeWhenSpoken) {
     speakToEnd(tts);
     EXPECT_EQ(out.lines, QStringList({"heard: \"what time is it\" (0.90) | answered: \"It is two.\""}));
 }
+
+// "more options" said while a list is read: the options are a new reading,
+// begun with an item marker that shows nothing, and they answer it; the
+// list's line ends where they begin.
+TEST(VoiceConsole, ANewReadingStartedForACommandHeardDuringAnotherAnswersIt) {
+    ConsoleLines out;
+    FakeTalkingAgent::Shared tts;
+    SpeechEngine engine(nullptr, std::make_unique<FakeTalkingAgent>(&tts));
+    engine.read(buildSpokenSentences({"Harbour reopens. Published today"}));
+    speakToEnd(tts);  // the marker
+    speakToEnd(tts);  // the headline; the date is being read
+    VoiceConsole::shared().heard(QStringLiteral("more options"), 0.99f);
+    engine.read(buildSpokenSentences({"you can say: . say help"}));
+    while (engine.isReading()) speakToEnd(tts);
+    VoiceConsole::shared().flush();
+    EXPECT_EQ(out.lines, QStringList({"heard: - | answered: \"Harbour reopens\" \"Published today\"",
+                                      "heard: \"more options\" (0.99) | answered: \"you can say:\" \"say help\""}));
+}

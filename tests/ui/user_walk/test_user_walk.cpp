@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QRegularExpression>
 #include <QAbstractButton>
 #include <QPointer>
@@ -904,6 +905,52 @@ TEST_F(UserWalk, MoreOptionsTellsTheWayToWakeTheAssistantThatWorks) {
     EXPECT_TRUE(driver->waitFor([&] {
         return Transcript::shared().lines().mid(awake).join(QLatin1Char('\n')).contains(QStringLiteral("Tavrel: It's"));
     })) << qPrintable(Transcript::shared().lines().mid(awake).join(QLatin1Char('\n')));
+}
+
+// "more options" said while a list of headlines is read: the reading gives
+// way to the options, and the console's line for "more options" shows them
+// (it showed "answered: -", the options counted as the list's).
+TEST_F(UserWalk, MoreOptionsSaidOverAListIsAnsweredOnTheConsole) {
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    auto* vic = dynamic_cast<VoiceInteractionController*>(TavrelBrain::getVIC());
+    ASSERT_TRUE(vic);
+    QLoggingCategory::setFilterRules(QStringLiteral("tavrel.voice.info=true"));
+    const auto rulesBack = qScopeGuard([] { QLoggingCategory::setFilterRules(QString()); });
+    test::ConsoleCapture console;
+    // The list is read on opening and held at its second headline.
+    std::atomic<bool> holdOne{true};
+    synth->setHold([&](const QString& text) {
+        return text.contains(QStringLiteral("City council approves")) && holdOne.exchange(false);
+    });
+    const auto unhold = qScopeGuard([&] { synth->setHold({}); });
+    TavrelViewController* dashboard = top();
+    driver->say(QStringLiteral("news"));
+    ASSERT_TRUE(driver->waitFor([&] { return top() != dashboard && top()->model() && top()->model()->getTavrelItemsCount() > 0; }));
+    TavrelViewController* sources = top();
+    driver->say(QStringLiteral("world"));
+    ASSERT_TRUE(driver->waitFor([&] { return top() != sources; }));
+    ASSERT_TRUE(driver->waitFor([&] { return synth->holding(); })) << qPrintable(synth->reads().join(QLatin1Char('\n')));
+    ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->doNotListen(); }));
+    const qsizetype before = synth->reads().size();
+    recognizer->completeWith(recognised(
+        {hypothesis(QStringLiteral("more options"), 0.97f, QStringLiteral("vic"), QStringLiteral("vic"), QStringLiteral("1"))},
+        false));
+    ASSERT_TRUE(driver->waitFor([&] {
+        return synth->reads().mid(before).join(QLatin1Char('\n')).contains(QStringLiteral("following Options"));
+    })) << qPrintable(synth->reads().mid(before).join(QLatin1Char('\n')));
+    const auto lineFor = [&] {
+        for (const QString& line : console.lines())
+            if (line.contains(QStringLiteral("heard: \"more options\""))) return line;
+        return QString();
+    };
+    ASSERT_TRUE(test::waitFor([&] { return !lineFor().isEmpty(); }, 30000)) << qPrintable(console.lines().join(QLatin1Char('\n')));
+    EXPECT_TRUE(lineFor().contains(QStringLiteral("answered: \"you can say the following Options:\""))) << qPrintable(lineFor());
+    // The list's own line ends with what it had read.
+    for (const QString& line : console.lines()) {
+        if (line.contains(QStringLiteral("Harbour reopens"))) {
+            EXPECT_FALSE(line.contains(QStringLiteral("Options"))) << qPrintable(line);
+        }
+    }
 }
 
 // An album read to its last track and then "next" with no album after it:
