@@ -306,7 +306,7 @@ bool ShellVoice::submitTyped(const QString& typed) {
     // So they do while a box the user must answer first is up (the question
     // box, Send Feedback): taken now, they would act on the screens behind
     // it and leave it hanging there.
-    if (busy() || boxUp() || !waiting_.isEmpty()) {
+    if (holdsTypedWords()) {
         if (waiting_.isEmpty())
             Transcript::shared().add(Transcript::Speaker::Note,
                                      busy() ? QStringLiteral("heard once the assistant has finished speaking")
@@ -325,7 +325,7 @@ bool ShellVoice::boxUp() const { return QGuiApplication::modalWindow() != nullpt
 void ShellVoice::deliverWaiting() {
     if (waiting_.isEmpty()) return;
     // One at a time: the answer to one may be another such sentence.
-    if (!busy() && !boxUp()) deliver(waiting_.takeFirst());
+    if (!mustWait()) deliver(waiting_.takeFirst());
     if (!waiting_.isEmpty()) QTimer::singleShot(kWaitingPollMs, &waitingContext_, [this] { deliverWaiting(); });
 }
 

@@ -156,7 +156,7 @@ public:
     bool submitTyped(const QString& text);
 
     // True while words typed now would wait (see submitTyped).
-    bool holdsTypedWords() const { return busy() || boxUp() || !waiting_.isEmpty(); }
+    bool holdsTypedWords() const { return mustWait() || !waiting_.isEmpty(); }
 
     void setInterpreter(TypedInterpreter interpreter) { interpreter_ = std::move(interpreter); }
     TypedListeningAgent* listeningAgent() const { return listening_; }
@@ -168,6 +168,7 @@ private:
     bool deliver(const QString& text);  // the controller is there
     bool busy() const;
     bool boxUp() const;  // a modal box (a prompt) waits for its answer
+    bool mustWait() const { return busy() || boxUp(); }  // typed words are not taken now
     void deliverWaiting();
 
     TypedInterpreter interpreter_;

@@ -67,6 +67,13 @@ QStringList contentOnly(const QString& content) {
 // page left behind is dropped), then the new page.
 QStringList turnedTo(const QString& content) { return contentOnly(QString()) + contentOnly(content); }
 
+// A finger on `w`: down at `from`, through `moves`, up where it last was.
+void touch(QWidget* w, QPoint from, const QList<QPoint>& moves) {
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+    for (const QPoint& at : moves) QTest::mouseMove(w, from = at);
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, from);
+}
+
 }  // namespace
 
 TEST(ItemPager, EveryCommandAtTheEndsOfTheListAndOfTheText) {
@@ -457,11 +464,7 @@ TEST(ItemPager, AVerticalSwipeOnTheBodyTurnsItsTextPage) {
     p.start();
     HeaderBodySingleItemView* page = p.view.currentPage();
     QWidget* body = page->bodyView();
-    QTest::mousePress(body, Qt::LeftButton, Qt::NoModifier, QPoint(100, 150));
-    QTest::mouseMove(body, QPoint(100, 140));
-    QTest::mouseMove(body, QPoint(100, 120));
-    QTest::mouseMove(body, QPoint(100, 100));
-    QTest::mouseRelease(body, Qt::LeftButton, Qt::NoModifier, QPoint(100, 100));
+    touch(body, {100, 150}, {{100, 140}, {100, 120}, {100, 100}});
     EXPECT_EQ(page->currentShowingPage(), 1);
     EXPECT_EQ(p.view.getCurrentPageNumber(), 0);
 }
@@ -486,10 +489,7 @@ TEST(ItemPager, ATouchThatStaysOnTheItemDoesNotReadItsHeaderAgain) {
         p.start();
         HeaderBodySingleItemView* page = p.view.currentPage();
         QWidget* body = page->bodyView();
-        QTest::mousePress(body, Qt::LeftButton, Qt::NoModifier, QPoint(100, 150));
-        QPoint last(100, 150);
-        for (const QPoint& at : c.moves) QTest::mouseMove(body, last = at);
-        QTest::mouseRelease(body, Qt::LeftButton, Qt::NoModifier, last);
+        touch(body, {100, 150}, c.moves);
         QTest::qWait(300);  // the scroller settles
         EXPECT_EQ(page->currentShowingPage(), c.textPage);
         EXPECT_EQ(p.view.getCurrentPageNumber(), 0);
