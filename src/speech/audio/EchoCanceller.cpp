@@ -42,6 +42,20 @@ constexpr int kBandGatheredFrames = 10;
 constexpr int kLagSteadyFrames = 10;
 constexpr int kLagSettleFrames = 100;
 constexpr double kBandFollowShare = 0.03;
+// Turning the speaker down while the user talks over a loud echo: once the
+// bands have heard the user this many frames in a row (as soon as they
+// can: what the speaker plays now reaches the microphone a fifth of a
+// second later, and until then the user's first word is under the loud
+// echo; the residue test alone also took a reading's first words for the
+// user where the loop's delay had moved, and kept it down for seconds),
+// until this long after the last frame taken for the user (longer than the
+// recogniser's end of speech, so the utterance ends before the echo is
+// back), for at most the third number of frames, after which it waits the
+// fourth before going down again (someone talking on and on in the room).
+constexpr int kDuckOnFrames = 3;
+constexpr int kDuckHoldFrames = 100;
+constexpr int kDuckMostFrames = 400;
+constexpr int kDuckRestFrames = 300;
 constexpr double kDefaultNoise = 300;   // about -65 dBFS, until the background is heard
 // The microphone's spread while the assistant speaks: at most the first,
 // no echo; at least the second, an echo.
@@ -189,6 +203,8 @@ EchoTuning EchoTuning::fromEnvironment() {
     if (ok) t.lagUnsureAfterPauseMs = std::clamp(unsure, 0, 10000);
     const int follow = qEnvironmentVariableIntValue("TAVREL_AEC_FOLLOW_LAG", &ok);
     if (ok) t.followLag = follow != 0;
+    const double duck = qgetenv("TAVREL_AEC_DUCK").toDouble(&ok);
+    if (ok) t.duckDb = std::clamp(duck, 0.0, 60.0);
     return t;
 }
 
@@ -499,7 +515,9 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         // the median over the last seconds with the assistant speaking. The
         // user talks over it only now and then, so the median follows the
         // residue, not the user; with no echo at all it is the background.
-        ratios_.push_back(outE / refE);
+        // Not while the speaker is turned down for the user, who then fills
+        // most frames.
+        if (duckLeft_ == 0) ratios_.push_back(outE / refE);
         if (ratios_.size() > kHistoryFrames) ratios_.pop_front();
         // Until the filter has heard enough of the assistant the residue is
         // not known: a cautious guess (as loud as the reference) falls
@@ -548,6 +566,8 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
     } else {
         hangover_ = 0;
     }
+    const bool loudEcho = echoHeard_ == 1 && echoGain_ > kBandLoudEcho;
+    followUserForDuck(loudEcho && note_.bandsUser, loudEcho && note_.user);
     if (!note_.bandsSuppressed && bandSuppressed_) {
         // Back to speexdsp's suppression: faded over the frame from the bands'.
         if (!bandOut.empty()) {
@@ -569,6 +589,27 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
     // The background: a low percentile of the frames no echo can reach,
     // so that residue never raises it.
     if (!loudRef) learnBackground(finalE);
+}
+
+void EchoCanceller::followUserForDuck(bool bandsHeardUser, bool userOverLoudEcho) {
+    if (tuning_.duckDb <= 0) return;
+    duckRun_ = bandsHeardUser ? duckRun_ + 1 : 0;
+    if (duckRest_ > 0) --duckRest_;
+    if (duckLeft_ > 0) {
+        ++duckFrames_;
+        if (userOverLoudEcho) duckLeft_ = kDuckHoldFrames + 1;
+        if (--duckLeft_ > 0 && duckFrames_ < kDuckMostFrames) return;
+        if (duckFrames_ >= kDuckMostFrames) duckRest_ = kDuckRestFrames;
+        duckLeft_ = 0;
+        speakerGain_.store(1.0, std::memory_order_relaxed);
+        AudioTrace::line("duck", "speaker back up after %d ms", duckFrames_ * 10);
+        return;
+    }
+    if (duckRun_ < kDuckOnFrames || duckRest_ > 0) return;
+    duckLeft_ = kDuckHoldFrames;
+    duckFrames_ = 0;
+    speakerGain_.store(std::pow(10.0, -tuning_.duckDb / 20.0), std::memory_order_relaxed);
+    AudioTrace::line("duck", "speaker down %.0f dB: the user heard over a loud echo", tuning_.duckDb);
 }
 
 void EchoCanceller::followFilterLoss(double micE, double filterE) {
@@ -639,7 +680,7 @@ bool EchoCanceller::aboveEcho(double micE) {
     // echo comes (the filter already answering words just played, before
     // their echo arrives) is judged against that little echo, so the
     // microphone's silence is not taken for the user.
-    if (refE > kLoudReference) {
+    if (refE > kLoudReference && duckLeft_ == 0) {
         echoGains_.push_back(micE / refE);
         if (echoGains_.size() > kEchoGainFrames) echoGains_.pop_front();
     }
@@ -844,7 +885,10 @@ void EchoCanceller::processFrames(int16_t* samples, size_t count) {
             std::copy_n(micPending_.data() + done, kFrame, out.data());
             learnBackground(energy(out.data(), kFrame));
         }
-        if (mode != 'C') refPauseFrames_ = kLongPauseFrames;
+        if (mode != 'C') {
+            refPauseFrames_ = kLongPauseFrames;
+            followUserForDuck(false, false);
+        }
         if (AudioTrace::on()) traceFrame(mode, mic, ref.data(), out.data(), micPending_.size() - done);
         lastRef_.assign(ref.begin(), ref.end());
         outPending_.insert(outPending_.end(), out.begin(), out.end());
@@ -1083,6 +1127,8 @@ void EchoCanceller::reset() {
     bands_.reset();
     bandSuppressed_ = false;
     bandUserRun_ = 0;
+    duckRun_ = duckLeft_ = duckFrames_ = duckRest_ = 0;
+    speakerGain_.store(1.0, std::memory_order_relaxed);
     learnedLag_ = bandsLag_ = -1;
     bandsLagFrames_ = settleFrames_ = 0;
     loudEchoHeard_ = false;

@@ -1,4 +1,5 @@
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -67,10 +68,11 @@ struct EchoTuning {
     // by this many dB. Under a loud echo speexdsp's estimate of the residue
     // follows the echo, not what the filter left of it, and takes the
     // user's words with it; the bands the user fills are not explained by
-    // the reference and are left alone. Off (0) by default: on the
-    // simulated loud loop it hears more commands with their words, but on
-    // the live loop at full volume it answered no more of them.
-    double bandSuppressDb = 0.0;
+    // the reference and are left alone. Alone it answered no more commands
+    // on the live loop at full volume; with the speaker turned down for the
+    // user (duckDb) it cleans the command's first words, said before the
+    // quieter reading reaches the microphone. 0: off.
+    double bandSuppressDb = 40.0;
     // Where the bands judge a frame (a loud echo, the reference read where
     // it comes) and say echo, the residue test does not take it for the
     // user. Under a speaker turned up the filter now and then leaves a
@@ -136,6 +138,14 @@ struct EchoTuning {
     // loop at full volume it answered no more commands and took more of the
     // assistant's own phrases for the user's.
     bool followLag = false;
+    // While the user is heard over a loud echo (the speaker's usual level in
+    // the microphone within 10 dB of what it plays), the speaker is turned
+    // down this many dB until they have stopped (a second after the last
+    // frame taken for them). Under an echo that loud the user stands 10 dB
+    // or more beneath it, and what the filter and suppression leave of it
+    // under their words took the command with it; with the speaker down,
+    // the rest of the command reaches the recogniser clear. 0: off.
+    double duckDb = 20.0;
     // Finds where the speaker really comes back in the microphone and holds
     // the reference back to match; a microphone the speaker does not reach
     // (a headset) is then passed on untouched.
@@ -147,7 +157,8 @@ struct EchoTuning {
     // TAVREL_AEC_BAND_DOUBLE_TALK and TAVREL_AEC_BAND_SUPPRESS (dB; 0 off),
     // TAVREL_AEC_BANDS_OVERRULE and TAVREL_AEC_BANDS_ALONE (1 on, 0 off),
     // TAVREL_AEC_ECHO_TAIL (dB a second; 0 off), TAVREL_AEC_LAG_UNSURE_AFTER
-    // (ms; 0 off), TAVREL_AEC_FOLLOW_LAG (1 on, 0 off).
+    // (ms; 0 off), TAVREL_AEC_FOLLOW_LAG (1 on, 0 off), TAVREL_AEC_DUCK (dB;
+    // 0 off).
     static EchoTuning fromEnvironment();
 };
 
@@ -224,6 +235,10 @@ public:
     // reference is held back beyond the device's latency (ms).
     int echoHeard() const;
     int pathCorrectionMs() const;
+    // What the speaker should play at now (0..1): below 1 while the user is
+    // heard over a loud echo (EchoTuning::duckDb). The speaker applies it to
+    // what it plays before handing that over as the reference. Any thread.
+    double speakerGain() const { return speakerGain_.load(std::memory_order_relaxed); }
 
 private:
     void build();
@@ -241,6 +256,7 @@ private:
     void moveReference(int shift);
     int shiftReference(int shift);  // how far it moved (samples)
     void followLag(double share);
+    void followUserForDuck(bool bandsHeardUser, bool userOverLoudEcho);
     void traceFrame(char mode, const int16_t* mic, const int16_t* ref, const int16_t* out, size_t pendingAfter);
     void pushReference(const int16_t* samples, size_t count, int sampleRate);
     void pushSilence(size_t count, int sampleRate);
@@ -338,6 +354,15 @@ private:
     int bandsLagFrames_ = 0;
     int settleFrames_ = 0;
     bool loudEchoHeard_ = false;
+    // Turning the speaker down while the user talks over a loud echo: frames
+    // in a row taken for the user, frames left down (0: not down), frames it
+    // has been down, and frames left before it may go down again after
+    // being held down its longest.
+    int duckRun_ = 0;
+    int duckLeft_ = 0;
+    int duckFrames_ = 0;
+    int duckRest_ = 0;
+    std::atomic<double> speakerGain_{1.0};
     bool bandSuppressed_ = false;    // the last frame's output was the bands' suppression
     int bandUserRun_ = 0;            // frames in a row the bands heard the user
     // What the gate made of the last frame, for the trace.

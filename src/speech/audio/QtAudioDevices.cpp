@@ -9,6 +9,7 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -159,6 +160,19 @@ public:
             lastPull_ = now;
             if (n) lastSpeech_ = now;
         }
+        // Turned down while the user talks over a loud echo (the canceller
+        // says when), ramped over the block so that it does not click, and
+        // before the reference is handed over, so that the canceller expects
+        // the quieter echo.
+        const double target = EchoCanceller::shared().speakerGain();
+        if (target != gain_ || gain_ != 1.0) {
+            const size_t count = size_t(max / 2);
+            for (size_t i = 0; i < count; ++i) {
+                const double g = gain_ + (target - gain_) * double(i + 1) / double(count);
+                out[i] = int16_t(std::lround(out[i] * g));
+            }
+            gain_ = target;
+        }
         // What is played now is what the microphone will hear back; the
         // silence after the words is taken at the same moment, in step
         // behind them. Every speaker (the assistant's voice, the
@@ -182,6 +196,7 @@ public:
     int rate_ = 22050;
     Clock::time_point lastPull_{};    // any pull, silence included
     Clock::time_point lastSpeech_{};  // the last pull that took queued samples
+    double gain_ = 1.0;               // on the audio output thread
 };
 
 // The speaker: one Qt sink, opened at start and kept playing (silence

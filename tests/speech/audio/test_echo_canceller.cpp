@@ -648,6 +648,7 @@ TEST(EchoCanceller, TuningRunsSetTheCancellerThroughTheEnvironment) {
     eachValue("TAVREL_AEC_LAG_UNSURE_AFTER", &EchoTuning::lagUnsureAfterPauseMs, {{"800", 800}, {"0", 0}, {"-5", 0}, {"99999", 10000}, {"long", defaults.lagUnsureAfterPauseMs}});
     eachValue("TAVREL_AEC_FOLLOW_LAG", &EchoTuning::followLag, {{"0", false}, {"1", true}, {"on", defaults.followLag}});
     eachValue("TAVREL_AEC_BANDS_ALONE", &EchoTuning::bandsAloneUnderLoudEcho, {{"0", false}, {"1", true}, {"on", defaults.bandsAloneUnderLoudEcho}});
+    eachValue("TAVREL_AEC_DUCK", &EchoTuning::duckDb, {{"10", 10.0}, {"0", 0.0}, {"-5", 0.0}, {"99", 60.0}, {"deep", defaults.duckDb}});
 }
 
 namespace {
@@ -764,7 +765,15 @@ struct ThroughALoudRoom {
     int echoBefore = 0;  // frames let through from half a second into the reading to the command
 };
 
-ThroughALoudRoom throughALoudRoom(const LoudRoom& r, const EchoTuning& tuning = EchoTuning()) {
+// What the gate lets through is counted by the frames' levels, with
+// speexdsp's suppression: the bands' suppression, which turns each frame
+// down band by band, is judged by what the recogniser hears of it (below).
+EchoTuning speexSuppression(EchoTuning tuning = EchoTuning()) {
+    tuning.bandSuppressDb = 0.0;
+    return tuning;
+}
+
+ThroughALoudRoom throughALoudRoom(const LoudRoom& r, const EchoTuning& tuning = speexSuppression()) {
     EchoCanceller aec(tuning);
     aec.setPlaybackLatency(0);
     const auto out = run(aec, r.ref, r.mic);
@@ -830,7 +839,7 @@ TEST(EchoCanceller, ACommandIsNotCutWhereTheEchoIsFoundAFrameEarlyAndLateByTurns
 // judge (a tuning setting, off by default) none of that goes through, and
 // the command said after it still does.
 TEST(EchoCanceller, AResidueBurstTheBandsCallEchoIsNotLetThroughBeforeACommandUnderALoudSpeaker) {
-    EchoTuning tuning;
+    EchoTuning tuning = speexSuppression();
     tuning.bandsOverruleResidue = true;
     for (const int jumpMs : {-15, -20, -25}) {
         for (const char* command : {"what time is it", "what is pandora", "i love you"}) {
@@ -854,7 +863,7 @@ TEST(EchoCanceller, AResidueBurstTheBandsCallEchoIsNotLetThroughBeforeACommandUn
 // none of it goes through; where the bands find the echo, a command still
 // goes through as before.
 TEST(EchoCanceller, AReadingWhoseEchoCameBackElsewhereIsNotTakenForTheUserUnderALoudSpeaker) {
-    EchoTuning tuning;
+    EchoTuning tuning = speexSuppression();
     tuning.bandsAloneUnderLoudEcho = true;
     for (const int jumpMs : {-60, 40, 80, 120}) {
         SCOPED_TRACE(QStringLiteral("the echo moved %1 ms").arg(jumpMs).toStdString());
@@ -1167,6 +1176,7 @@ TEST(EchoCanceller, TheUsersVoiceWithNoEchoUnderItIsNotTouchedByTheBandsSuppress
     r.mic.resize(r.ref.size(), 0);
     mixInto(r.mic, r.user, saidAt, r.userGain);
     EchoTuning plain, banded;
+    plain.bandSuppressDb = 0.0;
     banded.bandSuppressDb = 40.0;
     EchoCanceller a(plain), b(banded);
     a.setPlaybackLatency(0);
@@ -1422,4 +1432,113 @@ TEST(EchoCanceller, FollowingTheEchosLagLeavesAMicrophoneWithNoEchoAsItWas) {
     }
     EXPECT_GT(rmsDbfs(outs[0]), -40.0) << "the user's words went through";
     EXPECT_TRUE(outs[0] == outs[1]);
+}
+
+// A loud room in which the speaker plays at what the canceller asks of it,
+// as the program's speaker does: each 10 ms it turns to the canceller's
+// speaker gain (ramped over the block) before handing the block over as the
+// reference, and the microphone hears what it played, as loud and 60 ms
+// later (the second reading 20 ms later still), with the user's command
+// 10 dB under the echo. `userGain` 0: nobody talks; `echoGain` 0: a headset.
+namespace {
+struct ClosedLoop {
+    std::vector<int16_t> out;
+    size_t from = 0, to = 0;        // the second reading, from half a second before to a second after
+    double lowestGain = 1.0;        // the quietest the speaker was asked to play
+    size_t downFrom = 0, downTo = 0;  // where it was first turned down and back up
+};
+
+ClosedLoop closedLoop(const LoudRoom& r, const EchoTuning& tuning, double echoGain, bool userTalks) {
+    EchoCanceller aec(tuning);
+    aec.setPlaybackLatency(0);
+    std::vector<int16_t> played(r.ref.size(), 0), mic(r.ref.size(), 0);
+    ClosedLoop c;
+    c.out.assign(r.ref.size(), 0);
+    double gain = 1.0;
+    const size_t first = 16 * 60, second = 16 * 80;
+    for (size_t f = 0; f + 160 <= r.ref.size(); f += 160) {
+        const double target = aec.speakerGain();
+        c.lowestGain = std::min(c.lowestGain, target);
+        if (target < 1.0 && !c.downFrom) c.downFrom = f;
+        if (target == 1.0 && c.downFrom && !c.downTo) c.downTo = f;
+        for (size_t i = 0; i < 160; ++i) {
+            const double g = gain + (target - gain) * double(i + 1) / 160.0;
+            played[f + i] = int16_t(std::lround(r.ref[f + i] * g));
+        }
+        gain = target;
+        aec.playback(played.data() + f, 160, EchoCanceller::kRate);
+        for (size_t i = f; i < f + 160; ++i) {
+            const size_t d = i < r.secondAt ? first : second;
+            mic[i] = int16_t(i >= d ? std::lround(echoGain * played[i - d]) : 0);
+        }
+        if (userTalks) {
+            for (size_t i = f; i < f + 160; ++i)
+                if (i >= r.userAt && i < r.userAt + r.user.size())
+                    mic[i] = int16_t(std::clamp(std::lround(mic[i] + r.userGain * r.user[i - r.userAt]), -32768L, 32767L));
+        }
+        std::copy_n(mic.data() + f, 160, c.out.data() + f);
+        aec.process(c.out.data() + f, 160);
+    }
+    c.from = r.secondAt - 16000 / 2;
+    c.to = std::min(c.out.size(), r.secondAt + r.secondLength + 16000);
+    return c;
+}
+
+QString heardOnTheMainScreen(const std::vector<int16_t>& samples) {
+    static RecordingRecognizer rec;
+    static const bool ready = [] {
+        for (const QString& g : test::mainScreenGrammarFiles())
+            if (!rec.addGrammarFile(g)) return false;
+        return rec.activate();
+    }();
+    EXPECT_TRUE(ready) << qPrintable(rec.error());
+    const auto o = rec.recognize(samples);
+    return o.results.isEmpty() ? QString() : o.results.first()->result;
+}
+}  // namespace
+
+// Under a speaker turned up, a command said over a reading is heard with
+// its words where the speaker is turned down once the user is heard: the
+// echo under the rest of the command is then 20 dB quieter, and the bands'
+// suppression cleans its first words. Played at full level throughout,
+// most commands are lost to what is left of the echo under the words. The reading alone, and the user over a microphone that
+// does not hear the speaker, never turn it down.
+TEST(EchoCanceller, TheSpeakerIsTurnedDownWhileTheUserTalksOverALoudEchoAndTheCommandIsHeard) {
+    const QStringList commands = {"what time is it", "what is the date", "where am i", "are you smart", "what is pandora",
+                                  "what is the number one app", "do you like pandora", "i love you", "what is your favorite app",
+                                  "recommend a music app"};
+    EchoTuning off;
+    off.duckDb = 0;
+    int right = 0, rightWithout = 0;
+    QStringList lost;
+    for (const int saidAtMs : {600, 1300}) {
+        for (const QString& command : commands) {
+            const LoudRoom r = loudRoom(60, command, 20, saidAtMs);
+            const ClosedLoop c = closedLoop(r, EchoTuning(), 1.0, true);
+            const QString heard = heardOnTheMainScreen(std::vector<int16_t>(c.out.begin() + long(c.from), c.out.begin() + long(c.to)));
+            if (heard == command)
+                ++right;
+            else
+                lost << QStringLiteral("\"%1\" at %2 ms heard as \"%3\"").arg(command).arg(saidAtMs).arg(heard);
+            // Turned down within a fifth of a second of the command's start,
+            // and back up within a second and a half of its end.
+            EXPECT_LT(c.lowestGain, 0.2) << qPrintable(command);
+            EXPECT_GE(c.downFrom, r.userAt) << qPrintable(command);
+            EXPECT_LT(c.downFrom, r.userAt + 16 * 200) << qPrintable(command);
+            EXPECT_GT(c.downTo, r.userAt + r.user.size()) << qPrintable(command);
+            EXPECT_LT(c.downTo, r.userAt + r.user.size() + 16 * 1500) << qPrintable(command);
+            const ClosedLoop w = closedLoop(r, off, 1.0, true);
+            rightWithout += heardOnTheMainScreen(std::vector<int16_t>(w.out.begin() + long(w.from), w.out.begin() + long(w.to))) == command;
+        }
+    }
+    // Turned down, 16 of the 20 heard with their words (those lost by
+    // their first word, said before the quieter reading reaches the
+    // microphone); left at full level, 5 (without the bands' suppression
+    // too, 4).
+    EXPECT_GE(right, 14) << qPrintable(lost.join(QStringLiteral("; ")));
+    EXPECT_LE(rightWithout, 8) << "the speaker left at full level";
+    const LoudRoom r = loudRoom(60, commands.first());
+    EXPECT_EQ(closedLoop(r, EchoTuning(), 1.0, false).lowestGain, 1.0) << "the reading alone";
+    EXPECT_EQ(closedLoop(r, EchoTuning(), 0.0, true).lowestGain, 1.0) << "a headset";
+    EXPECT_EQ(closedLoop(r, EchoTuning(), 0.03, true).lowestGain, 1.0) << "a speaker turned down (-30 dB)";
 }

@@ -222,6 +222,20 @@ public:
         for (size_t f = from / kFrame; (f + 1) * kFrame <= samples_.size(); ++f) n += voiced(f);
         return double(n) * kFrame / kRate;
     }
+    // How loud the speaker played between two samples (dB of the mean
+    // square, full scale 0), over the frames that were not silence; -100
+    // where it played nothing.
+    double levelDbfs(size_t from, size_t to) const {
+        double sum = 0;
+        size_t n = 0;
+        for (size_t f = from / kFrame; (f + 1) * kFrame <= std::min(to, samples_.size()); ++f) {
+            const int16_t* s = samples_.data() + f * kFrame;
+            if (rmsDbfs(s, kFrame) < -80.0) continue;
+            for (size_t i = 0; i < kFrame; ++i) sum += double(s[i]) * s[i];
+            n += kFrame;
+        }
+        return n ? 10.0 * std::log10(std::max(sum / double(n), 1e-9) / (32768.0 * 32768.0)) : -100.0;
+    }
     // Whether nothing was played during the last `seconds`.
     bool quietFor(double seconds) const {
         const size_t frames = size_t(seconds * kRate / kFrame);

@@ -270,6 +270,47 @@ TEST_F(LiveLoopedSpeaker, ACommandSaidOverAReadingIsHeard) {
     EXPECT_TRUE(done) << "heard over three readings: " << qPrintable(heard.join(QStringLiteral(", ")));
 }
 
+// The speaker looped into the microphone at full volume: the user's voice
+// stands 10 dB under the assistant's there. While they talk over a reading
+// the speaker plays it much quieter until they stop, and the command is
+// heard (answered, or asked about). Up to three readings, as above.
+class LiveLoudSpeaker : public LiveLoopedSpeaker {
+protected:
+    bool prepareRoom() override { return pulse.loopSpeakerIntoMicrophone(60, 100); }
+};
+
+TEST_F(LiveLoudSpeaker, TheReadingIsTurnedDownWhileACommandIsSaidOverItAndTheCommandIsHeard) {
+    ASSERT_TRUE(welcomedOverTheLoop());
+    const QString command = QStringLiteral("what is the date");
+    QStringList heard, levels;
+    bool answered = false, down = false;
+    for (int attempt = 0; attempt < 3 && !(answered && down); ++attempt) {
+        putAwayQuestion();
+        const qsizetype before = app.exchanges().size();
+        ASSERT_TRUE(say(kReading, kUserLevel));
+        const size_t asked = monitor.now();
+        if (!test::waitFor([&] { return monitor.voicedSince(asked) >= 0.6; }, kAnswerMs)) continue;
+        const size_t start = monitor.now();
+        ASSERT_TRUE(say(command, kUserLevel));
+        const size_t end = monitor.now();
+        // The reading's last half second before the command, against what
+        // it played once the speaker had time to turn down (the words start
+        // a quarter second into what is played, and the microphone, the
+        // canceller and the speaker's buffer take another quarter) until
+        // the command's end (a quarter second of silence follows it).
+        const double reading = monitor.levelDbfs(start - kRate / 2, start);
+        const double during = monitor.levelDbfs(start + kRate * 3 / 4, end - kRate / 4);
+        levels << QStringLiteral("%1 dB, then %2 dB").arg(reading, 0, 'f', 1).arg(during, 0, 'f', 1);
+        down = down || (reading > -60.0 && during <= reading - 12.0);
+        answered = answered || test::waitFor([&] { return !app.answerTo(command, before).isEmpty(); }, 20000);
+        waitQuiet();
+        for (qsizetype i = before; i < app.exchanges().size(); ++i) heard << app.exchanges()[i].heard;
+    }
+    std::fprintf(stderr, "  the reading played at %s\n", qPrintable(levels.join(QStringLiteral("; "))));
+    EXPECT_TRUE(down) << "the reading played at " << qPrintable(levels.join(QStringLiteral("; ")));
+    EXPECT_TRUE(answered) << "heard over the readings: " << qPrintable(heard.join(QStringLiteral(", ")));
+}
+
 // The speaker looped into the microphone, as on a laptop: while the
 // assistant reads, the canceller finds where its voice comes back (the
 // loudness of the microphone following the reference's at one lag), and
