@@ -1070,7 +1070,17 @@ struct Heard {
     double confidence = 0;
 };
 
-std::vector<Heard> heardThroughALoudRoom(const EchoTuning& tuning, int jumpMs, const std::vector<int>& saidAtMs, const QStringList& commands) {
+// The ten commands the live talk-over test says over the assistant.
+const QStringList& liveCommands() {
+    static const QStringList commands = {"what time is it", "what is the date", "where am i", "are you smart", "what is pandora",
+                                         "what is the number one app", "do you like pandora", "i love you", "what is your favorite app",
+                                         "recommend a music app"};
+    return commands;
+}
+
+// The closest command the recogniser hears in a stretch of the canceller's
+// output, with the main screen's grammars active.
+Heard heardOnTheMainScreen(const std::vector<int16_t>& samples) {
     static RecordingRecognizer rec;
     static const bool ready = [] {
         for (const QString& g : test::mainScreenGrammarFiles())
@@ -1078,6 +1088,11 @@ std::vector<Heard> heardThroughALoudRoom(const EchoTuning& tuning, int jumpMs, c
         return rec.activate();
     }();
     EXPECT_TRUE(ready) << qPrintable(rec.error());
+    const auto o = rec.recognize(samples);
+    return o.results.isEmpty() ? Heard{} : Heard{o.results.first()->result, o.results.first()->confidence};
+}
+
+std::vector<Heard> heardThroughALoudRoom(const EchoTuning& tuning, int jumpMs, const std::vector<int>& saidAtMs, const QStringList& commands) {
     std::vector<Heard> heard;
     for (const int at : saidAtMs) {
         for (const QString& c : commands) {
@@ -1086,8 +1101,7 @@ std::vector<Heard> heardThroughALoudRoom(const EchoTuning& tuning, int jumpMs, c
             aec.setPlaybackLatency(0);
             const auto out = run(aec, r.ref, r.mic);
             const size_t from = r.secondAt - 16000 / 2, to = std::min(out.size(), r.secondAt + r.secondLength + 16000);
-            const auto o = rec.recognize(std::vector<int16_t>(out.begin() + long(from), out.begin() + long(to)));
-            heard.push_back(o.results.isEmpty() ? Heard{} : Heard{o.results.first()->result, o.results.first()->confidence});
+            heard.push_back(heardOnTheMainScreen(std::vector<int16_t>(out.begin() + long(from), out.begin() + long(to))));
         }
     }
     return heard;
@@ -1095,9 +1109,7 @@ std::vector<Heard> heardThroughALoudRoom(const EchoTuning& tuning, int jumpMs, c
 }  // namespace
 
 TEST(EchoCanceller, ACommandUnderALoudSpeakersEchoIsHeardWithItsWordsWhereTheBandsSuppressTheResidue) {
-    const QStringList commands = {"what time is it", "what is the date", "where am i", "are you smart", "what is pandora",
-                                  "what is the number one app", "do you like pandora", "i love you", "what is your favorite app",
-                                  "recommend a music app"};
+    const QStringList& commands = liveCommands();
     EchoTuning tuning;
     tuning.bandSuppressDb = 40.0;
     // The loop's delay held between the readings (the filter has learned
@@ -1446,6 +1458,7 @@ struct ClosedLoop {
     size_t from = 0, to = 0;        // the second reading, from half a second before to a second after
     double lowestGain = 1.0;        // the quietest the speaker was asked to play
     size_t downFrom = 0, downTo = 0;  // where it was first turned down and back up
+    QString heard() const { return heardOnTheMainScreen(std::vector<int16_t>(out.begin() + long(from), out.begin() + long(to))).words; }
 };
 
 ClosedLoop closedLoop(const LoudRoom& r, const EchoTuning& tuning, double echoGain, bool userTalks) {
@@ -1483,30 +1496,17 @@ ClosedLoop closedLoop(const LoudRoom& r, const EchoTuning& tuning, double echoGa
     c.to = std::min(c.out.size(), r.secondAt + r.secondLength + 16000);
     return c;
 }
-
-QString heardOnTheMainScreen(const std::vector<int16_t>& samples) {
-    static RecordingRecognizer rec;
-    static const bool ready = [] {
-        for (const QString& g : test::mainScreenGrammarFiles())
-            if (!rec.addGrammarFile(g)) return false;
-        return rec.activate();
-    }();
-    EXPECT_TRUE(ready) << qPrintable(rec.error());
-    const auto o = rec.recognize(samples);
-    return o.results.isEmpty() ? QString() : o.results.first()->result;
-}
 }  // namespace
 
 // Under a speaker turned up, a command said over a reading is heard with
 // its words where the speaker is turned down once the user is heard: the
 // echo under the rest of the command is then 20 dB quieter, and the bands'
 // suppression cleans its first words. Played at full level throughout,
-// most commands are lost to what is left of the echo under the words. The reading alone, and the user over a microphone that
-// does not hear the speaker, never turn it down.
+// most commands are lost to what is left of the echo under the words. The
+// reading alone, and the user over a microphone that does not hear the
+// speaker (or hears it quietly), never turn it down.
 TEST(EchoCanceller, TheSpeakerIsTurnedDownWhileTheUserTalksOverALoudEchoAndTheCommandIsHeard) {
-    const QStringList commands = {"what time is it", "what is the date", "where am i", "are you smart", "what is pandora",
-                                  "what is the number one app", "do you like pandora", "i love you", "what is your favorite app",
-                                  "recommend a music app"};
+    const QStringList& commands = liveCommands();
     EchoTuning off;
     off.duckDb = 0;
     int right = 0, rightWithout = 0;
@@ -1515,7 +1515,7 @@ TEST(EchoCanceller, TheSpeakerIsTurnedDownWhileTheUserTalksOverALoudEchoAndTheCo
         for (const QString& command : commands) {
             const LoudRoom r = loudRoom(60, command, 20, saidAtMs);
             const ClosedLoop c = closedLoop(r, EchoTuning(), 1.0, true);
-            const QString heard = heardOnTheMainScreen(std::vector<int16_t>(c.out.begin() + long(c.from), c.out.begin() + long(c.to)));
+            const QString heard = c.heard();
             if (heard == command)
                 ++right;
             else
@@ -1527,8 +1527,7 @@ TEST(EchoCanceller, TheSpeakerIsTurnedDownWhileTheUserTalksOverALoudEchoAndTheCo
             EXPECT_LT(c.downFrom, r.userAt + 16 * 200) << qPrintable(command);
             EXPECT_GT(c.downTo, r.userAt + r.user.size()) << qPrintable(command);
             EXPECT_LT(c.downTo, r.userAt + r.user.size() + 16 * 1500) << qPrintable(command);
-            const ClosedLoop w = closedLoop(r, off, 1.0, true);
-            rightWithout += heardOnTheMainScreen(std::vector<int16_t>(w.out.begin() + long(w.from), w.out.begin() + long(w.to))) == command;
+            rightWithout += closedLoop(r, off, 1.0, true).heard() == command;
         }
     }
     // Turned down, 16 of the 20 heard with their words (those lost by
