@@ -170,4 +170,11 @@ void mixInto(std::vector<int16_t>& a, const std::vector<int16_t>& b, size_t offs
         a[offset + i] = int16_t(std::clamp(double(a[offset + i]) + double(b[i]) * gain, -32768.0, 32767.0));
 }
 
+void rampGain(int16_t* samples, size_t count, double from, double to) {
+    for (size_t i = 0; i < count; ++i) {
+        const double g = from + (to - from) * double(i + 1) / double(count);
+        samples[i] = int16_t(std::lround(std::clamp(samples[i] * g, -32768.0, 32767.0)));
+    }
+}
+
 }  // namespace tavrel

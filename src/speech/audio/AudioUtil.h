@@ -29,5 +29,9 @@ inline double rmsDbfs(const std::vector<int16_t>& s) { return rmsDbfs(s.data(), 
 void addNoise(std::vector<int16_t>& samples, double snrDb, unsigned seed);
 // Mixes b into a from offset (clipping at the 16-bit range), scaled by gain.
 void mixInto(std::vector<int16_t>& a, const std::vector<int16_t>& b, size_t offset, double gain);
+// Scales a block by a gain that moves from `from` to `to` across it (`to`
+// reached at its last sample), clipping at the 16-bit range: a change of
+// level without a click.
+void rampGain(int16_t* samples, size_t count, double from, double to);
 
 }  // namespace tavrel

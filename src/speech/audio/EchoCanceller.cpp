@@ -1,6 +1,7 @@
 #include "speech/audio/EchoCanceller.h"
 
 #include "speech/audio/AudioTrace.h"
+#include "speech/audio/AudioUtil.h"
 
 #include <webrtc/modules/audio_processing/include/audio_processing.h>
 #include <webrtc/modules/interface/module_common_types.h>
@@ -578,10 +579,7 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         bandSuppressed_ = false;
     }
     // A short ramp from the last frame's gain avoids clicks.
-    for (int i = 0; i < kFrame; ++i) {
-        const double g = gateGain_ + (gain - gateGain_) * double(i + 1) / kFrame;
-        out[i] = int16_t(std::lround(std::clamp(out[i] * g, -32768.0, 32767.0)));
-    }
+    rampGain(out, kFrame, gateGain_, gain);
     gateGain_ = gain;
     note_.hangover = hangover_;
     note_.gain = gain;
@@ -597,8 +595,8 @@ void EchoCanceller::followUserForDuck(bool bandsHeardUser, bool userOverLoudEcho
     if (duckRest_ > 0) --duckRest_;
     if (duckLeft_ > 0) {
         ++duckFrames_;
-        if (userOverLoudEcho) duckLeft_ = kDuckHoldFrames + 1;
-        if (--duckLeft_ > 0 && duckFrames_ < kDuckMostFrames) return;
+        duckLeft_ = userOverLoudEcho ? kDuckHoldFrames : duckLeft_ - 1;
+        if (duckLeft_ > 0 && duckFrames_ < kDuckMostFrames) return;
         if (duckFrames_ >= kDuckMostFrames) duckRest_ = kDuckRestFrames;
         duckLeft_ = 0;
         speakerGain_.store(1.0, std::memory_order_relaxed);

@@ -9,7 +9,6 @@
 #include <QThread>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -165,14 +164,8 @@ public:
         // before the reference is handed over, so that the canceller expects
         // the quieter echo.
         const double target = EchoCanceller::shared().speakerGain();
-        if (target != gain_ || gain_ != 1.0) {
-            const size_t count = size_t(max / 2);
-            for (size_t i = 0; i < count; ++i) {
-                const double g = gain_ + (target - gain_) * double(i + 1) / double(count);
-                out[i] = int16_t(std::lround(out[i] * g));
-            }
-            gain_ = target;
-        }
+        if (target != 1.0 || gain_ != 1.0) rampGain(out, size_t(max / 2), gain_, target);
+        gain_ = target;
         // What is played now is what the microphone will hear back; the
         // silence after the words is taken at the same moment, in step
         // behind them. Every speaker (the assistant's voice, the
