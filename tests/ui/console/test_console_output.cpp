@@ -66,6 +66,10 @@ protected:
             SCOPED_TRACE(words);
             EXPECT_TRUE(driver->waitFor([&] { return ShellVoice::shared().submitTyped(QString::fromLatin1(words)); }));
         }
+        // The commands typed while the assistant speaks are answered once it
+        // has finished: under a sanitizer that is seconds later, so their
+        // answers are waited for rather than a fixed moment.
+        test::waitFor([] { return Transcript::shared().lines().filter(QStringLiteral("Tavrel: ")).size() >= 5; }, 30000);
         test::waitFor([] { return false; }, 1000);  // what follows the last command
         EXPECT_TRUE(driver->logOut()) << driver->lastError().toStdString();
     }
