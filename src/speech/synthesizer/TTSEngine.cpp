@@ -113,6 +113,7 @@ void TTSEngine::read(const QString& text, quint64* promptHolder) {
 }
 
 void TTSEngine::queueReadWithText(const QByteArray& text, quint64* holder) {
+    ++readsAsked_;
     auto cmd = std::make_unique<ReaderCmd>(ttsCommandRead, &text, 0, holder);
     // A read that finds nothing waiting and the reader ready need not wait
     // for the tick; it counts as that tick's command, so the pace stays one
@@ -211,9 +212,10 @@ void TTSEngine::handleEvent(const ttskit::Event& event) {
         notifyChangeOfEngineStateWithPromptId(event.promptId, ReaderStateSpeaking);
         break;
     case ttskit::TTSEVT_ENDOFSPEECH: {
+        const quint64 asked = readsAsked_.load();
         const int state = takeEndOfPrompt(event.promptId) ? ReaderStateStopped : ReaderStateIdle;
         engineState_ = state;
-        notifyChangeOfEngineStateWithPromptId(event.promptId, state);
+        notifyChangeOfEngineStateWithPromptId(event.promptId, state, asked);
         break;
     }
     case ttskit::TTSEVT_PAUSE:
@@ -250,13 +252,17 @@ bool TTSEngine::takeEndOfPrompt(quint64 promptId) {
     return stopped;
 }
 
-void TTSEngine::notifyChangeOfEngineStateWithPromptId(quint64 promptId, int state) {
+void TTSEngine::notifyChangeOfEngineStateWithPromptId(quint64 promptId, int state, quint64 readsAskedAtEnd) {
     QVariantMap details;
     details.insert(READER_STATE_DETAIL_NEW_STATE, state);
     details.insert(READER_STATE_DETAIL_PROMPTID, promptId);
     std::weak_ptr<std::atomic<bool>> aliveWeak = alive_;
-    runOnMainThread([this, aliveWeak, details] {
-        if (auto a = aliveWeak.lock(); a && *a && delegate_) delegate_->readerStateChangedTo(details);
+    runOnMainThread([this, aliveWeak, details, state, readsAskedAtEnd]() mutable {
+        auto a = aliveWeak.lock();
+        if (!a || !*a || !delegate_) return;
+        if (state == ReaderStateIdle && readsAsked_.load() != readsAskedAtEnd)
+            details.insert(READER_STATE_DETAIL_NEW_STATE, int(ReaderStateStopped));
+        delegate_->readerStateChangedTo(details);
     });
 }
 

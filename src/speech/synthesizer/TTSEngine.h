@@ -116,7 +116,9 @@ private:
     void stopDirect();
     void handOver(const ReaderCmd& cmd);
     void handleEvent(const ttskit::Event& event);
-    void notifyChangeOfEngineStateWithPromptId(quint64 promptId, int state);
+    // readsAskedAtEnd: for an end, the reads asked for when the kit's
+    // thread heard it (see readsAsked_).
+    void notifyChangeOfEngineStateWithPromptId(quint64 promptId, int state, quint64 readsAskedAtEnd = 0);
     void tellConfiguration(int status);
     void clearReaders();
     void markOpenPromptsStopped();
@@ -141,6 +143,11 @@ private:
     int invalidityPeriod_ = 0;
     bool handedSinceTick_ = false;  // a command went to the kit since the last tick
     bool handedAtOnce_ = false;     // ... by read() itself, not by the tick
+    // Reads asked for so far (main thread). An end heard on the kit's thread
+    // before a later read was asked is no longer the end of what is being
+    // read once that read is asked: it is told as stopped, so that it does
+    // not end the next prompt, which the kit may not have started yet.
+    std::atomic<quint64> readsAsked_{0};
     std::shared_ptr<std::atomic<bool>> alive_;
     // Held while the kit's thread handles an event, so the engine is not torn
     // down under it (recursive: a kit may call back on the thread that stops it).

@@ -262,6 +262,38 @@ TEST_F(Fixture, AStopEndsEveryPromptItFoundStoppedAndNoneReadAfterIt) {
     EXPECT_EQ(engine->openPrompts(), 0);
 }
 
+// A prompt that ends by itself just as the next is asked for: its end is
+// on its way to the main thread when the program stops the reader and reads
+// something else (an answer read over the reading). Told there as a plain
+// end, it would be taken for the end of the new prompt, which the kit has
+// not even started: it ends stopped. The new prompt's own end is plain.
+TEST_F(Fixture, AnEndStillOnItsWayWhenTheNextPromptIsAskedForIsNoPlainEnd) {
+    quint64 reading = 0, answer = 0;
+    engine->read("reading", &reading);
+    deliver(ttskit::TTSEVT_AUDIOSTART, reading);
+    ASSERT_TRUE(waitFor([&] { return delegate.stateOf(reading) == ReaderStateSpeaking; }));
+    deliver(ttskit::TTSEVT_ENDOFSPEECH, reading);  // handled by the kit's thread, not yet told
+    engine->stop();
+    engine->processQueue();
+    engine->read("answer", &answer);
+    engine->processQueue();
+    ASSERT_EQ(kit->reads().last(), "answer .");
+    EXPECT_EQ(endOf(reading), ReaderStateStopped) << "the reading's end would end the answer";
+    deliver(ttskit::TTSEVT_AUDIOSTART, answer);
+    deliver(ttskit::TTSEVT_ENDOFSPEECH, answer);
+    EXPECT_EQ(endOf(answer), ReaderStateIdle);
+
+    // An end told before anything else is asked for stays a plain end.
+    quint64 alone = 0;
+    engine->processQueue();
+    engine->read("alone", &alone);
+    engine->processQueue();
+    ASSERT_EQ(kit->reads().last(), "alone .");
+    deliver(ttskit::TTSEVT_AUDIOSTART, alone);
+    deliver(ttskit::TTSEVT_ENDOFSPEECH, alone);
+    EXPECT_EQ(endOf(alone), ReaderStateIdle);
+}
+
 // The scripted kit's own events may end a prompt before read() has returned
 // its id: the prompt ends plainly and is not left open for a later stop.
 TEST_F(Fixture, APromptThatEndsBeforeItsIdIsKnownIsNotLeftOpen) {
