@@ -133,6 +133,7 @@ PocketSphinxTuning PocketSphinxKit::tuning() {
     env("TAVREL_ASR_CONF_SCALE", t.confidenceScale);
     env("TAVREL_ASR_CONF_OFFSET", t.confidenceOffset);
     env("TAVREL_ASR_MAX_FILLER_SHARE", t.maxFillerShare);
+    env("TAVREL_ASR_QUIET_BELOW_WORDS", t.quietBelowWordsDb);
     env("TAVREL_ASR_VAD_THRESHOLD", t.vadThreshold);
     env("TAVREL_ASR_RIVAL_GAP", t.rivalGap);
     double allRivals = t.rivalsBehindLoop ? 1 : 0;
@@ -749,6 +750,33 @@ double PocketSphinxKit::wordsToNoise(const std::vector<int16_t>& audio, const st
     return levels[levels.size() * 9 / 10] - levels[levels.size() / 10];
 }
 
+std::vector<bool> PocketSphinxKit::quietAroundWords(const std::vector<int16_t>& audio, const std::vector<Segment>& segments,
+                                                    double belowDb) {
+    // The frames before the first word and after the last that are far
+    // quieter than the words: a pause before a faint sound that held the
+    // utterance open (a click, what the echo canceller left of the
+    // assistant's voice) is nothing said, so it is no share of the speech
+    // left to fillers. In noise the frames around the words are within this
+    // of them, and count as before.
+    int first = -1, last = -1;
+    for (const Segment& sg : segments) {
+        if (sg.filler) continue;
+        if (first < 0) first = sg.first;
+        last = sg.last;
+    }
+    const size_t frame = kRate / 100;
+    std::vector<bool> quiet(audio.size() / frame, false);
+    if (belowDb <= 0 || first < 0 || size_t(last) >= quiet.size()) return quiet;
+    std::vector<double> levels = framePowers(audio, 0, quiet.size());
+    for (double& l : levels) l = 10.0 * std::log10(std::max(l, 1.0));
+    std::vector<double> words(levels.begin() + first, levels.begin() + last + 1);
+    std::sort(words.begin(), words.end());
+    const double floor = words[words.size() * 9 / 10] - belowDb;
+    for (size_t f = 0; f < quiet.size(); ++f)
+        quiet[f] = (int(f) < first || int(f) > last) && levels[f] < floor;
+    return quiet;
+}
+
 int PocketSphinxKit::decodeWith(ps_decoder_t* ps, const char* search, const std::vector<int16_t>& audio, QStringList* words,
                                 int* frames, std::vector<Segment>* segments) {
     ps_set_search(ps, search);
@@ -952,10 +980,13 @@ bool PocketSphinxKit::decodeStretch(const Stretch& stretch, Result* result) {
         d.minWordMargin = 1e9;
         double wordMargin = 0;
         int wordFrames = 0;
+        const std::vector<bool> quiet = quietAroundWords(audio, bestSegments, t.quietBelowWordsDb);
         for (const Segment& sg : bestSegments) {
-            const int overlap = std::min(sg.last, speechLast) - std::max(sg.first, speechFirst) + 1;
             if (sg.filler) {
-                d.fillerFrames += std::max(0, overlap);
+                for (int f = std::max(sg.first, speechFirst); f <= std::min(sg.last, speechLast); ++f) {
+                    if (size_t(f) < quiet.size() && quiet[size_t(f)]) ++d.quietEdgeFrames;
+                    else ++d.fillerFrames;
+                }
                 continue;
             }
             double loopScore = 0;
@@ -975,7 +1006,7 @@ bool PocketSphinxKit::decodeStretch(const Stretch& stretch, Result* result) {
             wordMargin += double(sg.acoustic) - loopScore;
             wordFrames += sg.last - sg.first + 1;
         }
-        d.speechRegionFrames = std::max(0, speechLast - speechFirst);
+        d.speechRegionFrames = std::max(0, speechLast - speechFirst - d.quietEdgeFrames);
         d.wordsToNoise = wordsToNoise(audio, bestSegments, speechFirst, speechLast);
         d.wordMargin = wordFrames > 0 ? wordMargin / wordFrames : 0;
     }
@@ -998,8 +1029,8 @@ bool PocketSphinxKit::decodeStretch(const Stretch& stretch, Result* result) {
         for (const auto& e : nbest) std::fprintf(stderr, "asr:   alt [%s] %d\n", qPrintable(e.first), e.second);
         for (const Segment& sg : bestSegments)
             std::fprintf(stderr, "asr:   seg %d-%d %s %d\n", sg.first, sg.last, sg.filler ? "filler" : "word", sg.acoustic);
-        std::fprintf(stderr, "asr:   fillers %d of %d, worst word %.2f, words %.2f\n", d.fillerFrames, d.speechRegionFrames,
-                     d.minWordMargin, d.wordMargin);
+        std::fprintf(stderr, "asr:   fillers %d of %d (%d quiet around the words), worst word %.2f, words %.2f\n", d.fillerFrames,
+                     d.speechRegionFrames, d.quietEdgeFrames, d.minWordMargin, d.wordMargin);
         std::fprintf(stderr, "asr:   processor ms: search %.1f loop %.1f\n", d.searchCpuMs, d.loopCpuMs);
     }
     if (best == std::numeric_limits<int>::min() || words.isEmpty() || !network_) return false;

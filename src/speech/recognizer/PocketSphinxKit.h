@@ -37,6 +37,10 @@ struct PocketSphinxTuning {
     // three" against "one one three" by 2.2.)
     double rivalGap = 2.0;
     double maxFillerShare = 0.3;    // above this share of the speech left to fillers, confidence is at most 0.3
+    // Frames before the first word and after the last this much (dB)
+    // quieter than the words' loud frames are nothing said: in neither that
+    // share nor the speech (0: every frame counts).
+    double quietBelowWordsDb = 30.0;
     int leadMs = 400;               // quiet decoded before the detected start of speech
     int tailMs = 300;               // of the end silence, the part decoded
     // The reference the search's best path is held against: a free loop of
@@ -221,6 +225,7 @@ public:
         int best = 0, loop = 0;
         int frames = 0;
         int fillerFrames = 0, speechRegionFrames = 0;  // inside the detected speech
+        int quietEdgeFrames = 0;                       // ... before the words or after them, far quieter: in neither
         double minWordMargin = 0;                      // worst word against the phone loop, per frame
         double referenceMargin = 0;                    // best path against the phone loop, per frame
         double wordMargin = 0;                         // the words against the phone loop over their frames, per frame
@@ -291,6 +296,10 @@ private:
         int acoustic = 0;
         bool filler = false;
     };
+    // The frames before the first word and after the last that are
+    // `belowDb` quieter than the words' loud frames (none when 0).
+    static std::vector<bool> quietAroundWords(const std::vector<int16_t>& audio, const std::vector<Segment>& segments,
+                                              double belowDb);
     // How far the words stand above the noise around them, in dB.
     static double wordsToNoise(const std::vector<int16_t>& audio, const std::vector<Segment>& segments, int speechFirst,
                                int speechLast);

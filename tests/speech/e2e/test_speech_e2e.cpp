@@ -154,6 +154,49 @@ TEST(Recordings, OutOfGrammarSpeechAndNoiseGiveNoCommand) {
     EXPECT_TRUE(rec.recognize(std::vector<int16_t>(16000, 0)).results.isEmpty());
 }
 
+// A faint sound a moment after a command (a click, or what the echo
+// canceller left of the assistant's voice once the user stopped) holds the
+// utterance open. The quiet before it is nothing said: the command is still
+// taken, where before it was "heard, but not a command" (0.3), more than
+// 30 % of the speech left to fillers. Words said after the command still
+// make it only part of what was said.
+TEST(Recordings, AQuietPauseBeforeAFaintSoundAfterTheCommandIsNoShareOfTheSpeech) {
+    RecordingRecognizer rec;
+    ASSERT_TRUE(rec.ok()) << qPrintable(rec.error());
+    for (const QString& g : test::mainScreenGrammarFiles()) ASSERT_TRUE(rec.addGrammarFile(g)) << qPrintable(g);
+    ASSERT_TRUE(rec.activate());
+    const auto command = speak("what time is it", 4, 40);
+    auto quiet = [](double seconds) { return std::vector<int16_t>(size_t(seconds * 16000), 0); };
+    auto click = [](int amplitude) {
+        std::vector<int16_t> c(800);  // 50 ms
+        std::mt19937 rng(7);
+        std::uniform_int_distribution<int> d(-amplitude, amplitude);
+        for (auto& s : c) s = int16_t(d(rng));
+        return c;
+    };
+    const struct Case {
+        const char* what;
+        std::vector<std::vector<int16_t>> after;
+        bool taken;
+    } cases[] = {
+        {"nothing after it", {quiet(1.0)}, true},
+        {"a faint click 0.3 s after it", {quiet(0.3), click(330), quiet(1.0)}, true},
+        {"a louder click 0.3 s after it", {quiet(0.3), click(3300), quiet(1.0)}, true},
+        {"a click 0.2 s after it, and another 0.2 s later", {quiet(0.2), click(1000), quiet(0.2), click(1000), quiet(1.0)}, true},
+        {"words 0.3 s after it", {quiet(0.3), speak("turn off the lights", 4, 40), quiet(1.0)}, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<int16_t> audio = command;
+        for (const auto& part : c.after) audio.insert(audio.end(), part.begin(), part.end());
+        const auto o = rec.recognize(audio);
+        ASSERT_FALSE(o.results.isEmpty()) << c.what;
+        const auto& top = o.results.first();
+        EXPECT_EQ(top->semantic("value"), "time") << c.what;
+        const bool taken = !o.competing && top->confidence >= 0.6f;
+        EXPECT_EQ(taken, c.taken) << c.what << ": " << top->confidence;
+    }
+}
+
 TEST(Recordings, TheFirstRecordingIsHeardLikeAnyOtherAndEveryResultRepeats) {
     // A freshly started recogniser hears its first recording as it hears any
     // later one, in quiet and with background noise from the recording's

@@ -396,10 +396,12 @@ protected:
 
     // Plays words into the microphone, as another voice than the assistant's,
     // at `level` of the synthesiser's full level.
-    bool say(const QString& words, double level = 1.0) {
+    // `after`: a sound that comes after the words (a click).
+    bool say(const QString& words, double level = 1.0, const std::vector<int16_t>& after = {}) {
         auto samples = speaker.say(words, 4, 40);
         if (level != 1.0)
             for (auto& s : samples) s = int16_t(std::lround(s * level));
+        samples.insert(samples.end(), after.begin(), after.end());
         std::vector<int16_t> padded(kRate / 4, 0);
         padded.insert(padded.end(), samples.begin(), samples.end());
         padded.resize(padded.size() + kRate / 4, 0);

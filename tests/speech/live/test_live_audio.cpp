@@ -60,6 +60,28 @@ TEST_F(LiveAudio, NameSpokenOverALongReadingIsHeardAndAnswered) {
     EXPECT_LT(reading.count(QStringLiteral("\" \"")), 9) << qPrintable(reading);
 }
 
+// A faint click a moment after a command (a keyboard, a cup put down)
+// holds the utterance open; the command is still answered, where it was
+// taken for "heard, but not a command", the quiet before the click counted
+// as speech left to fillers.
+TEST_F(LiveAudio, ACommandFollowedByAFaintClickIsAnswered) {
+    ASSERT_TRUE(welcomed());
+    std::vector<int16_t> click(kRate * 3 / 10, 0);  // 0.3 s of quiet, then 50 ms of noise at -40 dBFS
+    uint32_t seed = 7;
+    for (int i = 0; i < kRate / 20; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        click.push_back(int16_t(int(seed >> 16) % 661 - 330));
+    }
+    for (const QString& words : {QStringLiteral("what time is it"), QStringLiteral("what is the date")}) {
+        SCOPED_TRACE(qPrintable(words));
+        const qsizetype before = app.exchanges().size();
+        ASSERT_TRUE(say(words, 1.0, click));
+        EXPECT_TRUE(test::waitFor([&] { return !app.answerTo(words, before).isEmpty(); }, kAnswerMs)) << "not heard";
+        EXPECT_NE(app.answerTo(words, before), QStringLiteral("-")) << "heard, and not answered";
+        ASSERT_TRUE(waitQuiet());
+    }
+}
+
 namespace {
 
 const QString kNoAudio = QStringLiteral("the speaker is not taking audio");
