@@ -726,17 +726,22 @@ float PocketSphinxKit::snrOf(const std::vector<int16_t>& audio) const {
     return float(std::clamp(10.0 * std::log10(std::max(speech, 1.0) / noise), 0.0, 60.0));
 }
 
+std::pair<int, int> PocketSphinxKit::wordSpan(const std::vector<Segment>& segments) {
+    int first = -1, last = -1;
+    for (const auto& sg : segments) {
+        if (sg.filler) continue;
+        if (first < 0) first = sg.first;
+        last = sg.last;
+    }
+    return {first, last};
+}
+
 double PocketSphinxKit::wordsToNoise(const std::vector<int16_t>& audio, const std::vector<Segment>& segments, int speechFirst,
                                      int speechLast) {
     // The frames from a little before the first word to a little after the
     // last, inside the detected speech: the quiet put before an utterance
     // stays out, the noise around and between the words is in.
-    int first = -1, last = -1;
-    for (const Segment& sg : segments) {
-        if (sg.filler) continue;
-        if (first < 0) first = sg.first;
-        last = sg.last;
-    }
+    const auto [first, last] = wordSpan(segments);
     if (first < 0) return 0;
     constexpr int kAround = 10;
     const size_t frame = kRate / 100;
@@ -758,12 +763,7 @@ std::vector<bool> PocketSphinxKit::quietAroundWords(const std::vector<int16_t>& 
     // assistant's voice) is nothing said, so it is no share of the speech
     // left to fillers. In noise the frames around the words are within this
     // of them, and count as before.
-    int first = -1, last = -1;
-    for (const Segment& sg : segments) {
-        if (sg.filler) continue;
-        if (first < 0) first = sg.first;
-        last = sg.last;
-    }
+    const auto [first, last] = wordSpan(segments);
     const size_t frame = kRate / 100;
     std::vector<bool> quiet(audio.size() / frame, false);
     if (belowDb <= 0 || first < 0 || size_t(last) >= quiet.size()) return quiet;

@@ -296,6 +296,8 @@ private:
         int acoustic = 0;
         bool filler = false;
     };
+    // The first frame of the first word and the last of the last (-1, -1: no word).
+    static std::pair<int, int> wordSpan(const std::vector<Segment>& segments);
     // The frames before the first word and after the last that are
     // `belowDb` quieter than the words' loud frames (none when 0).
     static std::vector<bool> quietAroundWords(const std::vector<int16_t>& audio, const std::vector<Segment>& segments,
