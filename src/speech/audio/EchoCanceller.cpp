@@ -81,6 +81,11 @@ constexpr double kEchoCorrelation = 0.6;
 // drift before the reference is moved again.
 constexpr int kAlignedMs = 30;
 constexpr int kAlignedMaxMs = 80;
+// On a time line placed from the devices' clocks the echo comes a few ms
+// either side of where it was found, as the clocks are read: one found
+// nearer the read point than this comes now and then before its
+// reference, which no filter can model, and is put at kAlignedMs too.
+constexpr int kAlignedMinTimedMs = 20;
 // How far a device's clock may stray from where its samples went (or were
 // read) before they are moved to match it. Under load the moments are read
 // tens of ms late now and then; each move costs the filter what it had
@@ -690,7 +695,12 @@ bool EchoCanceller::aboveEcho(double micE) {
     // above the loudest reference over it.
     const double lagEcho = echoAtEveryLag(micE);
     const bool known = learned && (echoLagFrames_ >= 0 || lagEcho >= 0);
-    const double atLag = known ? std::max(echoGain_ * refE, lagEcho) : std::max(1.0, echoGain_) * refE;
+    // Until it is found the echo may also come before the reference read
+    // for it (a sound server's loop shorter than the speaker's latency says):
+    // what the speaker was handed a little ahead of the read point counts
+    // too, as loud, until the level at every lag is known.
+    const double unknownE = timed_ && echoLagFrames_ < 0 ? std::max(refE, referenceAhead(kAheadFrames)) : refE;
+    const double atLag = known ? std::max(echoGain_ * refE, lagEcho) : std::max(1.0, echoGain_) * unknownE;
     // With a tail rate set (tuning runs), the echo fades as a room's tail,
     // not as the reference: a word's echo is held over the frames after it,
     // falling by the tail's rate. A sound server's loop moves its delay from
@@ -704,7 +714,7 @@ bool EchoCanceller::aboveEcho(double micE) {
     // the sample, and the user is heard in the pauses that a hold would take.
     const bool hold = tuning_.echoTailDbPerSecond > 0 && echoGain_ <= kBandLoudEcho;
     heldEcho_ = hold ? std::max(atLag, heldEcho_ * std::pow(10.0, -tuning_.echoTailDbPerSecond / 10.0 / 100.0)) : atLag;
-    if (!known && refE <= kLoudReference) return true;
+    if (!known && unknownE <= kLoudReference) return true;
     // Where the lag is unsure after a pause (the echo found before it), the
     // echo at every lag only opens the gate too: once the user is heard their
     // words are judged where the echo was found, and keep their ends.
@@ -738,30 +748,41 @@ double EchoCanceller::echoAtEveryLag(double micE) {
     if (!judged && tuning_.lagUnsureAfterPauseMs <= 0) return -1;
     const size_t lags = refEnergies_.size();
     if (lagGains_.size() < lags) lagGains_.resize(lags);
+    // A loop shorter than the speaker's latency says brings the echo back
+    // before the reference read for it, where no lag of the tail explains
+    // it: until the echo is found, the frames the speaker was already handed
+    // just ahead of the read point count as lags too (after those of the
+    // tail, as lags + k).
+    const size_t ahead = timed_ && echoLagFrames_ < 0 ? size_t(kAheadFrames) : 0;
+    if (aheadGains_.size() < ahead) aheadGains_.resize(ahead);
+    std::vector<double> refAt(lags + ahead);
+    for (size_t d = 0; d < lags; ++d) refAt[d] = refEnergies_[lags - 1 - d];
+    for (size_t k = 0; k < ahead; ++k) refAt[lags + k] = referenceFrameAhead(int(k));
+    const auto gainsAt = [&](size_t d) -> std::deque<double>& { return d < lags ? lagGains_[d] : aheadGains_[d - lags]; };
     // Not while the gate is held open for the user: their words, above the
     // echo, would raise it while few frames are learned.
-    for (size_t d = 0; d < lags && hangover_ == 0; ++d) {
-        const double refE = refEnergies_[lags - 1 - d];
-        if (refE <= kLoudReference) continue;
-        lagGains_[d].push_back(micE / refE);
-        if (lagGains_[d].size() > kEchoGainFrames) lagGains_[d].pop_front();
+    for (size_t d = 0; d < refAt.size() && hangover_ == 0; ++d) {
+        if (refAt[d] <= kLoudReference) continue;
+        std::deque<double>& gains = gainsAt(d);
+        gains.push_back(micE / refAt[d]);
+        if (gains.size() > kEchoGainFrames) gains.pop_front();
     }
     // Each lag's level, their medians, afresh every tenth frame (they move
     // slowly); none until every lag has been heard long enough (the latest
     // last: one not known yet may be where the echo comes).
-    if (lagLevels_.size() != lags || ++lagFrames_ >= 10) {
+    if (lagLevels_.size() != refAt.size() || ++lagFrames_ >= 10) {
         lagFrames_ = 0;
-        lagLevels_.assign(lags, -1.0);
-        for (size_t d = 0; d < lags; ++d)
-            if (lagGains_[d].size() >= kEchoGainFrames / 5) lagLevels_[d] = median(lagGains_[d]);
+        lagLevels_.assign(refAt.size(), -1.0);
+        for (size_t d = 0; d < refAt.size(); ++d)
+            if (gainsAt(d).size() >= kEchoGainFrames / 5) lagLevels_[d] = median(gainsAt(d));
     }
     // The echo expected: the loudest the reference at any lag gives back,
     // each at its own level; -1 while not known.
     if (!judged) return -1;
     double echoE = 0;
-    for (size_t d = 0; d < lags; ++d) {
+    for (size_t d = 0; d < refAt.size(); ++d) {
         if (lagLevels_[d] < 0) return -1;
-        echoE = std::max(echoE, lagLevels_[d] * refEnergies_[lags - 1 - d]);
+        echoE = std::max(echoE, lagLevels_[d] * refAt[d]);
     }
     // A loop's delay may also have moved earlier in the pause, so that the
     // echo comes before the reference read for it: no lag of the tail
@@ -774,21 +795,24 @@ double EchoCanceller::echoAtEveryLag(double micE) {
 }
 
 double EchoCanceller::referenceAhead(int frames) const {
-    // The loudest of the next frames after the one being cleaned, as far as
-    // the speaker has been given them.
+    // The loudest of the next frames after the one being cleaned.
     double loudest = 0;
-    for (int k = 0; k < frames; ++k) {
-        double e = 0;
-        for (int i = 0; i < kFrame; ++i) {
-            const int64_t at = int64_t(k) * kFrame + i;
-            double v = 0;
-            if (timed_) v = timeLineSample(readAt_ + at);
-            else if (size_t(at) < reference_.size()) v = reference_[size_t(at)];
-            e += v * v;
-        }
-        loudest = std::max(loudest, e / kFrame);
-    }
+    for (int k = 0; k < frames; ++k) loudest = std::max(loudest, referenceFrameAhead(k));
     return loudest;
+}
+
+double EchoCanceller::referenceFrameAhead(int k) const {
+    // The k-th frame after the one being cleaned, as far as the speaker has
+    // been given it.
+    double e = 0;
+    for (int i = 0; i < kFrame; ++i) {
+        const int64_t at = int64_t(k) * kFrame + i;
+        double v = 0;
+        if (timed_) v = timeLineSample(readAt_ + at);
+        else if (size_t(at) < reference_.size()) v = reference_[size_t(at)];
+        e += v * v;
+    }
+    return e / kFrame;
 }
 
 bool EchoCanceller::userInBands(double share) {
@@ -967,7 +991,7 @@ void EchoCanceller::followPath() {
     // brought in by holding the reference back more, or less, once the
     // same lag is found twice in a row.
     const int lag = e.lagSamples;
-    const bool inside = lag >= 0 && lag <= kRate * kAlignedMaxMs / 1000;
+    const bool inside = lag >= (timed_ ? kRate * kAlignedMinTimedMs / 1000 : 0) && lag <= kRate * kAlignedMaxMs / 1000;
     const bool confirmed = std::abs(lag - lastLag_) <= kRate * 10 / 1000;
     lastLag_ = lag;
     // Where the echo is within the filter's tail, found twice in a row, for
@@ -1062,6 +1086,7 @@ void EchoCanceller::moveReference(int shift) {
     echoLagFrames_ = kAlignedMs / 10;
     echoGains_.clear();
     lagGains_.clear();
+    aheadGains_.clear();
     lagLevels_.clear();
     bandShares_.clear();
     bands_.reset();
@@ -1115,6 +1140,7 @@ void EchoCanceller::reset() {
     heldEcho_ = 0;
     echoLagFrames_ = -1;
     lagGains_.clear();
+    aheadGains_.clear();
     lagLevels_.clear();
     lagUnsure_ = false;
     sinceResumed_ = 0;

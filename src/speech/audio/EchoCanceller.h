@@ -251,6 +251,7 @@ private:
     void followFilterLoss(double micE, double filterE);
     double echoAtEveryLag(double micE);
     double referenceAhead(int frames) const;
+    double referenceFrameAhead(int k) const;
     bool userInBands(double share);
     static void crossFade(int16_t* out, const int16_t* to, double fade);
     void moveReference(int shift);
@@ -321,6 +322,7 @@ private:
     // that reference loud: the echo's level at every lag it may come at,
     // for while the path finder has not found it.
     std::vector<std::deque<double>> lagGains_;
+    std::vector<std::deque<double>> aheadGains_;  // the same for the frames just ahead of the read point
     std::vector<double> lagLevels_;  // ... their medians, -1 where not known
     int lagFrames_ = 0;              // frames since they were taken
     bool lagUnsure_ = false;         // the echo's lag may have moved in a pause: judged at every lag too

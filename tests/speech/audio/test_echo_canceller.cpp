@@ -40,6 +40,29 @@ std::vector<int16_t> delayed(const std::vector<int16_t>& in, size_t delay, doubl
     return out;
 }
 
+// `s` at a fractional sample `at` (a delay that need not be whole samples),
+// linearly between its neighbours; silence before the start.
+double sampleAt(const std::vector<int16_t>& s, double at) {
+    if (at < 0) return 0.0;
+    const size_t j = size_t(at);
+    const double frac = at - double(j);
+    return (1.0 - frac) * s[j] + (j + 1 < s.size() ? frac * s[j + 1] : 0.0);
+}
+
+// The welcome and a reading as the assistant says them (eSpeak NG).
+const std::vector<int16_t>& spokenWelcome() {
+    static SynthesizedSpeaker speaker;
+    static const auto welcome = speaker.say(QStringLiteral("Hello! Good morning. I am your assistant. Say my options to hear what I can do."), 1, 50);
+    return welcome;
+}
+
+const std::vector<int16_t>& spokenReading() {
+    static SynthesizedSpeaker speaker;
+    static const auto reading = speaker.say(
+        QStringLiteral("I am Tavrel, your personal assistant. I read you the news, play your music and find places. You can talk to me while I speak."), 1, 50);
+    return reading;
+}
+
 // Syllables of random length and loudness: no rhythm the path finder could
 // match at the wrong lag. One in `pauseOdds` is a pause.
 std::vector<int16_t> syllables(size_t count, unsigned seed, int pauses = 4) {
@@ -403,6 +426,7 @@ TEST(EchoCanceller, TheReferenceFollowsTheDevicesClocksNotTheirSampleCounts) {
     }
 }
 
+
 // The speaker's thread (or the sound server) stalls for 0.2 s in the middle
 // of a sentence: the device's 100 ms buffer runs dry, it plays nothing for a
 // while, then takes a full buffer again and plays on from there. Whatever
@@ -680,9 +704,8 @@ struct LoudRoom {
 // it the command starts.
 LoudRoom loudRoom(int delayMs, const QString& command, int jumpMs = 20, int saidAtMs = 600) {
     static SynthesizedSpeaker speaker;
-    static const auto welcome = speaker.say(QStringLiteral("Hello! Good morning. I am your assistant. Say my options to hear what I can do."), 1, 50);
-    static const auto reading = speaker.say(
-        QStringLiteral("I am Tavrel, your personal assistant. I read you the news, play your music and find places. You can talk to me while I speak."), 1, 50);
+    const auto& welcome = spokenWelcome();
+    const auto& reading = spokenReading();
     LoudRoom r;
     r.user = speaker.say(command, 4, 40);
     r.ref = welcome;
@@ -1130,6 +1153,104 @@ TEST(EchoCanceller, ACommandUnderALoudSpeakersEchoIsHeardWithItsWordsWhereTheBan
     EXPECT_GE(right, 11) << qPrintable(lost.join(QStringLiteral("; ")));
 }
 
+namespace {
+// The welcome and two readings at full volume, as a sound server plays them:
+// the speaker takes 20 ms at a time and plays it after its reported
+// latency; the microphone hands over 10 ms frames as they are captured and
+// hears each sample `latency + roomMs` after it was taken.
+struct TimedLoop {
+    std::vector<int16_t> ref, mic;
+    std::vector<size_t> starts, ends;  // of each thing said
+};
+
+TimedLoop timedLoop(int latencyMs, double roomMs) {
+    const auto& welcome = spokenWelcome();
+    const auto& reading = spokenReading();
+    TimedLoop t;
+    for (const auto* said : {&welcome, &reading, &reading}) {
+        t.ref.resize(t.ref.size() + 16000, 0);
+        t.starts.push_back(t.ref.size());
+        t.ref.insert(t.ref.end(), said->begin(), said->end());
+        t.ends.push_back(t.ref.size());
+    }
+    t.ref.resize(t.ref.size() + 16000, 0);
+    t.mic.assign(t.ref.size(), 0);
+    for (size_t i = 0; i < t.ref.size(); ++i) t.mic[i] = int16_t(std::lround(sampleAt(t.ref, double(i) - 16.0 * (latencyMs + roomMs))));
+    return t;
+}
+
+std::vector<int16_t> runTimed(EchoCanceller& aec, const std::vector<int16_t>& ref, std::vector<int16_t> mic) {
+    int speaker = 0;
+    const size_t block = 320, frame = 160;
+    for (size_t ms = 0; ms * 16 < mic.size(); ms += 10) {
+        if (ms % 20 == 0 && ms * 16 + block <= ref.size()) aec.playback(ref.data() + ms * 16, block, 16000, int64_t(ms) * 1000, &speaker);
+        // The frame ending now.
+        if (ms >= 10) aec.process(mic.data() + (ms - 10) * 16, frame, int64_t(ms) * 1000);
+    }
+    return mic;
+}
+}  // namespace
+
+// On a sound server's loop the echo comes back within a few ms of the
+// speaker's reported latency, earlier and later by turns as the two
+// devices' clocks are read, and now and then tens of ms before it. Read
+// from there, the part of the echo that comes before its reference cannot
+// be modelled: the filter took 0 to 20 dB off the welcome's loudest words
+// where it usually takes 30 to 40, and the gate let them through as the
+// user (on the live loop the welcome was heard as "slower" or "suck it" and
+// asked about). An echo found that near the read point is put well inside
+// the filter, as one found before it is, and until it is found the frames
+// the speaker was handed just ahead of the read point count as where it
+// may come. Commands said over a reading go through.
+TEST(EchoCanceller, AnEchoComingWithinAFewMsOfTheSpeakersLatencyIsCancelledFromTheWelcomeOn) {
+    static SynthesizedSpeaker speaker;
+    const struct {
+        const char* room;
+        double roomMs;
+    } rooms[] = {
+        {"at the latency", 0.0}, {"2 ms before it", -2.0},   {"5 ms before it", -5.0},
+        {"5 ms after it", 5.0},  {"15 ms before it", -15.0}, {"25 ms before it", -25.0},
+    };
+    const int latencyMs = 70;
+    for (const auto& r : rooms) {
+        SCOPED_TRACE(r.room);
+        const TimedLoop t = timedLoop(latencyMs, r.roomMs);
+        const size_t frame = 160;
+        {
+            EchoCanceller aec;
+            aec.setPlaybackLatency(latencyMs);
+            const auto out = runTimed(aec, t.ref, t.mic);
+            EXPECT_EQ(aec.echoHeard(), 1);
+            // Frames of the echo the gate took for the user: let through
+            // with less than 25 dB taken off (the filter with the gate shut
+            // takes 30 or more). Now and then a word's first frame; before,
+            // 37 to 131 frames of the welcome where the echo came before its
+            // reference, and 12 of the first reading's.
+            for (size_t k = 0; k < t.starts.size(); ++k) {
+                int open = 0;
+                for (size_t f = t.starts[k]; f + frame <= t.ends[k] + 16 * 300; f += frame)
+                    open += rmsDbfs(t.mic.data() + f, frame) > -45.0 && rmsDbfs(out.data() + f + frame, frame) > rmsDbfs(t.mic.data() + f, frame) - 25.0;
+                EXPECT_LE(open, 5) << "frames of the echo of what was said " << k << " (the welcome, then two readings) taken for the user";
+            }
+        }
+        // Commands said half a second into the second reading, 10 dB under
+        // its echo, are heard with their words (before, none of three where
+        // the echo came 2 ms before the reference).
+        const size_t userAt = t.starts[2] + 16000 / 2;
+        for (const QString& c : {QStringLiteral("what time is it"), QStringLiteral("where am i"), QStringLiteral("what is the date")}) {
+            const auto command = speaker.say(c, 4, 40);
+            const double userGain = voicedRms(std::vector<int16_t>(t.ref.begin() + long(t.starts[1]), t.ref.begin() + long(t.ends[1]))) * std::pow(10.0, -10.0 / 20.0) / voicedRms(command);
+            std::vector<int16_t> withUser = t.mic;
+            mixInto(withUser, command, userAt, userGain);
+            EchoCanceller aec;
+            aec.setPlaybackLatency(latencyMs);
+            const auto out = runTimed(aec, t.ref, withUser);
+            const size_t from = userAt - 16000 / 2, to = std::min(out.size(), userAt + command.size() + 16000);
+            EXPECT_EQ(heardOnTheMainScreen(std::vector<int16_t>(out.begin() + long(from), out.begin() + long(to))).words.toStdString(), c.toStdString());
+        }
+    }
+}
+
 // The suppression itself, on a microphone that holds only the user (a
 // headset: the reference is loud, but nothing of it comes back). With
 // nothing judged it hands the frames on exactly, one frame late; judged, the
@@ -1241,12 +1362,7 @@ HalfVolumeStart halfVolumeStart(int delayMs, double driftMsPerSecond, int readin
     s.ref.resize(s.ref.size() + 16000, 0);
     s.mic.assign(s.ref.size(), 0);
     for (size_t i = 0; i < s.ref.size(); ++i) {
-        const double at = double(i) - 16.0 * (delayMs + driftMsPerSecond * double(i) / 16000.0);
-        if (at < 0) continue;
-        const size_t j = size_t(at);
-        const double frac = at - double(j);
-        const double v = (1.0 - frac) * s.ref[j] + (j + 1 < s.ref.size() ? frac * s.ref[j + 1] : 0.0);
-        s.mic[i] = int16_t(std::lround(0.125 * v));
+        s.mic[i] = int16_t(std::lround(0.125 * sampleAt(s.ref, double(i) - 16.0 * (delayMs + driftMsPerSecond * double(i) / 16000.0))));
     }
     return s;
 }
@@ -1333,10 +1449,8 @@ struct MovedLoop {
 };
 
 MovedLoop movedLoop(int delayMs, int jumpMs, double driftMsPerSecond) {
-    static SynthesizedSpeaker speaker;
-    static const auto welcome = speaker.say(QStringLiteral("Hello! Good morning. I am your assistant. Say my options to hear what I can do."), 1, 50);
-    static const auto reading = speaker.say(
-        QStringLiteral("I am Tavrel, your personal assistant. I read you the news, play your music and find places. You can talk to me while I speak."), 1, 50);
+    const auto& welcome = spokenWelcome();
+    const auto& reading = spokenReading();
     MovedLoop m;
     for (const auto* said : {&welcome, &reading, &reading}) {
         if (!m.ref.empty()) m.ref.resize(m.ref.size() + 16000, 0);
@@ -1348,11 +1462,7 @@ MovedLoop movedLoop(int delayMs, int jumpMs, double driftMsPerSecond) {
     m.mic.assign(m.ref.size(), 0);
     for (size_t i = 0; i < m.ref.size(); ++i) {
         const double moved = i < m.movedAt - 8000 ? 0.0 : jumpMs + driftMsPerSecond * double(i - std::min(i, m.movedAt)) / 16000.0;
-        const double at = double(i) - 16.0 * (delayMs + moved);
-        if (at < 0) continue;
-        const size_t j = size_t(at);
-        const double frac = at - double(j);
-        m.mic[i] = int16_t(std::lround((1.0 - frac) * m.ref[j] + (j + 1 < m.ref.size() ? frac * m.ref[j + 1] : 0.0)));
+        m.mic[i] = int16_t(std::lround(sampleAt(m.ref, double(i) - 16.0 * (delayMs + moved))));
     }
     return m;
 }
