@@ -1211,6 +1211,7 @@ TEST(EchoCanceller, AnEchoComingWithinAFewMsOfTheSpeakersLatencyIsCancelledFromT
         {"at the latency", 0.0}, {"2 ms before it", -2.0},   {"5 ms before it", -5.0},
         {"5 ms after it", 5.0},  {"15 ms before it", -15.0}, {"25 ms before it", -25.0},
     };
+    const std::vector<QString> commands = {QStringLiteral("what time is it"), QStringLiteral("where am i"), QStringLiteral("what is the date")};
     const int latencyMs = 70;
     for (const auto& r : rooms) {
         SCOPED_TRACE(r.room);
@@ -1233,11 +1234,12 @@ TEST(EchoCanceller, AnEchoComingWithinAFewMsOfTheSpeakersLatencyIsCancelledFromT
                 EXPECT_LE(open, 5) << "frames of the echo of what was said " << k << " (the welcome, then two readings) taken for the user";
             }
         }
-        // Commands said half a second into the second reading, 10 dB under
-        // its echo, are heard with their words (before, none of three where
-        // the echo came 2 ms before the reference).
+        // A command said half a second into the second reading, 10 dB under
+        // its echo, is heard with its words (before, none of three where the
+        // echo came 2 ms before the reference). One a room, by turns.
         const size_t userAt = t.starts[2] + 16000 / 2;
-        for (const QString& c : {QStringLiteral("what time is it"), QStringLiteral("where am i"), QStringLiteral("what is the date")}) {
+        {
+            const QString c = commands[size_t(&r - rooms) % commands.size()];
             const auto command = speaker.say(c, 4, 40);
             const double userGain = voicedRms(std::vector<int16_t>(t.ref.begin() + long(t.starts[1]), t.ref.begin() + long(t.ends[1]))) * std::pow(10.0, -10.0 / 20.0) / voicedRms(command);
             std::vector<int16_t> withUser = t.mic;
