@@ -104,9 +104,6 @@ constexpr int kErleBlockFrames = 10;
 constexpr size_t kErleBlocks = 30;
 constexpr size_t kErleKnownBlocks = 10;
 constexpr double kErleDropDb = 10.0;
-// How far ahead of the read point the reference counts while the lag is
-// unsure: the largest move earlier a loop's delay has been seen to make (50 ms).
-constexpr int kAheadFrames = 5;
 
 double energy(const int16_t* s, size_t n) {
     double e = 0;
@@ -693,13 +690,20 @@ bool EchoCanceller::aboveEcho(double micE) {
     // every lag, and the echo expected is then the greater of the two: an
     // echo beyond the tail (before the reference is moved to it) comes back
     // above the loudest reference over it.
-    const double lagEcho = echoAtEveryLag(micE);
-    const bool known = learned && (echoLagFrames_ >= 0 || lagEcho >= 0);
     // Until it is found the echo may also come before the reference read
     // for it (a sound server's loop shorter than the speaker's latency says):
     // what the speaker was handed a little ahead of the read point counts
-    // too, as loud, until the level at every lag is known.
-    const double unknownE = timed_ && echoLagFrames_ < 0 ? std::max(refE, referenceAhead(kAheadFrames)) : refE;
+    // too, as lags of their own and, until the level at every lag is known,
+    // as loud. Read once a frame here, for both.
+    const bool ahead = timed_ && echoLagFrames_ < 0;
+    double aheadE = 0;
+    for (int k = 0; k < kAheadFrames; ++k) {
+        aheadE_[size_t(k)] = ahead ? referenceFrameAhead(k) : 0.0;
+        aheadE = std::max(aheadE, aheadE_[size_t(k)]);
+    }
+    const double lagEcho = echoAtEveryLag(micE, ahead ? size_t(kAheadFrames) : 0);
+    const bool known = learned && (echoLagFrames_ >= 0 || lagEcho >= 0);
+    const double unknownE = ahead ? std::max(refE, aheadE) : refE;
     const double atLag = known ? std::max(echoGain_ * refE, lagEcho) : std::max(1.0, echoGain_) * unknownE;
     // With a tail rate set (tuning runs), the echo fades as a room's tail,
     // not as the reference: a word's echo is held over the frames after it,
@@ -731,7 +735,7 @@ void EchoCanceller::crossFade(int16_t* out, const int16_t* to, double fade) {
     }
 }
 
-double EchoCanceller::echoAtEveryLag(double micE) {
+double EchoCanceller::echoAtEveryLag(double micE, size_t ahead) {
     // Learned at every lag the tail covers, from every frame: where the path
     // finder has not found the echo (the assistant's first seconds, before
     // it has heard enough) the usual level against the loudest reference
@@ -750,14 +754,15 @@ double EchoCanceller::echoAtEveryLag(double micE) {
     if (lagGains_.size() < lags) lagGains_.resize(lags);
     // A loop shorter than the speaker's latency says brings the echo back
     // before the reference read for it, where no lag of the tail explains
-    // it: until the echo is found, the frames the speaker was already handed
-    // just ahead of the read point count as lags too (after those of the
-    // tail, as lags + k).
-    const size_t ahead = timed_ && echoLagFrames_ < 0 ? size_t(kAheadFrames) : 0;
+    // it: until the echo is found, the `ahead` frames the speaker was already
+    // handed just ahead of the read point (aheadE_) count as lags too (after
+    // those of the tail, as lags + k).
     if (aheadGains_.size() < ahead) aheadGains_.resize(ahead);
-    std::vector<double> refAt(lags + ahead);
+    // Kept between frames: no allocation on the audio thread once grown.
+    std::vector<double>& refAt = refAt_;
+    refAt.resize(lags + ahead);
     for (size_t d = 0; d < lags; ++d) refAt[d] = refEnergies_[lags - 1 - d];
-    for (size_t k = 0; k < ahead; ++k) refAt[lags + k] = referenceFrameAhead(int(k));
+    for (size_t k = 0; k < ahead; ++k) refAt[lags + k] = aheadE_[k];
     const auto gainsAt = [&](size_t d) -> std::deque<double>& { return d < lags ? lagGains_[d] : aheadGains_[d - lags]; };
     // Not while the gate is held open for the user: their words, above the
     // echo, would raise it while few frames are learned.

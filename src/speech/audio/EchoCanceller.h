@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -249,7 +250,7 @@ private:
     void followPath();
     bool aboveEcho(double micE);
     void followFilterLoss(double micE, double filterE);
-    double echoAtEveryLag(double micE);
+    double echoAtEveryLag(double micE, size_t ahead);
     double referenceAhead(int frames) const;
     double referenceFrameAhead(int k) const;
     bool userInBands(double share);
@@ -324,6 +325,11 @@ private:
     std::vector<std::deque<double>> lagGains_;
     std::vector<std::deque<double>> aheadGains_;  // the same for the frames just ahead of the read point
     std::vector<double> lagLevels_;  // ... their medians, -1 where not known
+    std::vector<double> refAt_;      // the reference at every lag, this frame
+    // How far ahead of the read point the reference counts while the lag is
+    // unsure: the largest move earlier a loop's delay has been seen to make (50 ms).
+    static constexpr int kAheadFrames = 5;
+    std::array<double, kAheadFrames> aheadE_{};  // those frames' energies, this frame
     int lagFrames_ = 0;              // frames since they were taken
     bool lagUnsure_ = false;         // the echo's lag may have moved in a pause: judged at every lag too
     int sinceResumed_ = 0;           // frames since the voice came back after that pause

@@ -426,7 +426,6 @@ TEST(EchoCanceller, TheReferenceFollowsTheDevicesClocksNotTheirSampleCounts) {
     }
 }
 
-
 // The speaker's thread (or the sound server) stalls for 0.2 s in the middle
 // of a sentence: the device's 100 ms buffer runs dry, it plays nothing for a
 // while, then takes a full buffer again and plays on from there. Whatever
@@ -1154,28 +1153,47 @@ TEST(EchoCanceller, ACommandUnderALoudSpeakersEchoIsHeardWithItsWordsWhereTheBan
 }
 
 namespace {
+// The welcome and two readings, a second of silence after each, and with
+// `lead` a second before the welcome too.
+struct Spoken {
+    std::vector<int16_t> ref;
+    std::vector<size_t> starts, ends;  // of each thing said
+};
+
+Spoken welcomeAndTwoReadings(bool lead) {
+    const auto& welcome = spokenWelcome();
+    const auto& reading = spokenReading();
+    Spoken s;
+    for (const auto* said : {&welcome, &reading, &reading}) {
+        if (lead || !s.ref.empty()) s.ref.resize(s.ref.size() + 16000, 0);
+        s.starts.push_back(s.ref.size());
+        s.ref.insert(s.ref.end(), said->begin(), said->end());
+        s.ends.push_back(s.ref.size());
+    }
+    s.ref.resize(s.ref.size() + 16000, 0);
+    return s;
+}
+
+// What a microphone hears of `ref` alone, each sample `delayMs(i)` after it
+// was played.
+template <typename Delay>
+std::vector<int16_t> heardAfter(const std::vector<int16_t>& ref, Delay delayMs) {
+    std::vector<int16_t> mic(ref.size(), 0);
+    for (size_t i = 0; i < ref.size(); ++i) mic[i] = int16_t(std::lround(sampleAt(ref, double(i) - 16.0 * delayMs(i))));
+    return mic;
+}
+
 // The welcome and two readings at full volume, as a sound server plays them:
 // the speaker takes 20 ms at a time and plays it after its reported
 // latency; the microphone hands over 10 ms frames as they are captured and
 // hears each sample `latency + roomMs` after it was taken.
-struct TimedLoop {
-    std::vector<int16_t> ref, mic;
-    std::vector<size_t> starts, ends;  // of each thing said
+struct TimedLoop : Spoken {
+    std::vector<int16_t> mic;
 };
 
 TimedLoop timedLoop(int latencyMs, double roomMs) {
-    const auto& welcome = spokenWelcome();
-    const auto& reading = spokenReading();
-    TimedLoop t;
-    for (const auto* said : {&welcome, &reading, &reading}) {
-        t.ref.resize(t.ref.size() + 16000, 0);
-        t.starts.push_back(t.ref.size());
-        t.ref.insert(t.ref.end(), said->begin(), said->end());
-        t.ends.push_back(t.ref.size());
-    }
-    t.ref.resize(t.ref.size() + 16000, 0);
-    t.mic.assign(t.ref.size(), 0);
-    for (size_t i = 0; i < t.ref.size(); ++i) t.mic[i] = int16_t(std::lround(sampleAt(t.ref, double(i) - 16.0 * (latencyMs + roomMs))));
+    TimedLoop t{welcomeAndTwoReadings(true), {}};
+    t.mic = heardAfter(t.ref, [&](size_t) { return latencyMs + roomMs; });
     return t;
 }
 
@@ -1451,21 +1469,15 @@ struct MovedLoop {
 };
 
 MovedLoop movedLoop(int delayMs, int jumpMs, double driftMsPerSecond) {
-    const auto& welcome = spokenWelcome();
-    const auto& reading = spokenReading();
+    const Spoken s = welcomeAndTwoReadings(false);
     MovedLoop m;
-    for (const auto* said : {&welcome, &reading, &reading}) {
-        if (!m.ref.empty()) m.ref.resize(m.ref.size() + 16000, 0);
-        m.movedAt = m.ref.size();
-        m.ref.insert(m.ref.end(), said->begin(), said->end());
-    }
-    m.movedLength = reading.size();
-    m.ref.resize(m.ref.size() + 16000, 0);
-    m.mic.assign(m.ref.size(), 0);
-    for (size_t i = 0; i < m.ref.size(); ++i) {
+    m.ref = s.ref;
+    m.movedAt = s.starts[2];
+    m.movedLength = s.ends[2] - s.starts[2];
+    m.mic = heardAfter(m.ref, [&](size_t i) {
         const double moved = i < m.movedAt - 8000 ? 0.0 : jumpMs + driftMsPerSecond * double(i - std::min(i, m.movedAt)) / 16000.0;
-        m.mic[i] = int16_t(std::lround(sampleAt(m.ref, double(i) - 16.0 * (delayMs + moved))));
-    }
+        return delayMs + moved;
+    });
     return m;
 }
 
