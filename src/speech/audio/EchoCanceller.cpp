@@ -299,6 +299,8 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
     // What a speaker plays is continuous: it is put right after what it
     // played before unless its clock says otherwise by more than a little.
     const int64_t want = std::llround(s.clock.timeOfUs(s.taken, kRate) * kRate / 1e6) + latencySamples_;
+    if (AudioTrace::on() && (s.taken + int64_t(count)) / kRate != s.taken / kRate)
+        AudioTrace::line("time", "speaker's clock %+.1f ms from its samples", double(want - s.writeAt) * 1000.0 / kRate);
     if (std::abs(want - s.writeAt) > kRate * kRealignMs / 1000) s.writeAt = want;
     const int64_t at = s.writeAt;
     s.writeAt += int64_t(count);
@@ -867,6 +869,8 @@ void EchoCanceller::process(int16_t* samples, size_t count, int64_t arrivedUs) {
         // threads, and the filter follows a few ms); a larger one moves it.
         const int64_t mic = captured_ - int64_t(count + micPending_.size());
         const int64_t want = std::llround(heard_.timeOfUs(mic, kRate) * kRate / 1e6) - correctionSamples_;
+        if (AudioTrace::on() && captured_ / kRate != (captured_ - int64_t(count)) / kRate)
+            AudioTrace::line("time", "microphone's clock %+.1f ms from its samples", double(want - readAt_) * 1000.0 / kRate);
         if (std::abs(want - readAt_) > kRate * kRealignMs / 1000) {
             AudioTrace::line("time", "reference moved %lld ms", (long long)((readAt_ - want) * 1000 / kRate));
             readAt_ = want;
