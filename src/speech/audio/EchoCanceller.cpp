@@ -92,6 +92,14 @@ constexpr int kAlignedMinTimedMs = 20;
 // learned, so only a real change (a stream opened again, a stall) moves
 // them, and the path finder follows the rest.
 constexpr int kRealignMs = 60;
+// A speaker's clock is started from its first moments (as it starts, and
+// again after it ran dry), and those are often read late: the samples
+// after them would stay that late (within kRealignMs) for good, and the
+// path finder and the filter learn them there. Once the clock has had this
+// long to find the stream's earliest moments, the samples are put where it
+// says, once, if they stand more than kSettledOffMs from it.
+constexpr int kSettleMs = 1000;
+constexpr int kSettledOffMs = 3;
 // After a pause the echo's lag is found again only from estimates whose
 // windows hold mostly the voice after it: the earlier of the two that agree
 // made once half the path finder's window (and its lead) is new.
@@ -292,7 +300,10 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
         if (takenUs - dueUs > int64_t(kRealignMs) * 1000) {
             AudioTrace::line("time", "speaker ran dry %lld ms, its clock started again", (long long)((takenUs - dueUs) / 1000));
             s.clock.restart(takenUs - latencyUs, s.taken, kRate);
+            s.settleAtUs = takenUs + int64_t(kSettleMs) * 1000;
         }
+    } else {
+        s.settleAtUs = takenUs + int64_t(kSettleMs) * 1000;
     }
     s.clock.add(takenUs, s.taken, kRate);
     // Played after the device's buffer: where it goes on the time line.
@@ -301,7 +312,18 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
     const int64_t want = std::llround(s.clock.timeOfUs(s.taken, kRate) * kRate / 1e6) + latencySamples_;
     if (AudioTrace::on() && (s.taken + int64_t(count)) / kRate != s.taken / kRate)
         AudioTrace::line("time", "speaker's clock %+.1f ms from its samples", double(want - s.writeAt) * 1000.0 / kRate);
-    if (std::abs(want - s.writeAt) > kRate * kRealignMs / 1000) s.writeAt = want;
+    if (s.settleAtUs && takenUs >= s.settleAtUs) {
+        s.settleAtUs = 0;
+        if (std::abs(want - s.writeAt) > kRate * kSettledOffMs / 1000) {
+            AudioTrace::line("time", "speaker placed again %+.1f ms, its clock settled", double(want - s.writeAt) * 1000.0 / kRate);
+            // Put earlier, the reference skips what it would otherwise
+            // hold twice over (the speaker's own voice mixed with itself).
+            s.keepFrom = s.writeAt;
+            s.writeAt = want;
+        }
+    } else if (std::abs(want - s.writeAt) > kRate * kRealignMs / 1000) {
+        s.writeAt = want;
+    }
     const int64_t at = s.writeAt;
     s.writeAt += int64_t(count);
     s.taken += int64_t(count);
@@ -312,7 +334,7 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
         timeLineEnd_ = end;
     }
     if (!samples) return;
-    for (int64_t i = std::max<int64_t>(0, timeLineEnd_ - size - at); i < int64_t(count); ++i)
+    for (int64_t i = std::max({int64_t(0), timeLineEnd_ - size - at, s.keepFrom - at}); i < int64_t(count); ++i)
         timeLine_[size_t((at + i) % size)] += samples[i];
 }
 

@@ -4,6 +4,7 @@
 #include <deque>
 #include <initializer_list>
 #include <map>
+#include <optional>
 #include <random>
 #include <type_traits>
 #include <utility>
@@ -437,15 +438,18 @@ TEST(EchoCanceller, AfterTheSpeakerStallsTheReferenceHoldsAllTheVoiceItPlayed) {
         const char* pulls;
         bool wholeFree;    // a pull takes all the buffer has room for (else 20 ms, pulled again at once while there is room)
         int everyMsAfter;  // how often the device pulls for the half second after the stall
+        int lateMs;        // its pulls noted this late for the first 100 ms it plays, and again after the stall
     } patterns[] = {
-        {"20 ms pulls close together", false, 20},
-        {"the whole buffer in one pull", true, 20},
-        {"the whole buffer every 100 ms", true, 100},
+        {"20 ms pulls close together", false, 20, 0},
+        {"the whole buffer in one pull", true, 20, 0},
+        {"the whole buffer every 100 ms", true, 100, 0},
+        {"pulls noted 40 ms late as it starts and after the stall", false, 20, 40},
     };
-    constexpr int kBufferMs = 100, kStallAtMs = 1200, kStallMs = 200, kVoiceFromMs = 300, kEndMs = 2400;
+    constexpr int kBufferMs = 100, kStallAtMs = 1200, kStallMs = 200, kVoiceFromMs = 300, kEndMs = 3000;
     constexpr int64_t kPerMs = 16, kBuffer = kBufferMs * kPerMs, kChunk = 20 * kPerMs;
     // Each sample of the voice says which one it is.
     const auto voiceValue = [](int64_t k) { return int16_t(k % 32000 + 1); };
+    std::optional<int64_t> leadOnTime;  // before the stall, where pulls are noted on time
     for (const auto& p : patterns) {
         SCOPED_TRACE(p.pulls);
         EchoTuning plain;
@@ -464,7 +468,8 @@ TEST(EchoCanceller, AfterTheSpeakerStallsTheReferenceHoldsAllTheVoiceItPlayed) {
         for (int64_t ms = 0; ms < kEndMs; ++ms) {
             const bool stalled = ms >= kStallAtMs && ms < kStallAtMs + kStallMs;
             const int every = ms >= kStallAtMs + kStallMs && ms < kStallAtMs + kStallMs + 500 ? p.everyMsAfter : 20;
-            int64_t atUs = ms * 1000;
+            const bool noted = ms >= 100 && (ms < kStallAtMs + kStallMs || ms >= kStallAtMs + kStallMs + 100);
+            int64_t atUs = ms * 1000 + (noted ? 0 : p.lateMs * 1000);
             if (!stalled && ms % every == 0) {
                 while (kBuffer - int64_t(buffer.size()) >= kChunk) {
                     const int64_t n = p.wholeFree ? (kBuffer - int64_t(buffer.size())) / kChunk * kChunk : kChunk;
@@ -512,9 +517,13 @@ TEST(EchoCanceller, AfterTheSpeakerStallsTheReferenceHoldsAllTheVoiceItPlayed) {
             }
         }
         // Every sample of the voice the device played in the run came, once
-        // and in order; the reference's lead on the device before the
-        // stall is kept after it, within 20 ms.
-        int64_t next = 0, missing = 0, outOfOrder = 0, leadBefore = 0, worstMove = 0;
+        // and in order, save what the reference skips where it is put
+        // earlier once its clock has settled (no more than it stood late).
+        // The reference's lead on the device before the stall is kept after
+        // it, within 25 ms, and once the clock has settled again (the last
+        // 300 ms) to 2 ms; and first moments noted late leave the lead, once
+        // settled, where pulls noted on time put it.
+        int64_t next = 0, missing = 0, outOfOrder = 0, leadBefore = 0, leadAtEnd = 0, worstMove = 0, worstSettled = 0;
         bool leadKnown = false;
         const int64_t lastPlayed = *std::max_element(played.begin(), played.end());
         for (size_t i = 0; i < read.size(); ++i) {
@@ -524,18 +533,27 @@ TEST(EchoCanceller, AfterTheSpeakerStallsTheReferenceHoldsAllTheVoiceItPlayed) {
             next = std::max(next, read[i] + 1);
             if (played[i] < 0) continue;
             const int64_t lead = read[i] - played[i];
+            leadAtEnd = lead;
             if (int64_t(i) < kStallAtMs * kPerMs) {
                 leadBefore = lead;
                 leadKnown = true;
             } else if (leadKnown) {
                 worstMove = std::max(worstMove, std::abs(lead - leadBefore));
+                if (int64_t(i) >= (kEndMs - 300) * kPerMs) worstSettled = std::max(worstSettled, std::abs(lead - leadBefore));
             }
         }
-        EXPECT_GE(next, lastPlayed) << "the reference stopped short of what was played";
-        EXPECT_EQ(missing, 0) << "samples of the voice played but never in the reference";
+        EXPECT_GE(next, lastPlayed + leadAtEnd) << "the reference stopped short of what was played";
+        EXPECT_LE(missing, 2 * p.lateMs * kPerMs) << "samples of the voice played but never in the reference";
         EXPECT_EQ(outOfOrder, 0) << "samples of the voice in the reference out of order or twice";
         EXPECT_TRUE(leadKnown);
         EXPECT_LE(worstMove, 25 * kPerMs) << "the reference moved against the device after the stall (samples)";
+        EXPECT_LE(worstSettled, 2 * kPerMs) << "once its clock had settled the reference stood elsewhere against the device than before the stall (samples)";
+        if (!p.lateMs) {
+            leadOnTime = leadBefore;
+        } else {
+            ASSERT_TRUE(leadOnTime.has_value());
+            EXPECT_NEAR(leadBefore, *leadOnTime, 2 * kPerMs) << "first moments noted late moved the reference against the device for good (samples)";
+        }
     }
 }
 
