@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <QByteArray>
 #include <QtGlobal>
 #include <samplerate.h>
@@ -720,12 +721,15 @@ bool EchoCanceller::aboveEcho(double micE) {
     // too, as lags of their own and, until the level at every lag is known,
     // as loud. Read once a frame here, for both.
     const bool ahead = timed_ && echoLagFrames_ < 0;
+    std::array<double, kAheadFrames> aheadFrames{};
     double aheadE = 0;
-    for (int k = 0; k < kAheadFrames; ++k) {
-        aheadE_[size_t(k)] = ahead ? referenceFrameAhead(k) : 0.0;
-        aheadE = std::max(aheadE, aheadE_[size_t(k)]);
+    if (ahead) {
+        for (int k = 0; k < kAheadFrames; ++k) {
+            aheadFrames[size_t(k)] = referenceFrameAhead(k);
+            aheadE = std::max(aheadE, aheadFrames[size_t(k)]);
+        }
     }
-    const double lagEcho = echoAtEveryLag(micE, ahead ? size_t(kAheadFrames) : 0);
+    const double lagEcho = echoAtEveryLag(micE, std::span<const double>(aheadFrames.data(), ahead ? aheadFrames.size() : 0));
     const bool known = learned && (echoLagFrames_ >= 0 || lagEcho >= 0);
     const double unknownE = ahead ? std::max(refE, aheadE) : refE;
     const double atLag = known ? std::max(echoGain_ * refE, lagEcho) : std::max(1.0, echoGain_) * unknownE;
@@ -759,7 +763,7 @@ void EchoCanceller::crossFade(int16_t* out, const int16_t* to, double fade) {
     }
 }
 
-double EchoCanceller::echoAtEveryLag(double micE, size_t ahead) {
+double EchoCanceller::echoAtEveryLag(double micE, std::span<const double> aheadE) {
     // Learned at every lag the tail covers, from every frame: where the path
     // finder has not found the echo (the assistant's first seconds, before
     // it has heard enough) the usual level against the loudest reference
@@ -778,15 +782,16 @@ double EchoCanceller::echoAtEveryLag(double micE, size_t ahead) {
     if (lagGains_.size() < lags) lagGains_.resize(lags);
     // A loop shorter than the speaker's latency says brings the echo back
     // before the reference read for it, where no lag of the tail explains
-    // it: until the echo is found, the `ahead` frames the speaker was already
-    // handed just ahead of the read point (aheadE_) count as lags too (after
-    // those of the tail, as lags + k).
+    // it: until the echo is found, the frames the speaker was already handed
+    // just ahead of the read point (aheadE, their energies) count as lags
+    // too (after those of the tail, as lags + k).
+    const size_t ahead = aheadE.size();
     if (aheadGains_.size() < ahead) aheadGains_.resize(ahead);
     // Kept between frames: no allocation on the audio thread once grown.
     std::vector<double>& refAt = refAt_;
     refAt.resize(lags + ahead);
     for (size_t d = 0; d < lags; ++d) refAt[d] = refEnergies_[lags - 1 - d];
-    for (size_t k = 0; k < ahead; ++k) refAt[lags + k] = aheadE_[k];
+    for (size_t k = 0; k < ahead; ++k) refAt[lags + k] = aheadE[k];
     const auto gainsAt = [&](size_t d) -> std::deque<double>& { return d < lags ? lagGains_[d] : aheadGains_[d - lags]; };
     // Not while the gate is held open for the user: their words, above the
     // echo, would raise it while few frames are learned.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -250,7 +251,7 @@ private:
     void followPath();
     bool aboveEcho(double micE);
     void followFilterLoss(double micE, double filterE);
-    double echoAtEveryLag(double micE, size_t ahead);
+    double echoAtEveryLag(double micE, std::span<const double> aheadE);
     double referenceAhead(int frames) const;
     double referenceFrameAhead(int k) const;
     bool userInBands(double share);
@@ -331,7 +332,6 @@ private:
     // How far ahead of the read point the reference counts while the lag is
     // unsure: the largest move earlier a loop's delay has been seen to make (50 ms).
     static constexpr int kAheadFrames = 5;
-    std::array<double, kAheadFrames> aheadE_{};  // those frames' energies, this frame
     int lagFrames_ = 0;              // frames since they were taken
     bool lagUnsure_ = false;         // the echo's lag may have moved in a pause: judged at every lag too
     int sinceResumed_ = 0;           // frames since the voice came back after that pause
