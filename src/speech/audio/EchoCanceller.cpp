@@ -295,17 +295,17 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
     // (moments read late under load must not move it), so it would place
     // the voice after a stall where the microphone has already been read,
     // and the reference would lose it: the clock starts again here.
-    if (s.clock.known()) {
+    bool started = !s.clock.known();
+    if (!started) {
         const int64_t latencyUs = int64_t(latencySamples_) * 1000000 / kRate;
         const int64_t dueUs = std::llround(s.clock.timeOfUs(s.taken, kRate)) + latencyUs;
         if (takenUs - dueUs > int64_t(kRealignMs) * 1000) {
             AudioTrace::line("time", "speaker ran dry %lld ms, its clock started again", (long long)((takenUs - dueUs) / 1000));
             s.clock.restart(takenUs - latencyUs, s.taken, kRate);
-            s.settleAtUs = takenUs + int64_t(kSettleMs) * 1000;
+            started = true;
         }
-    } else {
-        s.settleAtUs = takenUs + int64_t(kSettleMs) * 1000;
     }
+    if (started) s.settleAtUs = takenUs + int64_t(kSettleMs) * 1000;
     s.clock.add(takenUs, s.taken, kRate);
     // Played after the device's buffer: where it goes on the time line.
     // What a speaker plays is continuous: it is put right after what it
