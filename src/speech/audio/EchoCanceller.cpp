@@ -93,6 +93,10 @@ constexpr int kAlignedMinTimedMs = 20;
 // learned, so only a real change (a stream opened again, a stall) moves
 // them, and the path finder follows the rest.
 constexpr int kRealignMs = 60;
+// A speaker that took nothing for this much longer than its buffer lasts
+// ran dry (its earliest moments of the last second stand up to about 20 ms
+// apart from one second to the next).
+constexpr int kRanDryMs = 20;
 // A speaker's clock is started from its first moments (as it starts, and
 // again after it ran dry), and those are often read late: the samples
 // after them would stay that late (within kRealignMs) for good, and the
@@ -283,6 +287,7 @@ EchoCanceller::Speaker& EchoCanceller::speaker(const void* id) {
     for (auto& [key, s] : speakers_)
         if (key == id) return s;
     speakers_.emplace_back(id, Speaker());
+    speakers_.back().second.number = int(speakers_.size());
     return speakers_.back().second;
 }
 
@@ -295,14 +300,19 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
     // (moments read late under load must not move it), so it would place
     // the voice after a stall where the microphone has already been read,
     // and the reference would lose it: the clock starts again here.
+    // A stall only a little longer than the buffer counts too: the voice
+    // after it plays tens of ms later for good, and left where the clock had
+    // put it (within kRealignMs) part of it would fall where the microphone
+    // has already been read.
     bool started = !s.clock.known();
+    bool ranDry = false;
     if (!started) {
         const int64_t latencyUs = int64_t(latencySamples_) * 1000000 / kRate;
         const int64_t dueUs = std::llround(s.clock.timeOfUs(s.taken, kRate)) + latencyUs;
-        if (takenUs - dueUs > int64_t(kRealignMs) * 1000) {
-            AudioTrace::line("time", "speaker ran dry %lld ms, its clock started again", (long long)((takenUs - dueUs) / 1000));
+        if (takenUs - dueUs > int64_t(kRanDryMs) * 1000) {
+            AudioTrace::line("time", "speaker %d ran dry %lld ms, its clock started again", s.number, (long long)((takenUs - dueUs) / 1000));
             s.clock.restart(takenUs - latencyUs, s.taken, kRate);
-            started = true;
+            started = ranDry = true;
         }
     }
     if (started) s.settleAtUs = takenUs + int64_t(kSettleMs) * 1000;
@@ -311,18 +321,23 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
     // What a speaker plays is continuous: it is put right after what it
     // played before unless its clock says otherwise by more than a little.
     const int64_t want = std::llround(s.clock.timeOfUs(s.taken, kRate) * kRate / 1e6) + latencySamples_;
-    if (AudioTrace::on() && (s.taken + int64_t(count)) / kRate != s.taken / kRate)
-        AudioTrace::line("time", "speaker's clock %+.1f ms from its samples", double(want - s.writeAt) * 1000.0 / kRate);
+    s.sounded = s.sounded || samples;
+    if (AudioTrace::on() && (s.taken + int64_t(count)) / kRate != s.taken / kRate) {
+        AudioTrace::line("time", "speaker %d's clock %+.1f ms from its samples (%s)", s.number, double(want - s.writeAt) * 1000.0 / kRate,
+                         s.sounded ? "sounding" : "silent");
+        s.sounded = false;
+    }
     if (s.settleAtUs && takenUs >= s.settleAtUs) {
         s.settleAtUs = 0;
         if (std::abs(want - s.writeAt) > kRate * kSettledOffMs / 1000) {
-            AudioTrace::line("time", "speaker placed again %+.1f ms, its clock settled", double(want - s.writeAt) * 1000.0 / kRate);
+            AudioTrace::line("time", "speaker %d placed again %+.1f ms, its clock settled", s.number, double(want - s.writeAt) * 1000.0 / kRate);
             // Put earlier, the reference skips what it would otherwise
             // hold twice over (the speaker's own voice mixed with itself).
             s.keepFrom = s.writeAt;
             s.writeAt = want;
         }
-    } else if (std::abs(want - s.writeAt) > kRate * kRealignMs / 1000) {
+    } else if ((ranDry && want > s.writeAt) || std::abs(want - s.writeAt) > kRate * kRealignMs / 1000) {
+        AudioTrace::line("time", "speaker %d follows its clock %+.1f ms", s.number, double(want - s.writeAt) * 1000.0 / kRate);
         s.writeAt = want;
     }
     const int64_t at = s.writeAt;

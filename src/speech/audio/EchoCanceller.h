@@ -276,6 +276,8 @@ private:
         size_t silenceRemainder = 0;
         int64_t settleAtUs = 0;  // its clock (re)started: its samples are put after it once it has settled
         int64_t keepFrom = 0;    // put earlier after its clock settled: nothing before this is added again
+        int number = 0;          // in the order the speakers came, for the trace
+        bool sounded = false;    // played more than silence since its last trace line
     };
     Speaker& speaker(const void* id);
     void putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* samples, size_t count);

@@ -427,8 +427,8 @@ TEST(EchoCanceller, TheReferenceFollowsTheDevicesClocksNotTheirSampleCounts) {
     }
 }
 
-// The speaker's thread (or the sound server) stalls for 0.2 s in the middle
-// of a sentence: the device's 100 ms buffer runs dry, it plays nothing for a
+// The speaker's thread (or the sound server) stalls in the middle of a
+// sentence: the device's 100 ms buffer runs dry, it plays nothing for a
 // while, then takes a full buffer again and plays on from there. Whatever
 // the pulls look like after the stall, every sample of the voice it played
 // must come to the microphone's frames as their reference, once, in order,
@@ -439,13 +439,18 @@ TEST(EchoCanceller, AfterTheSpeakerStallsTheReferenceHoldsAllTheVoiceItPlayed) {
         bool wholeFree;    // a pull takes all the buffer has room for (else 20 ms, pulled again at once while there is room)
         int everyMsAfter;  // how often the device pulls for the half second after the stall
         int lateMs;        // its pulls noted this late for the first 100 ms it plays, and again after the stall
+        int stallMs = 200;
     } patterns[] = {
         {"20 ms pulls close together", false, 20, 0},
         {"the whole buffer in one pull", true, 20, 0},
         {"the whole buffer every 100 ms", true, 100, 0},
         {"pulls noted 40 ms late as it starts and after the stall", false, 20, 40},
+        // Its buffer runs dry for 40 ms only, within the tens of ms a
+        // speaker's clock is trusted to before it is followed.
+        {"a stall 40 ms longer than its buffer lasts", false, 20, 0, 140},
+        {"the whole buffer in one pull, a stall 45 ms longer than its buffer", true, 20, 0, 145},
     };
-    constexpr int kBufferMs = 100, kStallAtMs = 1200, kStallMs = 200, kVoiceFromMs = 300, kEndMs = 3000;
+    constexpr int kBufferMs = 100, kStallAtMs = 1200, kVoiceFromMs = 300, kEndMs = 3000;
     constexpr int64_t kPerMs = 16, kBuffer = kBufferMs * kPerMs, kChunk = 20 * kPerMs;
     // Each sample of the voice says which one it is.
     const auto voiceValue = [](int64_t k) { return int16_t(k % 32000 + 1); };
@@ -466,9 +471,9 @@ TEST(EchoCanceller, AfterTheSpeakerStallsTheReferenceHoldsAllTheVoiceItPlayed) {
         std::vector<int64_t> read;    // what each microphone sample's reference held
         std::vector<int16_t> chunk;
         for (int64_t ms = 0; ms < kEndMs; ++ms) {
-            const bool stalled = ms >= kStallAtMs && ms < kStallAtMs + kStallMs;
-            const int every = ms >= kStallAtMs + kStallMs && ms < kStallAtMs + kStallMs + 500 ? p.everyMsAfter : 20;
-            const bool noted = ms >= 100 && (ms < kStallAtMs + kStallMs || ms >= kStallAtMs + kStallMs + 100);
+            const bool stalled = ms >= kStallAtMs && ms < kStallAtMs + p.stallMs;
+            const int every = ms >= kStallAtMs + p.stallMs && ms < kStallAtMs + p.stallMs + 500 ? p.everyMsAfter : 20;
+            const bool noted = ms >= 100 && (ms < kStallAtMs + p.stallMs || ms >= kStallAtMs + p.stallMs + 100);
             int64_t atUs = ms * 1000 + (noted ? 0 : p.lateMs * 1000);
             if (!stalled && ms % every == 0) {
                 while (kBuffer - int64_t(buffer.size()) >= kChunk) {
