@@ -104,6 +104,13 @@ constexpr int kRanDryMs = 20;
 // long to find the stream's earliest moments, the samples are put where it
 // says, once, if they stand more than kSettledOffMs from it.
 constexpr int kSettleMs = 1000;
+// After a stall the clock learns the stream afresh from the device's pulls
+// as it fills its buffer again. A device that tops its buffer up (no pull
+// of more than half of it) plays again once it is full, and this long after
+// the stall its clock's earliest moment says where; one that takes its
+// buffer whole may be playing each pull at once, and its clock is trusted
+// only after kSettleMs, as at its start.
+constexpr int kStallSettleMs = 300;
 constexpr int kSettledOffMs = 3;
 // After a pause the echo's lag is found again only from estimates whose
 // windows hold mostly the voice after it: the earlier of the two that agree
@@ -239,12 +246,6 @@ void StreamClock::add(int64_t timeUs, int64_t index, int rate) {
     while (window_.front().first < timeUs - 1000000) window_.pop_front();
 }
 
-void StreamClock::restart(int64_t timeUs, int64_t index, int rate) {
-    window_.clear();
-    last_ = timeUs;
-    window_.emplace_back(timeUs, double(timeUs) - double(index) * 1e6 / rate);
-}
-
 double StreamClock::timeOfUs(int64_t index, int rate) const { return window_.front().second + double(index) * 1e6 / rate; }
 
 void EchoCanceller::playback(const int16_t* samples, size_t count, int sampleRate) {
@@ -293,29 +294,30 @@ EchoCanceller::Speaker& EchoCanceller::speaker(const void* id) {
 
 void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* samples, size_t count) {
     // A device that took nothing for longer than its buffer lasts (its
-    // thread or the sound server stalled) ran dry: what it takes now is
-    // played once its buffer is filled again, at once rather than a full
-    // buffer later, and all it plays after comes as much later than its
-    // clock says. The clock keeps its earliest moment of the last second
-    // (moments read late under load must not move it), so it would place
-    // the voice after a stall where the microphone has already been read,
-    // and the reference would lose it: the clock starts again here.
-    // A stall only a little longer than the buffer counts too: the voice
-    // after it plays tens of ms later for good, and left where the clock had
-    // put it (within kRealignMs) part of it would fall where the microphone
-    // has already been read.
-    bool started = !s.clock.known();
+    // thread or the sound server stalled) ran dry: what it takes now plays
+    // once its buffer has filled again, not a full buffer later, and all it
+    // plays after comes as much later than before. The clock keeps its
+    // earliest moment of the last second (moments read late under load must
+    // not move it), so it would place the voice after a stall where the
+    // microphone has already been read, and the reference would lose it: the
+    // clock learns the stream afresh from this pull. A stall only a little
+    // longer than the buffer counts too: the voice after it plays tens of ms
+    // later for good.
+    const bool fresh = !s.clock.known();
     bool ranDry = false;
-    if (!started) {
+    if (!fresh) {
         const int64_t latencyUs = int64_t(latencySamples_) * 1000000 / kRate;
         const int64_t dueUs = std::llround(s.clock.timeOfUs(s.taken, kRate)) + latencyUs;
         if (takenUs - dueUs > int64_t(kRanDryMs) * 1000) {
             AudioTrace::line("time", "speaker %d ran dry %lld ms, its clock started again", s.number, (long long)((takenUs - dueUs) / 1000));
-            s.clock.restart(takenUs - latencyUs, s.taken, kRate);
-            started = ranDry = true;
+            s.clock.clear();
+            ranDry = true;
         }
     }
-    if (started) s.settleAtUs = takenUs + int64_t(kSettleMs) * 1000;
+    if (fresh) {
+        s.settleAtUs = takenUs + int64_t(kSettleMs) * 1000;
+        s.refilling = false;
+    }
     s.clock.add(takenUs, s.taken, kRate);
     // Played after the device's buffer: where it goes on the time line.
     // What a speaker plays is continuous: it is put right after what it
@@ -327,8 +329,24 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
                          s.sounded ? "sounding" : "silent");
         s.sounded = false;
     }
-    if (s.settleAtUs && takenUs >= s.settleAtUs) {
+    if (s.refilling) s.biggestPull = std::max(s.biggestPull, int64_t(count));
+    const bool toppedUp = s.refilling && takenUs >= s.refilledAtUs && s.biggestPull <= latencySamples_ / 2;
+    if (ranDry) {
+        // Played at once, at the earliest: where it plays is known once the
+        // device has filled its buffer again, which its clock, learning
+        // afresh, says shortly.
+        const int64_t now = std::llround(double(takenUs) * kRate / 1e6);
+        if (now > s.writeAt) {
+            AudioTrace::line("time", "speaker %d put %+.1f ms later, played at once", s.number, double(now - s.writeAt) * 1000.0 / kRate);
+            s.writeAt = now;
+        }
+        s.settleAtUs = takenUs + int64_t(kSettleMs) * 1000;
+        s.refilledAtUs = takenUs + int64_t(kStallSettleMs) * 1000;
+        s.refilling = true;
+        s.biggestPull = int64_t(count);
+    } else if (s.settleAtUs && (takenUs >= s.settleAtUs || toppedUp)) {
         s.settleAtUs = 0;
+        s.refilling = false;
         if (std::abs(want - s.writeAt) > kRate * kSettledOffMs / 1000) {
             AudioTrace::line("time", "speaker %d placed again %+.1f ms, its clock settled", s.number, double(want - s.writeAt) * 1000.0 / kRate);
             // Put earlier, the reference skips what it would otherwise
@@ -336,7 +354,9 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
             s.keepFrom = s.writeAt;
             s.writeAt = want;
         }
-    } else if ((ranDry && want > s.writeAt) || std::abs(want - s.writeAt) > kRate * kRealignMs / 1000) {
+    } else if (!s.refilling && std::abs(want - s.writeAt) > kRate * kRealignMs / 1000) {
+        // (While the device fills its buffer again its clock says its voice
+        // plays up to a buffer later than it will.)
         AudioTrace::line("time", "speaker %d follows its clock %+.1f ms", s.number, double(want - s.writeAt) * 1000.0 / kRate);
         s.writeAt = want;
     }

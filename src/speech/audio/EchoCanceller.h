@@ -174,8 +174,6 @@ public:
     // `index` is the count of samples before the one that was at the device at `timeUs`.
     void add(int64_t timeUs, int64_t index, int rate);
     bool known() const { return !window_.empty(); }
-    // Starts the clock again with the sample `index` at the device at `timeUs`.
-    void restart(int64_t timeUs, int64_t index, int rate);
     // When the sample `index` is (or was) at the device.
     double timeOfUs(int64_t index, int rate) const;
     void clear() { window_.clear(); }
@@ -275,6 +273,9 @@ private:
         int srcRate = 0;
         size_t silenceRemainder = 0;
         int64_t settleAtUs = 0;  // its clock (re)started: its samples are put after it once it has settled
+        bool refilling = false;  // ran dry: until its clock has settled, it does not move its samples
+        int64_t refilledAtUs = 0;  // ran dry: from when its clock may have settled, if it tops its buffer up
+        int64_t biggestPull = 0;   // ran dry: the most it took at once since
         int64_t keepFrom = 0;    // put earlier after its clock settled: nothing before this is added again
         int number = 0;          // in the order the speakers came, for the trace
         bool sounded = false;    // played more than silence since its last trace line

@@ -440,6 +440,9 @@ TEST(EchoCanceller, AfterTheSpeakerStallsTheReferenceHoldsAllTheVoiceItPlayed) {
         int everyMsAfter;  // how often the device pulls for the half second after the stall
         int lateMs;        // its pulls noted this late for the first 100 ms it plays, and again after the stall
         int stallMs = 200;
+        // After the stall it takes one 20 ms pull every 20 ms: it plays again
+        // only once its buffer is full, 80 ms after its first pull.
+        bool refillByPulls = false;
     } patterns[] = {
         {"20 ms pulls close together", false, 20, 0},
         {"the whole buffer in one pull", true, 20, 0},
@@ -449,6 +452,7 @@ TEST(EchoCanceller, AfterTheSpeakerStallsTheReferenceHoldsAllTheVoiceItPlayed) {
         // speaker's clock is trusted to before it is followed.
         {"a stall 40 ms longer than its buffer lasts", false, 20, 0, 140},
         {"the whole buffer in one pull, a stall 45 ms longer than its buffer", true, 20, 0, 145},
+        {"its buffer filled again a pull at a time", false, 20, 0, 200, true},
     };
     constexpr int kBufferMs = 100, kStallAtMs = 1200, kVoiceFromMs = 300, kEndMs = 3000;
     constexpr int64_t kPerMs = 16, kBuffer = kBufferMs * kPerMs, kChunk = 20 * kPerMs;
@@ -472,7 +476,8 @@ TEST(EchoCanceller, AfterTheSpeakerStallsTheReferenceHoldsAllTheVoiceItPlayed) {
         std::vector<int16_t> chunk;
         for (int64_t ms = 0; ms < kEndMs; ++ms) {
             const bool stalled = ms >= kStallAtMs && ms < kStallAtMs + p.stallMs;
-            const int every = ms >= kStallAtMs + p.stallMs && ms < kStallAtMs + p.stallMs + 500 ? p.everyMsAfter : 20;
+            const bool refilling = ms >= kStallAtMs + p.stallMs && ms < kStallAtMs + p.stallMs + 500;
+            const int every = refilling ? p.everyMsAfter : 20;
             const bool noted = ms >= 100 && (ms < kStallAtMs + p.stallMs || ms >= kStallAtMs + p.stallMs + 100);
             int64_t atUs = ms * 1000 + (noted ? 0 : p.lateMs * 1000);
             if (!stalled && ms % every == 0) {
@@ -491,6 +496,7 @@ TEST(EchoCanceller, AfterTheSpeakerStallsTheReferenceHoldsAllTheVoiceItPlayed) {
                         pulled += n;
                     }
                     atUs += 50;  // the next pull right after
+                    if (refilling && p.refillByPulls) break;
                 }
             }
             if (!playing && int64_t(buffer.size()) >= kBuffer) playing = true;
@@ -525,11 +531,15 @@ TEST(EchoCanceller, AfterTheSpeakerStallsTheReferenceHoldsAllTheVoiceItPlayed) {
         // and in order, save what the reference skips where it is put
         // earlier once its clock has settled (no more than it stood late).
         // The reference's lead on the device before the stall is kept after
-        // it, within 25 ms, and once the clock has settled again (the last
-        // 300 ms) to 2 ms; and first moments noted late leave the lead, once
+        // it, within 25 ms (a device that plays again only once its buffer
+        // is full: within its buffer, until its clock has settled), and once
+        // the clock has settled again to 2 ms: half a second after the stall
+        // where the device tops its buffer up, in the last 300 ms where it
+        // takes it whole. First moments noted late leave the lead, once
         // settled, where pulls noted on time put it.
         int64_t next = 0, missing = 0, outOfOrder = 0, leadBefore = 0, leadAtEnd = 0, worstMove = 0, worstSettled = 0;
         bool leadKnown = false;
+        const int64_t settledFromMs = p.wholeFree ? kEndMs - 300 : kStallAtMs + p.stallMs + 500;
         const int64_t lastPlayed = *std::max_element(played.begin(), played.end());
         for (size_t i = 0; i < read.size(); ++i) {
             if (read[i] < 0) continue;
@@ -544,14 +554,14 @@ TEST(EchoCanceller, AfterTheSpeakerStallsTheReferenceHoldsAllTheVoiceItPlayed) {
                 leadKnown = true;
             } else if (leadKnown) {
                 worstMove = std::max(worstMove, std::abs(lead - leadBefore));
-                if (int64_t(i) >= (kEndMs - 300) * kPerMs) worstSettled = std::max(worstSettled, std::abs(lead - leadBefore));
+                if (int64_t(i) >= settledFromMs * kPerMs) worstSettled = std::max(worstSettled, std::abs(lead - leadBefore));
             }
         }
         EXPECT_GE(next, lastPlayed + leadAtEnd) << "the reference stopped short of what was played";
         EXPECT_LE(missing, 2 * p.lateMs * kPerMs) << "samples of the voice played but never in the reference";
         EXPECT_EQ(outOfOrder, 0) << "samples of the voice in the reference out of order or twice";
         EXPECT_TRUE(leadKnown);
-        EXPECT_LE(worstMove, 25 * kPerMs) << "the reference moved against the device after the stall (samples)";
+        EXPECT_LE(worstMove, (p.refillByPulls ? kBufferMs + 5 : 25) * kPerMs) << "the reference moved against the device after the stall (samples)";
         EXPECT_LE(worstSettled, 2 * kPerMs) << "once its clock had settled the reference stood elsewhere against the device than before the stall (samples)";
         if (!p.lateMs) {
             leadOnTime = leadBefore;
