@@ -94,9 +94,12 @@ constexpr int kAlignedMinTimedMs = 20;
 // them, and the path finder follows the rest.
 constexpr int kRealignMs = 60;
 // A speaker that took nothing for this much longer than its buffer lasts
-// ran dry (its earliest moments of the last second stand up to about 20 ms
-// apart from one second to the next).
-constexpr int kRanDryMs = 20;
+// ran dry. On the rig a stall costs a whole pull (about 19 ms) or more,
+// and stalls of one pull, missed, add up to tens of ms; taken where there
+// was none (the clock's earliest moments stand up to about 20 ms apart
+// from one second to the next), the voice is put a little later for the
+// 0.3 s its clock takes to settle again.
+constexpr int kRanDryMs = 10;
 // A speaker's clock is started from its first moments (as it starts, and
 // again after it ran dry), and those are often read late: the samples
 // after them would stay that late (within kRealignMs) for good, and the

@@ -452,6 +452,8 @@ TEST(EchoCanceller, AfterTheSpeakerStallsTheReferenceHoldsAllTheVoiceItPlayed) {
         // speaker's clock is trusted to before it is followed.
         {"a stall 40 ms longer than its buffer lasts", false, 20, 0, 140},
         {"the whole buffer in one pull, a stall 45 ms longer than its buffer", true, 20, 0, 145},
+        // Dry for about one of its pulls: again and again, such stalls add up.
+        {"a stall 18 ms longer than its buffer lasts", false, 20, 0, 118},
         {"its buffer filled again a pull at a time", false, 20, 0, 200, true},
     };
     constexpr int kBufferMs = 100, kStallAtMs = 1200, kVoiceFromMs = 300, kEndMs = 3000;
