@@ -319,7 +319,7 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
     }
     if (fresh) {
         s.settleAtUs = takenUs + int64_t(kSettleMs) * 1000;
-        s.refilling = false;
+        s.refilledAtUs = 0;
     }
     s.clock.add(takenUs, s.taken, kRate);
     // Played after the device's buffer: where it goes on the time line.
@@ -332,8 +332,9 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
                          s.sounded ? "sounding" : "silent");
         s.sounded = false;
     }
-    if (s.refilling) s.biggestPull = std::max(s.biggestPull, int64_t(count));
-    const bool toppedUp = s.refilling && takenUs >= s.refilledAtUs && s.biggestPull <= latencySamples_ / 2;
+    const bool refilling = s.refilledAtUs != 0;
+    if (refilling) s.biggestPull = std::max(s.biggestPull, int64_t(count));
+    const bool toppedUp = refilling && takenUs >= s.refilledAtUs && s.biggestPull <= latencySamples_ / 2;
     if (ranDry) {
         // Played at once, at the earliest: where it plays is known once the
         // device has filled its buffer again, which its clock, learning
@@ -345,11 +346,10 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
         }
         s.settleAtUs = takenUs + int64_t(kSettleMs) * 1000;
         s.refilledAtUs = takenUs + int64_t(kStallSettleMs) * 1000;
-        s.refilling = true;
         s.biggestPull = int64_t(count);
     } else if (s.settleAtUs && (takenUs >= s.settleAtUs || toppedUp)) {
         s.settleAtUs = 0;
-        s.refilling = false;
+        s.refilledAtUs = 0;
         if (std::abs(want - s.writeAt) > kRate * kSettledOffMs / 1000) {
             AudioTrace::line("time", "speaker %d placed again %+.1f ms, its clock settled", s.number, double(want - s.writeAt) * 1000.0 / kRate);
             // Put earlier, the reference skips what it would otherwise
@@ -357,7 +357,7 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
             s.keepFrom = s.writeAt;
             s.writeAt = want;
         }
-    } else if (!s.refilling && std::abs(want - s.writeAt) > kRate * kRealignMs / 1000) {
+    } else if (!refilling && std::abs(want - s.writeAt) > kRate * kRealignMs / 1000) {
         // (While the device fills its buffer again its clock says its voice
         // plays up to a buffer later than it will.)
         AudioTrace::line("time", "speaker %d follows its clock %+.1f ms", s.number, double(want - s.writeAt) * 1000.0 / kRate);

@@ -273,8 +273,10 @@ private:
         int srcRate = 0;
         size_t silenceRemainder = 0;
         int64_t settleAtUs = 0;  // its clock (re)started: its samples are put after it once it has settled
-        bool refilling = false;  // ran dry: until its clock has settled, it does not move its samples
-        int64_t refilledAtUs = 0;  // ran dry: from when its clock may have settled, if it tops its buffer up
+        // Ran dry and its clock has not settled since (0: not so): from when
+        // it may have, if it tops its buffer up. Until then it does not
+        // follow its clock.
+        int64_t refilledAtUs = 0;
         int64_t biggestPull = 0;   // ran dry: the most it took at once since
         int64_t keepFrom = 0;    // put earlier after its clock settled: nothing before this is added again
         int number = 0;          // in the order the speakers came, for the trace
