@@ -335,7 +335,11 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
     const bool refilling = s.refilledAtUs != 0;
     if (refilling) s.biggestPull = std::max(s.biggestPull, int64_t(count));
     const bool toppedUp = refilling && takenUs >= s.refilledAtUs && s.biggestPull <= latencySamples_ / 2;
-    if (ranDry) {
+    if (fresh) {
+        // Its first sound: where its clock, just started, says.
+        AudioTrace::line("time", "speaker %d starts", s.number);
+        s.writeAt = want;
+    } else if (ranDry) {
         // Played at once, at the earliest: where it plays is known once the
         // device has filled its buffer again, which its clock, learning
         // afresh, says shortly.
