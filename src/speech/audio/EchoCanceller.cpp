@@ -317,10 +317,6 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
             ranDry = true;
         }
     }
-    if (fresh) {
-        s.settleAtUs = takenUs + int64_t(kSettleMs) * 1000;
-        s.refilledAtUs = 0;
-    }
     s.clock.add(takenUs, s.taken, kRate);
     // Played after the device's buffer: where it goes on the time line.
     // What a speaker plays is continuous: it is put right after what it
@@ -339,6 +335,7 @@ void EchoCanceller::putOnTimeLine(Speaker& s, int64_t takenUs, const int16_t* sa
         // Its first sound: where its clock, just started, says.
         AudioTrace::line("time", "speaker %d starts", s.number);
         s.writeAt = want;
+        s.settleAtUs = takenUs + int64_t(kSettleMs) * 1000;
     } else if (ranDry) {
         // Played at once, at the earliest: where it plays is known once the
         // device has filled its buffer again, which its clock, learning
