@@ -28,8 +28,22 @@ constexpr size_t kWindow = 2 * BandDoubleTalk::kFrame;
 // The lag is looked for over 64 ms.
 constexpr size_t kSearchWindow = 1024;
 constexpr int kSearchFft = 2048;
-// Longest lag told (the filter's tail) and the search around it.
-constexpr size_t kHistory = 16000 * 300 / 1000 + kSearchWindow + BandDoubleTalk::kSearch;
+// The wider look, over 256 ms (an echo 120 ms off still overlaps half of
+// it), every 100 ms (three long transforms a frame would cost a fifth of a
+// core), smoothed over two looks. A peak beyond half the search counts
+// where it stands twice as high as any within it, found twice in a row
+// within a millisecond: the assistant's voice alone brings the echo's
+// peak up to half or more of its height, the user's voice (not in the
+// reference) none.
+constexpr size_t kWideWindow = 4096;
+constexpr int kWideFft = 8192;
+constexpr int kWideEvery = 10;
+constexpr double kWideSmoothing = 0.5;
+constexpr double kWideClear = 2.0;
+constexpr double kWideLowest = 0.1;
+constexpr int kWideAgree = 16;
+// Longest lag told (the filter's tail) and the wider look around it.
+constexpr size_t kHistory = 16000 * 300 / 1000 + kWideWindow + BandDoubleTalk::kWide;
 
 std::vector<double> make(size_t length) {
     std::vector<double> v(length);
@@ -60,8 +74,8 @@ void fft(std::vector<std::complex<double>>& a) {
 }
 
 const std::vector<double>& hann(size_t length) {
-    static const std::vector<double> shortWindow = make(kWindow), longWindow = make(kSearchWindow);
-    return length == kWindow ? shortWindow : longWindow;
+    static const std::vector<double> shortWindow = make(kWindow), longWindow = make(kSearchWindow), wideWindow = make(kWideWindow);
+    return length == kWindow ? shortWindow : length == kSearchWindow ? longWindow : wideWindow;
 }
 
 // The suppression's analysis and synthesis window: the square root of the
@@ -83,7 +97,73 @@ void BandDoubleTalk::push(const int16_t* mic, const int16_t* ref) {
         ref_.push_back(ref[i]);
     }
     while (ref_.size() > kHistory) ref_.pop_front();
-    while (mic_.size() > kSearchWindow) mic_.pop_front();
+    while (mic_.size() > kWideWindow) mic_.pop_front();
+}
+
+void BandDoubleTalk::centreOn(int lag) {
+    told_ = lag;
+    gathered_ = 0;
+    phase_.assign(size_t(kSearchFft), std::complex<double>());
+    widePhase_.assign(size_t(kWideFft), std::complex<double>());
+    wideIn_ = 0;
+    wideFound_ = -1;
+}
+
+std::vector<std::complex<double>> BandDoubleTalk::correlate(size_t window, int fftSize, long refFrom, std::vector<std::complex<double>>& phase, double smoothing) const {
+    std::vector<std::complex<double>> d(static_cast<size_t>(fftSize)), x(static_cast<size_t>(fftSize));
+    const auto& w = hann(window);
+    const size_t micFrom = mic_.size() - window;
+    for (size_t i = 0; i < window; ++i) {
+        d[i] = w[i] * mic_[micFrom + i];
+        x[i] = w[i] * ref_[size_t(refFrom + long(i))];
+    }
+    fft(d);
+    fft(x);
+    const int low = kLowHz * fftSize / 16000, high = kHighHz * fftSize / 16000;
+    std::vector<std::complex<double>> r(static_cast<size_t>(fftSize));
+    for (int k = low; k <= high; ++k) {
+        const std::complex<double> c = d[size_t(k)] * std::conj(x[size_t(k)]);
+        const double m = std::abs(c);
+        auto& p = phase[size_t(k)];
+        p = smoothing * p + (1 - smoothing) * (m > 1e-9 ? c / m : std::complex<double>());
+        // The inverse transform of a real signal's cross-spectrum.
+        r[size_t(k)] = std::conj(p);
+        r[size_t(fftSize - k)] = p;
+    }
+    fft(r);  // the forward transform of the conjugate: the inverse, mirrored
+    return r;
+}
+
+void BandDoubleTalk::lookWide() {
+    if (++wideIn_ < kWideEvery) return;
+    wideIn_ = 0;
+    const long from = long(ref_.size()) - long(kWideWindow) - told_;
+    if (mic_.size() < kWideWindow || from < 0) return;
+    const auto r = correlate(kWideWindow, kWideFft, from, widePhase_, kWideSmoothing);
+    // Each band adds at most one (twice, mirrored): a peak of 1 is the
+    // reference explaining every band at that shift.
+    const double bands = 2.0 * (kHighHz * kWideFft / 16000 - kLowHz * kWideFft / 16000 + 1);
+    double inside = 0, outside = -1;
+    int at = -1;
+    for (int shift = std::max(-kWide, -told_); shift <= kWide; ++shift) {
+        const double v = r[size_t((shift + kWideFft) % kWideFft)].real() / bands;
+        if (std::abs(shift) <= kSearch / 2) {
+            inside = std::max(inside, v);
+        } else if (v > outside) {
+            outside = v;
+            at = told_ + shift;
+        }
+    }
+    if (at < 0 || outside < kWideLowest || outside < kWideClear * inside) {
+        wideFound_ = -1;
+        return;
+    }
+    if (wideFound_ < 0 || std::abs(at - wideFound_) > kWideAgree) {
+        wideFound_ = at;
+        return;
+    }
+    // The echo has come back elsewhere: the search moves to it, as to a lag told.
+    centreOn(at);
 }
 
 void BandDoubleTalk::keep(const int16_t* mic, const int16_t* ref) {
@@ -91,7 +171,7 @@ void BandDoubleTalk::keep(const int16_t* mic, const int16_t* ref) {
     judged_ = false;
     // What the spectra and the lag's phases gathered no longer follows the
     // frames: the next judged frame starts them over, as a new phrase does.
-    told_ = lag_ = -1;
+    told_ = lag_ = pathLag_ = -1;
     quietFrames_ = kPauseFrames;
 }
 
@@ -102,37 +182,19 @@ double BandDoubleTalk::add(const int16_t* mic, const int16_t* ref, int lagSample
     // on, so that it still overlaps the echo where the lag told is off.
     const long maxLag = long(ref_.size()) - long(kSearchWindow) - kSearch;
     if (lagSamples < 0 || lagSamples > maxLag || mic_.size() < kSearchWindow) return -1;
+    // Where told_ was moved by the wider look, it must still be read from what is kept.
+    if (told_ > maxLag) centreOn(lagSamples);
     // Where in ref_ the sample heard with the microphone's `length` last
     // samples' first one was, at `lag`.
     auto start = [&](long lag, size_t length) { return long(ref_.size()) - long(length) - lag; };
-    if (told_ < 0 || std::abs(lagSamples - told_) > kSearch / 2) {
-        // Told of a new lag: the search starts over around it.
-        told_ = lagSamples;
-        gathered_ = 0;
-        phase_.assign(size_t(kSearchFft), std::complex<double>());
+    if (told_ < 0 || pathLag_ < 0 || std::abs(lagSamples - pathLag_) > kSearch / 2) {
+        // Told of a new lag: the search starts over around it, unless it
+        // is already there (the wider look found it first).
+        pathLag_ = lagSamples;
+        if (told_ < 0 || std::abs(lagSamples - told_) > kSearch / 2) centreOn(lagSamples);
     }
     {
-        std::vector<std::complex<double>> d(kSearchFft), x(kSearchFft);
-        const auto& w = hann(kSearchWindow);
-        const long from = start(told_, kSearchWindow);
-        for (size_t i = 0; i < kSearchWindow; ++i) {
-            d[i] = w[i] * mic_[i];
-            x[i] = w[i] * ref_[size_t(from + long(i))];
-        }
-        fft(d);
-        fft(x);
-        const int low = kLowHz * kSearchFft / 16000, high = kHighHz * kSearchFft / 16000;
-        std::vector<std::complex<double>> r(kSearchFft);
-        for (int k = low; k <= high; ++k) {
-            const std::complex<double> c = d[size_t(k)] * std::conj(x[size_t(k)]);
-            const double m = std::abs(c);
-            auto& p = phase_[size_t(k)];
-            p = kLagSmoothing * p + (1 - kLagSmoothing) * (m > 1e-9 ? c / m : std::complex<double>());
-            // The inverse transform of a real signal's cross-spectrum.
-            r[size_t(k)] = std::conj(p);
-            r[size_t(kSearchFft - k)] = p;
-        }
-        fft(r);  // the forward transform of the conjugate: the inverse, mirrored
+        const auto r = correlate(kSearchWindow, kSearchFft, start(told_, kSearchWindow), phase_, kLagSmoothing);
         double best = -1;
         int bestShift = 0;
         for (int shift = -kSearch; shift <= kSearch; ++shift) {
@@ -156,6 +218,7 @@ double BandDoubleTalk::add(const int16_t* mic, const int16_t* ref, int lagSample
         }
         lag_ = found;
     }
+    lookWide();
     // A phrase starting after a pause: what the spectra gathered before it
     // says nothing of it, and until its echo has come and filled a few
     // frames the bands are not judged.
@@ -275,7 +338,10 @@ void BandDoubleTalk::reset() {
     ref_.clear();
     mic_.clear();
     phase_.clear();
-    told_ = lag_ = -1;
+    widePhase_.clear();
+    told_ = lag_ = pathLag_ = -1;
+    wideIn_ = 0;
+    wideFound_ = -1;
     quietFrames_ = settling_ = 0;
     std::fill(sdd_.begin(), sdd_.end(), 0.0);
     std::fill(sxx_.begin(), sxx_.end(), 0.0);

@@ -18,12 +18,15 @@ namespace tavrel {
 // the reference read where the echo comes: near the lag the path finder
 // found, to the sample where their phases agree best (the cross-spectrum
 // with its magnitudes taken out, which the pitch of a voice cannot fool as
-// it does a plain correlation), as a sound server's delay drifts.
+// it does a plain correlation), as a sound server's delay drifts; and,
+// where the echo comes back farther off than that (a sound server's loop
+// re-buffered between two readings), where a wider look finds it.
 class BandDoubleTalk {
 public:
     static constexpr int kFrame = 160;  // 10 ms at 16 kHz
     static constexpr int kFft = 512;    // two frames, Hann-windowed, zero-padded
     static constexpr int kSearch = 480; // samples either side of the lag told (30 ms)
+    static constexpr int kWide = 1920;  // ... that a wider look covers every 100 ms (120 ms)
 
     // The microphone's frame, the reference frame handed with it, and how
     // many samples after the reference its echo comes (roughly; < 0 not
@@ -57,8 +60,18 @@ private:
     static constexpr int kBins = kFft / 2 + 1;
     std::deque<float> ref_;          // the reference's last samples, the oldest first
     std::deque<float> mic_;          // the microphone's last samples
+    void centreOn(int lag);
+    std::vector<std::complex<double>> correlate(size_t window, int fftSize, long refFrom, std::vector<std::complex<double>>& phase, double smoothing) const;
+    void lookWide();
     std::vector<std::complex<double>> phase_;  // smoothed cross-spectrum, magnitudes taken out, around the lag told
     int told_ = -1;                  // the lag the search is centred on
+    int pathLag_ = -1;               // the lag last told by the caller
+    // The wider look: its own smoothed cross-spectrum, frames until the
+    // next, and where it last found the echo clearly outside the search
+    // (-1: not).
+    std::vector<std::complex<double>> widePhase_;
+    int wideIn_ = 0;
+    int wideFound_ = -1;
     int lag_ = -1;
     int quietFrames_ = 0;            // reference frames in a row that were a pause
     int settling_ = 0;               // frames of a new phrase still left unjudged

@@ -1079,7 +1079,9 @@ void EchoCanceller::followPath() {
         // sitting on a frame's edge is found a frame early and a frame late
         // by turns (on the live loop every second or so): clearing what they
         // judged then took the bands off the user in the middle of a command.
-        if (std::abs(lag / kFrame - echoLagFrames_) * kFrame > BandDoubleTalk::kSearch / 2) bandShares_.clear();
+        // Nor where their wider look has already found the echo there.
+        if (std::abs(lag / kFrame - echoLagFrames_) * kFrame > BandDoubleTalk::kSearch / 2 && std::abs(lag - bands_.lag()) > BandDoubleTalk::kSearch / 2)
+            bandShares_.clear();
         echoLagFrames_ = lag / kFrame;
         if (lagUnsure_ && sinceResumed_ >= kUnsureHeardFrames) {
             lagUnsure_ = false;

@@ -761,6 +761,36 @@ LoudRoom loudRoom(int delayMs, const QString& command, int jumpMs = 20, int said
 }
 }  // namespace
 
+namespace {
+// Hands the bands a loud room's frames from `from` to the end of its second
+// reading, told `toldLag`, and judges them from half a second into the
+// reading: the echo alone explained, a user 10 dB under it not, and the echo
+// found within 4 samples of `echoLag` (the reading's drift added).
+void expectTheBandsTellTheUserFromTheEcho(const LoudRoom& r, BandDoubleTalk& bands, size_t from, int toldLag, int echoLag, size_t echoFrames) {
+    std::vector<double> echo, user;
+    int lagOff = 0;
+    for (size_t f = from; f + 160 <= r.secondAt + r.secondLength; f += 160) {
+        const double share = bands.add(r.mic.data() + f, r.ref.data() + f, toldLag);
+        if (f < r.secondAt + 16000 / 2 || rmsDbfs(r.mic.data() + f, 160) < -40.0) continue;
+        const bool userFrame = f >= r.userAt && f + 160 <= r.userAt + r.user.size() &&
+                               rmsDbfs(r.user.data() + (f - r.userAt), 160) + 20.0 * std::log10(r.userGain) > -45.0;
+        const bool nearUser = f + 16 * 100 >= r.userAt && f < r.userAt + r.user.size() + 16 * 100;
+        if (userFrame)
+            user.push_back(10.0 * std::log10(std::max(share, 1e-9)));
+        else if (!nearUser)
+            echo.push_back(10.0 * std::log10(std::max(share, 1e-9)));
+        if (!nearUser) lagOff = std::max(lagOff, std::abs(bands.lag() - (echoLag + int(double(f - r.secondAt) * (r.driftRate - 16000) / 16000.0))));
+    }
+    ASSERT_GT(echo.size(), echoFrames);
+    ASSERT_GT(user.size(), 40u);
+    std::sort(echo.begin(), echo.end());
+    std::sort(user.begin(), user.end());
+    EXPECT_LT(echo[echo.size() * 9 / 10], -25.0) << "echo alone, the ninth tenth";
+    EXPECT_GT(user[user.size() / 5], -20.0) << "the user's voiced frames, the lowest fifth";
+    EXPECT_LE(lagOff, 4) << "samples off where the echo comes";
+}
+}  // namespace
+
 // Band by band the echo alone follows the reference read where it comes
 // (whatever is left unexplained is 25 dB or more under the microphone),
 // and a user's voice 10 dB under it does not: speech is sparse in
@@ -782,30 +812,28 @@ TEST(BandDoubleTalk, TheEchoFollowsTheReferenceBandByBandAndAQuieterUserDoesNot)
             else
                 bands.keep(r.mic.data() + f, r.ref.data() + f);
         }
-        std::vector<double> echo, user;
-        int lagOff = 0;
-        for (size_t f = judgedFrom; f + 160 <= r.secondAt + r.secondLength; f += 160) {
-            // Told the lag to the nearest 10 ms, as the path finder finds it.
-            const int lag = 16 * (delayMs + 20) + 16 * 5;
-            const double share = bands.add(r.mic.data() + f, r.ref.data() + f, lag);
-            if (f < r.secondAt + 16000 / 2 || rmsDbfs(r.mic.data() + f, 160) < -40.0) continue;
-            const bool userFrame = f >= r.userAt && f + 160 <= r.userAt + r.user.size() &&
-                                   rmsDbfs(r.user.data() + (f - r.userAt), 160) + 20.0 * std::log10(r.userGain) > -45.0;
-            const bool nearUser = f + 16 * 100 >= r.userAt && f < r.userAt + r.user.size() + 16 * 100;
-            if (userFrame)
-                user.push_back(10.0 * std::log10(std::max(share, 1e-9)));
-            else if (!nearUser)
-                echo.push_back(10.0 * std::log10(std::max(share, 1e-9)));
-            if (!nearUser) lagOff = std::max(lagOff, std::abs(bands.lag() - (16 * (delayMs + 20) + int(double(f - r.secondAt) * (r.driftRate - 16000) / 16000.0))));
-        }
-        ASSERT_GT(echo.size(), 200u);
-        ASSERT_GT(user.size(), 40u);
-        std::sort(echo.begin(), echo.end());
-        std::sort(user.begin(), user.end());
-        EXPECT_LT(echo[echo.size() * 9 / 10], -25.0) << "echo alone, the ninth tenth";
-        EXPECT_GT(user[user.size() / 5], -20.0) << "the user's voiced frames, the lowest fifth";
-        EXPECT_LE(lagOff, 4) << "samples off where the echo comes";
+        // Told the lag to the nearest 10 ms, as the path finder finds it.
+        expectTheBandsTellTheUserFromTheEcho(r, bands, judgedFrom, 16 * (delayMs + 20) + 16 * 5, 16 * (delayMs + 20), 200);
       }
+    }
+}
+
+// Between two readings a sound server's loop now and then moves its delay
+// farther than the bands look around the lag told (on the live loop under
+// load, 30 to 110 ms after the speaker ran dry), and the path finder tells
+// the new lag only a second and a half into the reading, where commands
+// are said. Their wider look finds the echo by half a second in: from there
+// the echo alone is explained as before, and a user 10 dB under it is not.
+// Before, the lag stayed where it was told and every frame, echo or user,
+// was left unexplained.
+TEST(BandDoubleTalk, AnEchoComeBackFartherOffThanTheSearchIsFoundWithinHalfASecond) {
+    const int delayMs = 60;
+    for (const int jumpMs : {50, 70, 110, -40}) {
+        SCOPED_TRACE(QStringLiteral("moved %1 ms").arg(jumpMs).toStdString());
+        const LoudRoom r = loudRoom(delayMs, QStringLiteral("what time is it"), jumpMs, 1200);
+        BandDoubleTalk bands;
+        // Told where the echo was before the pause, as the path finder still tells it.
+        expectTheBandsTellTheUserFromTheEcho(r, bands, 0, 16 * delayMs, 16 * (delayMs + jumpMs), 150);
     }
 }
 
@@ -880,6 +908,35 @@ TEST(EchoCanceller, ACommandIsNotCutWhereTheEchoIsFoundAFrameEarlyAndLateByTurns
             EXPECT_GE(t.userPassed * 100, t.userFrames * 88) << t.userPassed << " of the command's " << t.userFrames << " voiced frames let through";
             EXPECT_LE(t.echoPassed, 3) << "frames of the reading's echo alone let through";
         }
+    }
+}
+
+// The same loud room with the second reading's echo moved farther than the
+// bands look around where the path finder last found it, a command said
+// 0.8 s into it (the path finder finds the echo again only 1.5 s in): the
+// bands, which find it again first, hear the user and the speaker is turned
+// down for them within the command's first 300 ms, so that the rest of it
+// reaches the recogniser clear; not before it, on the reading's echo.
+// Before, the bands judged nothing until the path finder had found the echo,
+// and the speaker stayed up through the command.
+TEST(EchoCanceller, TheSpeakerIsTurnedDownForACommandOverAReadingWhoseEchoMovedFarOff) {
+    for (const int jumpMs : {40, 70, 100, -50}) {
+        SCOPED_TRACE(QStringLiteral("moved %1 ms").arg(jumpMs).toStdString());
+        const LoudRoom r = loudRoom(60, QStringLiteral("what time is it"), jumpMs, 800);
+        EchoCanceller aec;
+        aec.setPlaybackLatency(0);
+        std::vector<int16_t> mic = r.mic;
+        int downBefore = 0;
+        size_t downAt = 0;
+        for (size_t pos = 0; pos + 160 <= mic.size(); pos += 160) {
+            aec.playback(r.ref.data() + pos, 160, EchoCanceller::kRate);
+            aec.process(mic.data() + pos, 160);
+            if (aec.speakerGain() >= 1.0) continue;
+            if (pos >= r.secondAt && pos < r.userAt) ++downBefore;
+            if (pos >= r.userAt && pos < r.userAt + 16 * 300 && downAt == 0) downAt = pos;
+        }
+        EXPECT_NE(downAt, 0u) << "the speaker not turned down in the command's first 300 ms";
+        EXPECT_EQ(downBefore, 0) << "frames of the reading's echo alone the speaker was turned down for";
     }
 }
 
