@@ -42,6 +42,10 @@ constexpr double kWideSmoothing = 0.5;
 constexpr double kWideClear = 2.0;
 constexpr double kWideLowest = 0.1;
 constexpr int kWideAgree = 16;
+// Where the search itself finds the echo this clearly (half the highest a
+// peak can be), no peak outside it could stand twice as high: the wider
+// look is spared (most of the time, on the assistant's voice alone).
+constexpr double kWideSpared = 0.5;
 // Longest lag told (the filter's tail) and the wider look around it.
 constexpr size_t kHistory = 16000 * 300 / 1000 + kWideWindow + BandDoubleTalk::kWide;
 
@@ -76,6 +80,12 @@ void fft(std::vector<std::complex<double>>& a) {
 const std::vector<double>& hann(size_t length) {
     static const std::vector<double> shortWindow = make(kWindow), longWindow = make(kSearchWindow), wideWindow = make(kWideWindow);
     return length == kWindow ? shortWindow : length == kSearchWindow ? longWindow : wideWindow;
+}
+
+// Each band a cross-correlation sums adds at most one (twice, mirrored): a
+// peak of this is the reference explaining every band at that shift.
+double bandsSummed(int fftSize) {
+    return 2.0 * (kHighHz * fftSize / 16000 - kLowHz * fftSize / 16000 + 1);
 }
 
 // The suppression's analysis and synthesis window: the square root of the
@@ -134,15 +144,19 @@ std::vector<std::complex<double>> BandDoubleTalk::correlate(size_t window, int f
     return r;
 }
 
-void BandDoubleTalk::lookWide() {
+void BandDoubleTalk::lookWide(double searchPeak) {
     if (++wideIn_ < kWideEvery) return;
     wideIn_ = 0;
+    if (searchPeak >= kWideSpared) {
+        // What the looks gathered is from before the echo was found here.
+        widePhase_.assign(size_t(kWideFft), std::complex<double>());
+        wideFound_ = -1;
+        return;
+    }
     const long from = long(ref_.size()) - long(kWideWindow) - told_;
     if (mic_.size() < kWideWindow || from < 0) return;
     const auto r = correlate(kWideWindow, kWideFft, from, widePhase_, kWideSmoothing);
-    // Each band adds at most one (twice, mirrored): a peak of 1 is the
-    // reference explaining every band at that shift.
-    const double bands = 2.0 * (kHighHz * kWideFft / 16000 - kLowHz * kWideFft / 16000 + 1);
+    const double bands = bandsSummed(kWideFft);
     double inside = 0, outside = -1;
     int at = -1;
     for (int shift = std::max(-kWide, -told_); shift <= kWide; ++shift) {
@@ -217,8 +231,8 @@ double BandDoubleTalk::add(const int16_t* mic, const int16_t* ref, int lagSample
             }
         }
         lag_ = found;
+        lookWide(best / bandsSummed(kSearchFft));
     }
-    lookWide();
     // A phrase starting after a pause: what the spectra gathered before it
     // says nothing of it, and until its echo has come and filled a few
     // frames the bands are not judged.

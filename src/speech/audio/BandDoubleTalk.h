@@ -62,7 +62,7 @@ private:
     std::deque<float> mic_;          // the microphone's last samples
     void centreOn(int lag);
     std::vector<std::complex<double>> correlate(size_t window, int fftSize, long refFrom, std::vector<std::complex<double>>& phase, double smoothing) const;
-    void lookWide();
+    void lookWide(double searchPeak);  // the search's own peak, 0..1
     std::vector<std::complex<double>> phase_;  // smoothed cross-spectrum, magnitudes taken out, around the lag told
     int told_ = -1;                  // the lag the search is centred on
     int pathLag_ = -1;               // the lag last told by the caller
