@@ -594,6 +594,17 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         const bool taken = tuning_.echoIfFilterTookDb > 0 && outE * std::pow(10.0, tuning_.echoIfFilterTookDb / 10.0) < micE;
         const bool overEcho = aboveEcho(micE);  // learns the echo's level from every frame
         const bool inBands = userInBands(share);  // keeps the reading's shares from every frame
+        // Where the bands have found the echo to the sample, frames away
+        // from the lag the path finder last told (a loop that came back
+        // elsewhere after a pause: they find it half a second into the
+        // reading, the path finder a second or more later), the double-talk
+        // test reads the reference there too. Read where the echo no longer
+        // comes, each dip between words let the echo through as the user,
+        // and an utterance opened on it before the command.
+        if (note_.bandsLocked && bands_.lag() >= 0 && bands_.lag() < kRate * tuning_.tailMs / 1000 && std::abs(bands_.lag() / kFrame - echoLagFrames_) > 2) {
+            AudioTrace::line("path", "echo found by the bands at %d ms, %d ms told", bands_.lag() * 1000 / kRate, echoLagFrames_ * 10);
+            echoLagFrames_ = bands_.lag() / kFrame;
+        }
         // The bands, once the reference is read where the echo comes, tell
         // the user from the echo by themselves: the residue the filter
         // leaves says little where it has just started over (a delay that

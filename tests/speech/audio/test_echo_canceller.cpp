@@ -940,6 +940,26 @@ TEST(EchoCanceller, TheSpeakerIsTurnedDownForACommandOverAReadingWhoseEchoMovedF
     }
 }
 
+// The same loud room with the second reading's echo moved farther than the
+// bands look around where the path finder last found it, a command said
+// 1.2 s in: once the bands have found the echo (half a second in), the
+// echo between its words is no longer taken for the user, and the command
+// still goes through. Before, the double-talk test went on reading the
+// reference where the echo had been, every dip between words stood above
+// the echo expected there, and nearly every frame of the reading was let
+// through before the command (60 to 69 of 70).
+TEST(EchoCanceller, AReadingWhoseEchoMovedFarOffIsNotLetThroughOnceTheBandsHaveFoundIt) {
+    for (const int jumpMs : {50, 70, 100, -40}) {
+        for (const char* command : {"what is pandora", "what time is it"}) {
+            SCOPED_TRACE(QStringLiteral("moved %1 ms, \"%2\"").arg(jumpMs).arg(QString::fromLatin1(command)).toStdString());
+            const ThroughALoudRoom t = throughALoudRoom(loudRoom(60, QString::fromLatin1(command), jumpMs, 1200));
+            // The bands find it 0.5 to 0.65 s in.
+            EXPECT_LE(t.echoBefore, 16) << "frames of the echo let through before the command";
+            EXPECT_GE(t.userPassed * 100, t.userFrames * 85) << t.userPassed << " of the command's " << t.userFrames << " voiced frames let through";
+        }
+    }
+}
+
 // The same loud room with the second reading's echo come back earlier than
 // where the path finder last found it (the loop's delay moved between the
 // readings), so that a word's onset reaches the microphone while the
