@@ -647,7 +647,7 @@ int PocketSphinxKit::recog() {
         std::lock_guard<std::mutex> g(lock_);
         audio_.clear();
         result_ = Result{};
-        noiseRng_.seed(kNoiseFloorSeed);
+        restartNoiseFloor();
     }
     stopRequested_ = false;
     state_ = StateRecognizing;
@@ -695,8 +695,12 @@ void PocketSphinxKit::addNoiseFloor(int16_t* samples, size_t count) {
     // cepstral mean off, so a faint noise floor (about -70 dBFS) is added.
     // Its generator starts afresh with every utterance, so the same audio
     // always gets the same floor.
-    std::normal_distribution<double> d(0.0, 10.0);
-    for (size_t i = 0; i < count; ++i) samples[i] = int16_t(std::clamp(double(samples[i]) + d(noiseRng_), -32768.0, 32767.0));
+    for (size_t i = 0; i < count; ++i) samples[i] = int16_t(std::clamp(double(samples[i]) + noiseDist_(noiseRng_), -32768.0, 32767.0));
+}
+
+void PocketSphinxKit::restartNoiseFloor() {
+    noiseRng_.seed(kNoiseFloorSeed);
+    noiseDist_.reset();
 }
 
 // The mean power of each whole 10 ms frame from `first` up to `end`.
@@ -1183,7 +1187,7 @@ bool PocketSphinxKit::decodeRecording(const std::vector<int16_t>& samples, Resul
     padded.insert(padded.end(), size_t(kRate) * size_t(endSilenceMs_ + 400) / 1000, 0);
     {
         std::lock_guard<std::mutex> lg(lock_);
-        noiseRng_.seed(kNoiseFloorSeed);
+        restartNoiseFloor();
         addNoiseFloor(padded.data(), padded.size());
     }
     const size_t chunk = kRate / 50;
@@ -1282,11 +1286,12 @@ void PocketSphinxKit::worker() {
                 // quiet after it starts for speech, and a command that
                 // follows is then heard as mostly filler: it first hears a
                 // few seconds of the quietest room a microphone gives.
+                // Its own floor, drawn apart from the microphone's: the
+                // microphone's audio may be stored before or after it.
                 std::vector<int16_t> quiet(kSettle, 0);
-                {
-                    std::lock_guard<std::mutex> lg(lock_);
-                    addNoiseFloor(quiet.data(), quiet.size());
-                }
+                std::mt19937 rng(kNoiseFloorSeed + 1);
+                std::normal_distribution<double> floor(0.0, 10.0);
+                for (int16_t& q : quiet) q = int16_t(std::clamp(floor(rng), -32768.0, 32767.0));
                 for (size_t pos = 0; pos < quiet.size(); pos += kRate / 100) {
                     const size_t n = std::min<size_t>(kRate / 100, quiet.size() - pos);
                     detector_->feed(quiet.data() + pos, n);

@@ -313,6 +313,7 @@ private:
     double readRivals(ps_decoder_s* ps, QList<QPair<QString, int>>* nbest);
     float snrOf(const std::vector<int16_t>& audio) const;
     void addNoiseFloor(int16_t* samples, size_t count);  // under lock_
+    void restartNoiseFloor();  // under lock_
 
     ps_decoder_s* ps_ = nullptr;     // the grammar search
     cmd_ln_s* config_ = nullptr;
@@ -344,7 +345,11 @@ private:
     mutable std::mutex lock_;
     std::condition_variable wake_;
     std::deque<int16_t> audio_;
-    std::mt19937 noiseRng_;  // the noise floor's; reseeded for every utterance
+    // The noise floor's generator and distribution, started afresh for every
+    // utterance; the distribution keeps the value it drew in pairs, so the
+    // floor does not depend on how the audio arrived in pieces.
+    std::mt19937 noiseRng_;
+    std::normal_distribution<double> noiseDist_{0.0, 10.0};
     EventCallback eventCallback_;
     AudioEventCallback audioEventCallback_;
     asrkit::AudioHooks hooks_;
