@@ -601,7 +601,7 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         // test reads the reference there too. Read where the echo no longer
         // comes, each dip between words let the echo through as the user,
         // and an utterance opened on it before the command.
-        if (note_.bandsLocked && bands_.lag() >= 0 && bands_.lag() < kRate * tuning_.tailMs / 1000 && std::abs(bands_.lag() / kFrame - echoLagFrames_) > 2) {
+        if (note_.bandsLocked && lagWithinTail(bands_.lag()) && awayFromToldLag(bands_.lag())) {
             AudioTrace::line("path", "echo found by the bands at %d ms, %d ms told", bands_.lag() * 1000 / kRate, echoLagFrames_ * 10);
             echoLagFrames_ = bands_.lag() / kFrame;
         }
@@ -1026,6 +1026,10 @@ void EchoCanceller::traceFrame(char mode, const int16_t* mic, const int16_t* ref
                          db(energy(mic, kFrame)), db(energy(out, kFrame)), echoHeard_);
 }
 
+bool EchoCanceller::lagWithinTail(int lag) const { return lag >= 0 && lag < kRate * tuning_.tailMs / 1000; }
+
+bool EchoCanceller::awayFromToldLag(int lag) const { return std::abs(lag / kFrame - echoLagFrames_) > 2; }
+
 void EchoCanceller::followPath() {
     EchoPath::Estimate e;
     if (!path_.estimate(&e)) return;
@@ -1083,8 +1087,8 @@ void EchoCanceller::followPath() {
     // Where the echo is within the filter's tail, found twice in a row, for
     // the double-talk test; the echo's usual level is learned afresh where
     // it moved.
-    if (confirmed && lag >= 0 && lag < kRate * tuning_.tailMs / 1000) {
-        if (std::abs(lag / kFrame - echoLagFrames_) > 2) echoGains_.clear();
+    if (confirmed && lagWithinTail(lag)) {
+        if (awayFromToldLag(lag)) echoGains_.clear();
         // The bands follow the echo to the sample within their own search
         // around the lag told, and start over only beyond half of it. An echo
         // sitting on a frame's edge is found a frame early and a frame late

@@ -247,6 +247,11 @@ private:
     void learnBackground(double frameEnergy);
     void cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* out);
     void followPath();
+    // Whether an echo lag (samples) is within the filter's tail, where the
+    // double-talk test can read the reference; and more than two frames
+    // from the lag it reads now.
+    bool lagWithinTail(int lag) const;
+    bool awayFromToldLag(int lag) const;
     bool aboveEcho(double micE);
     void followFilterLoss(double micE, double filterE);
     double echoAtEveryLag(double micE, std::span<const double> aheadE);

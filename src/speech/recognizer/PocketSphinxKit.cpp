@@ -45,6 +45,11 @@ constexpr float kMinHeardConfidence = 0.15f;
 // still lost one first command in nine that it heard later).
 constexpr size_t kSettle = size_t(kRate) * 3;
 
+// Adds a faint noise floor (about -70 dBFS) drawn from `rng` through `dist`.
+void drawNoiseFloor(int16_t* samples, size_t count, std::mt19937& rng, std::normal_distribution<double>& dist) {
+    for (size_t i = 0; i < count; ++i) samples[i] = int16_t(std::clamp(double(samples[i]) + dist(rng), -32768.0, 32767.0));
+}
+
 // A stretch of the recording's own background, as long as asked: its
 // quietest tenth of 10 ms frames, in order, repeated as needed. Digital
 // silence stays silence (the noise floor is added later).
@@ -695,7 +700,7 @@ void PocketSphinxKit::addNoiseFloor(int16_t* samples, size_t count) {
     // cepstral mean off, so a faint noise floor (about -70 dBFS) is added.
     // Its generator starts afresh with every utterance, so the same audio
     // always gets the same floor.
-    for (size_t i = 0; i < count; ++i) samples[i] = int16_t(std::clamp(double(samples[i]) + noiseDist_(noiseRng_), -32768.0, 32767.0));
+    drawNoiseFloor(samples, count, noiseRng_, noiseDist_);
 }
 
 void PocketSphinxKit::restartNoiseFloor() {
@@ -1290,8 +1295,8 @@ void PocketSphinxKit::worker() {
                 // microphone's audio may be stored before or after it.
                 std::vector<int16_t> quiet(kSettle, 0);
                 std::mt19937 rng(kNoiseFloorSeed + 1);
-                std::normal_distribution<double> floor(0.0, 10.0);
-                for (int16_t& q : quiet) q = int16_t(std::clamp(floor(rng), -32768.0, 32767.0));
+                std::normal_distribution<double> floor(0.0, kNoiseFloorRms);
+                drawNoiseFloor(quiet.data(), quiet.size(), rng, floor);
                 for (size_t pos = 0; pos < quiet.size(); pos += kRate / 100) {
                     const size_t n = std::min<size_t>(kRate / 100, quiet.size() - pos);
                     detector_->feed(quiet.data() + pos, n);

@@ -348,8 +348,9 @@ private:
     // The noise floor's generator and distribution, started afresh for every
     // utterance; the distribution keeps the value it drew in pairs, so the
     // floor does not depend on how the audio arrived in pieces.
+    static constexpr double kNoiseFloorRms = 10.0;  // about -70 dBFS
     std::mt19937 noiseRng_;
-    std::normal_distribution<double> noiseDist_{0.0, 10.0};
+    std::normal_distribution<double> noiseDist_{0.0, kNoiseFloorRms};
     EventCallback eventCallback_;
     AudioEventCallback audioEventCallback_;
     asrkit::AudioHooks hooks_;
