@@ -252,6 +252,34 @@ private:
     std::vector<int16_t> samples_;
 };
 
+// Every wording the general commands' grammar gives the same meaning as
+// `words` ("what is the date today" for "what is the date"), `words` first:
+// heard in another of its own wordings, a command said is the command heard.
+inline QStringList wordingsOf(const QString& words) {
+    static const QList<QStringList> groups = [] {
+        QList<QStringList> found;
+        QFile file(test::sourcePath(QStringLiteral("resources/grammars/system.gram")));
+        if (!file.open(QIODevice::ReadOnly)) {
+            ADD_FAILURE() << "cannot read " << qPrintable(file.fileName());
+            return found;
+        }
+        // "( what time is it | what is the time | tell me the time ) {<@type "4">}"
+        static const QRegularExpression alternatives(QStringLiteral("\\(([a-z |]+)\\)\\s*\\{<@type"));
+        for (auto it = alternatives.globalMatch(QString::fromUtf8(file.readAll())); it.hasNext();) {
+            QStringList phrases;
+            for (const QString& p : it.next().captured(1).split(QLatin1Char('|'))) phrases << p.simplified();
+            found << phrases;
+        }
+        return found;
+    }();
+    QStringList all{words};
+    for (const QStringList& g : groups)
+        if (g.contains(words))
+            for (const QString& p : g)
+                if (p != words) all << p;
+    return all;
+}
+
 // One line of the console per exchange: heard: "words" (0.91) | answered: "..."
 struct Exchange {
     QString heard;  // empty: nothing heard (an answer nobody asked for)
@@ -286,10 +314,12 @@ public:
     bool running() const { return app_.running(); }
     qint64 pid() const { return app_.process.processId(); }
     const QList<Exchange>& exchanges() const { return exchanges_; }
-    // The answer to the words, among the exchanges from `from` on.
+    // The answer to the words (in any wording of the same command), among
+    // the exchanges from `from` on.
     QString answerTo(const QString& words, qsizetype from) const {
+        const QStringList wordings = wordingsOf(words);
         for (qsizetype i = from; i < exchanges_.size(); ++i)
-            if (exchanges_[i].heard == words) return exchanges_[i].answered;
+            if (wordings.contains(exchanges_[i].heard)) return exchanges_[i].answered;
         return {};
     }
     // Whether any line of the console holds the text, and how many do.

@@ -10,6 +10,7 @@
 // TAVREL_LIVE_TABLE=1 runs every condition and prints the table of figures
 // (two to six minutes a condition). The laptop's floors are the goal, not
 // yet met.
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -122,7 +123,8 @@ protected:
         int n = 0;
         for (qsizetype i = from; i < app.exchanges().size(); ++i) {
             const Exchange& e = app.exchanges()[i];
-            if (e.heard.isEmpty() || e.answered == QStringLiteral("-") || said.contains(e.heard)) continue;
+            if (e.heard.isEmpty() || e.answered == QStringLiteral("-")) continue;
+            if (std::any_of(said.begin(), said.end(), [&](const QString& w) { return wordingsOf(w).contains(e.heard); })) continue;
             ++n;
             *notes << QStringLiteral("taken \"%1\"").arg(e.heard);
         }
