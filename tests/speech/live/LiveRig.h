@@ -18,11 +18,14 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <csignal>
+#include <optional>
 #include <sys/prctl.h>
 
 #include "data/records/User.h"
 #include "data/session/TavrelCache.h"
 #include "speech/audio/AudioUtil.h"
+#include "speech/recognizer/AbnfGrammar.h"
+#include "speech/recognizer/GrammarNetwork.h"
 #include "speech/synthesizer/testing/SynthesizedSpeaker.h"
 #include "support/TestSupport.h"
 
@@ -252,32 +255,27 @@ private:
     std::vector<int16_t> samples_;
 };
 
-// Every wording the general commands' grammar gives the same meaning as
-// `words` ("what is the date today" for "what is the date"), `words` first:
-// heard in another of its own wordings, a command said is the command heard.
-inline QStringList wordingsOf(const QString& words) {
-    static const QList<QStringList> groups = [] {
-        QList<QStringList> found;
+// Whether `heard` is the command `said`: the same words, or another wording
+// the general commands' grammar gives the same meaning ("what is the date
+// today" for "what is the date"), read through the network the recogniser's
+// results are interpreted with.
+inline bool sameCommand(const QString& heard, const QString& said) {
+    if (heard == said) return true;
+    static const std::optional<GrammarNetwork> network = []() -> std::optional<GrammarNetwork> {
         QFile file(test::sourcePath(QStringLiteral("resources/grammars/system.gram")));
-        if (!file.open(QIODevice::ReadOnly)) {
-            ADD_FAILURE() << "cannot read " << qPrintable(file.fileName());
-            return found;
-        }
-        // "( what time is it | what is the time | tell me the time ) {<@type "4">}"
-        static const QRegularExpression alternatives(QStringLiteral("\\(([a-z |]+)\\)\\s*\\{<@type"));
-        for (auto it = alternatives.globalMatch(QString::fromUtf8(file.readAll())); it.hasNext();) {
-            QStringList phrases;
-            for (const QString& p : it.next().captured(1).split(QLatin1Char('|'))) phrases << p.simplified();
-            found << phrases;
-        }
-        return found;
+        AbnfGrammar grammar;
+        GrammarNetwork built;
+        QString error = QStringLiteral("cannot read ") + file.fileName();
+        if (file.open(QIODevice::ReadOnly) && grammar.parse(QString::fromUtf8(file.readAll()), &error) &&
+            built.addGrammar(QStringLiteral("system"), grammar, [](const QString&) { return nullptr; }, &error))
+            return built;
+        ADD_FAILURE() << qPrintable(error);
+        return std::nullopt;
     }();
-    QStringList all{words};
-    for (const QStringList& g : groups)
-        if (g.contains(words))
-            for (const QString& p : g)
-                if (p != words) all << p;
-    return all;
+    if (!network) return false;
+    GrammarNetwork::Interpretation a, b;
+    return network->interpret(heard.split(QLatin1Char(' ')), &a) && network->interpret(said.split(QLatin1Char(' ')), &b) &&
+           !a.semantics.isEmpty() && a.semantics == b.semantics;
 }
 
 // One line of the console per exchange: heard: "words" (0.91) | answered: "..."
@@ -317,9 +315,8 @@ public:
     // The answer to the words (in any wording of the same command), among
     // the exchanges from `from` on.
     QString answerTo(const QString& words, qsizetype from) const {
-        const QStringList wordings = wordingsOf(words);
         for (qsizetype i = from; i < exchanges_.size(); ++i)
-            if (wordings.contains(exchanges_[i].heard)) return exchanges_[i].answered;
+            if (sameCommand(exchanges_[i].heard, words)) return exchanges_[i].answered;
         return {};
     }
     // Whether any line of the console holds the text, and how many do.

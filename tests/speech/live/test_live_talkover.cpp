@@ -124,7 +124,7 @@ protected:
         for (qsizetype i = from; i < app.exchanges().size(); ++i) {
             const Exchange& e = app.exchanges()[i];
             if (e.heard.isEmpty() || e.answered == QStringLiteral("-")) continue;
-            if (std::any_of(said.begin(), said.end(), [&](const QString& w) { return wordingsOf(w).contains(e.heard); })) continue;
+            if (std::any_of(said.begin(), said.end(), [&](const QString& w) { return sameCommand(e.heard, w); })) continue;
             ++n;
             *notes << QStringLiteral("taken \"%1\"").arg(e.heard);
         }
