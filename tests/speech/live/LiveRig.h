@@ -24,10 +24,9 @@
 #include "data/records/User.h"
 #include "data/session/TavrelCache.h"
 #include "speech/audio/AudioUtil.h"
-#include "speech/recognizer/AbnfGrammar.h"
-#include "speech/recognizer/GrammarNetwork.h"
 #include "speech/synthesizer/testing/SynthesizedSpeaker.h"
 #include "support/TestSupport.h"
+#include "ui/shell/TypedCommands.h"
 
 namespace tavrel::live {
 
@@ -257,25 +256,22 @@ private:
 
 // Whether `heard` is the command `said`: the same words, or another wording
 // the general commands' grammar gives the same meaning ("what is the date
-// today" for "what is the date"), read through the network the recogniser's
-// results are interpreted with.
+// today" for "what is the date"), read as the program reads a typed command.
 inline bool sameCommand(const QString& heard, const QString& said) {
     if (heard == said) return true;
-    static const std::optional<GrammarNetwork> network = []() -> std::optional<GrammarNetwork> {
+    static const QStringList names{QStringLiteral("system")};
+    static const QMap<QString, QString> grammars = [] {
         QFile file(test::sourcePath(QStringLiteral("resources/grammars/system.gram")));
-        AbnfGrammar grammar;
-        GrammarNetwork built;
-        QString error = QStringLiteral("cannot read ") + file.fileName();
-        if (file.open(QIODevice::ReadOnly) && grammar.parse(QString::fromUtf8(file.readAll()), &error) &&
-            built.addGrammar(QStringLiteral("system"), grammar, [](const QString&) { return nullptr; }, &error))
-            return built;
-        ADD_FAILURE() << qPrintable(error);
-        return std::nullopt;
+        QMap<QString, QString> read;
+        if (file.open(QIODevice::ReadOnly)) read.insert(names.first(), QString::fromUtf8(file.readAll()));
+        // A grammar that cannot be read or parsed gives no command a meaning.
+        if (!interpretTypedWords(QStringLiteral("what time is it"), read, names))
+            ADD_FAILURE() << "cannot read a meaning from " << qPrintable(file.fileName());
+        return read;
     }();
-    if (!network) return false;
-    GrammarNetwork::Interpretation a, b;
-    return network->interpret(heard.split(QLatin1Char(' ')), &a) && network->interpret(said.split(QLatin1Char(' ')), &b) &&
-           !a.semantics.isEmpty() && a.semantics == b.semantics;
+    const std::optional<HeardResult> a = interpretTypedWords(heard, grammars, names);
+    const std::optional<HeardResult> b = interpretTypedWords(said, grammars, names);
+    return a && b && !a->semanticValue.isEmpty() && a->semanticValue == b->semanticValue;
 }
 
 // One line of the console per exchange: heard: "words" (0.91) | answered: "..."
