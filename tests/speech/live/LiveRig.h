@@ -13,9 +13,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QVariantMap>
 #include <cmath>
 #include <csignal>
 #include <optional>
@@ -269,9 +271,18 @@ inline bool sameCommand(const QString& heard, const QString& said) {
             ADD_FAILURE() << "cannot read a meaning from " << qPrintable(file.fileName());
         return read;
     }();
-    const std::optional<HeardResult> a = interpretTypedWords(heard, grammars, names);
-    const std::optional<HeardResult> b = interpretTypedWords(said, grammars, names);
-    return a && b && !a->semanticValue.isEmpty() && a->semanticValue == b->semanticValue;
+    // Each phrase is read once: the tests' waits ask this every few ms.
+    static QHash<QString, QVariantMap> meanings;
+    auto meaning = [](const QString& words) {
+        auto it = meanings.constFind(words);
+        if (it == meanings.constEnd()) {
+            const std::optional<HeardResult> read = interpretTypedWords(words, grammars, names);
+            it = meanings.insert(words, read ? read->semanticValue : QVariantMap());
+        }
+        return *it;
+    };
+    const QVariantMap a = meaning(heard);
+    return !a.isEmpty() && a == meaning(said);
 }
 
 // One line of the console per exchange: heard: "words" (0.91) | answered: "..."
