@@ -66,6 +66,8 @@ int main(int argc, char** argv) {
     // "--shard K/N": only every N-th utterance, from the K-th, so that runs
     // can be split over processes. "--noise clean,babble20,...": only those
     // conditions (all by default). "--phrases a,b,...": only those phrases.
+    // "--shift N": N samples of quiet put before each utterance, so the same
+    // speech and noise fall on another phase of the decoder's 10 ms frames.
     int shard = 0, shards = 1;
     const QStringList args = app.arguments();
     const int at = int(args.indexOf(QStringLiteral("--shard")));
@@ -78,6 +80,8 @@ int main(int argc, char** argv) {
     const int phrasesAt = int(args.indexOf(QStringLiteral("--phrases")));
     const QStringList onlyPhrases =
         phrasesAt > 0 && phrasesAt + 1 < args.size() ? args[phrasesAt + 1].split(QLatin1Char(',')) : QStringList();
+    const int shiftAt = int(args.indexOf(QStringLiteral("--shift")));
+    const size_t shift = shiftAt > 0 && shiftAt + 1 < args.size() ? size_t(std::max(0, args[shiftAt + 1].toInt())) : 0;
     const bool header = shard == 0;
     RecordingRecognizer rec;
     const QString dir = QStringLiteral(TAVREL_BUILD_RESOURCES_DIR "/grammars/");
@@ -111,6 +115,7 @@ int main(int argc, char** argv) {
                     if (++index % shards != shard) continue;
                     auto audio = material.say(QString::fromUtf8(p.text), voice, speed);
                     material.addNoise(audio, c, noiseSeed);
+                    audio.insert(audio.begin(), shift, int16_t(0));
                     const auto o = rec.recognize(audio);
                     writeUtteranceCsv(stdout, QString::fromUtf8(p.text), QString::fromUtf8(p.value), voice.name, speed,
                                       c.name(), o, rec.kit().lastDiagnostics());
