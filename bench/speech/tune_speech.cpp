@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <cstdio>
+#include <optional>
 
 #include "UtteranceCsv.h"
 #include "SpeechMaterial.h"
@@ -68,20 +69,22 @@ int main(int argc, char** argv) {
     // conditions (all by default). "--phrases a,b,...": only those phrases.
     // "--shift N": N samples of quiet put before each utterance, so the same
     // speech and noise fall on another phase of the decoder's 10 ms frames.
-    int shard = 0, shards = 1;
     const QStringList args = app.arguments();
-    const int at = int(args.indexOf(QStringLiteral("--shard")));
-    if (at > 0 && at + 1 < args.size()) {
-        shard = args[at + 1].section('/', 0, 0).toInt();
-        shards = std::max(1, args[at + 1].section('/', 1, 1).toInt());
+    // The word after `name` on the command line, where it is given.
+    auto option = [&args](const char* name) -> std::optional<QString> {
+        const qsizetype at = args.indexOf(QLatin1String(name));
+        if (at > 0 && at + 1 < args.size()) return args[at + 1];
+        return std::nullopt;
+    };
+    auto list = [](const std::optional<QString>& value) { return value ? value->split(QLatin1Char(',')) : QStringList(); };
+    int shard = 0, shards = 1;
+    if (const auto s = option("--shard")) {
+        shard = s->section('/', 0, 0).toInt();
+        shards = std::max(1, s->section('/', 1, 1).toInt());
     }
-    const int noiseAt = int(args.indexOf(QStringLiteral("--noise")));
-    const QStringList only = noiseAt > 0 && noiseAt + 1 < args.size() ? args[noiseAt + 1].split(QLatin1Char(',')) : QStringList();
-    const int phrasesAt = int(args.indexOf(QStringLiteral("--phrases")));
-    const QStringList onlyPhrases =
-        phrasesAt > 0 && phrasesAt + 1 < args.size() ? args[phrasesAt + 1].split(QLatin1Char(',')) : QStringList();
-    const int shiftAt = int(args.indexOf(QStringLiteral("--shift")));
-    const size_t shift = shiftAt > 0 && shiftAt + 1 < args.size() ? size_t(std::max(0, args[shiftAt + 1].toInt())) : 0;
+    const QStringList only = list(option("--noise"));
+    const QStringList onlyPhrases = list(option("--phrases"));
+    const size_t shift = size_t(std::max(0, option("--shift").value_or(QString()).toInt()));
     const bool header = shard == 0;
     RecordingRecognizer rec;
     const QString dir = QStringLiteral(TAVREL_BUILD_RESOURCES_DIR "/grammars/");
