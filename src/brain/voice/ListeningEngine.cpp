@@ -448,6 +448,12 @@ void ListeningEngine::speechEnded() {
     }
 }
 
+bool ListeningEngine::isAnotherCommand(const HeardResult& answer, const HeardResult& guess) {
+    if (answer.roName == kCustomizedContext || answer.roName == kGarbage) return false;
+    if (answer.semantic("baseType") == kGarbage) return false;
+    return !HeardResult::hasTheSameSmantic(answer, guess);
+}
+
 void ListeningEngine::executeFilter(const HeardResult& answer) {
     reactivateMode();
     if (delegate_) delegate_->answerHeard();
@@ -477,6 +483,11 @@ void ListeningEngine::executeFilter(const HeardResult& answer) {
             approveRecognition(answer);
         } else if (baseType == QLatin1String("confirmation") || baseType == QLatin1String("cancel")) {
             if (delegate_) delegate_->say(QStringLiteral("Oops, sorry! I am listening"), false);
+        } else if (isAnotherCommand(answer, candidate)) {
+            // The screen's grammars came back while the question was open
+            // (a skill opened, a reading ran to its end): the user has moved
+            // on, and what they asked for is not the guess.
+            approveRecognition(answer);
         } else {
             approveRecognition(candidate);
         }

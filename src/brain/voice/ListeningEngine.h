@@ -120,6 +120,9 @@ private:
     void executeFilter(const HeardResult& result);
     void askQuestion(const QString& sentence);
     bool heardOwnQuestion(const HeardResult& result) const;
+    // A command of the screen's own grammars that means something other than
+    // the guess asked about (not the guess said again, nor noise).
+    static bool isAnotherCommand(const HeardResult& answer, const HeardResult& guess);
     void clearGuesses();
     void compileGrammar(const QString& name, const QList<QPair<QStringList, QString>>& parts);
     double now() const;

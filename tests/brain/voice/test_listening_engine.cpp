@@ -251,6 +251,10 @@ TEST_F(ListeningEngineTest, ADistantSecondMeaningGivesAYesNoQuestion) {
         {heard("cancel", "cancel", "0", "cancel", 0.9f, "cancel"), QString(), "Oops, sorry! I am listening|0"},
         {heard("tavrel", "call_tavrel", "0", "tavrel", 0.9f, "call_tavrel"), "tavrel", QString()},
         {heard("help", "system", "0", "help", 0.9f, "customized_context"), "help", QString()},
+        // Heard through the screen's grammars, back while the question was
+        // open: the guess said again is the guess; another command is itself.
+        {heard("help", "system", "14", "help", 0.9f, "system"), "help", QString()},
+        {heard("who are you", "system", "2", "introduce", 0.9f, "system"), "who are you", QString()},
     };
     for (const Answer& a : answers) {
         delegate.results.clear();

@@ -415,6 +415,39 @@ TEST_F(UserWalk, AQuestionIsAnsweredByTheUserNotByItsOwnEcho) {
         << qPrintable(Transcript::shared().lines().mid(asked).join(QLatin1Char('\n')));
 }
 
+// "Did you mean time" left unanswered while the user touches a skill: the
+// skill's screen gives back the grammars of its commands, and the next
+// command heard is what the user asked for, not the guess still open.
+TEST_F(UserWalk, ACommandAfterAQuestionLeftOpenIsNotTakenAsTheGuess) {
+    ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
+    ASSERT_NO_FATAL_FAILURE(openTypedConsole());
+    const qsizetype before = Transcript::shared().lines().size();
+    const auto lines = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
+    ASSERT_NO_FATAL_FAILURE(heardTimeOrRepeat());
+    TavrelIconLabelView* news = tile(QStringLiteral("News"));
+    ASSERT_TRUE(news);
+    QTest::mouseClick(news, Qt::LeftButton);
+    // The screen's commands, not the question's answers, are listened for.
+    ASSERT_TRUE(driver->waitFor([&] { return recognizer->activeROs().contains(QStringLiteral("rp_en-us/system")); }))
+        << qPrintable(recognizer->activeROs().join(QLatin1Char(',')));
+    ASSERT_TRUE(driver->waitFor([&] { return lines().contains(QStringLiteral("news sources")); }))
+        << qPrintable(lines());
+    const qsizetype asked = Transcript::shared().lines().size();
+    const auto since = [&] { return Transcript::shared().lines().mid(asked).join(QLatin1Char('\n')); };
+    answerWhenAsked("who are you", "system", "2", false);
+    // Every way it introduces itself says its name.
+    const QRegularExpression introduced(QStringLiteral("Tavrel: .*(I'm|is) Tavrel"));
+    EXPECT_TRUE(driver->waitFor([&] { return since().contains(introduced); })) << qPrintable(lines());
+    QTest::qWait(300);
+    EXPECT_FALSE(since().contains(QStringLiteral("Tavrel: It's"))) << qPrintable(lines());
+    // The question is put away: the next command is answered as itself.
+    const qsizetype next = Transcript::shared().lines().size();
+    answerWhenAsked("what is the date", "system", "5", false);
+    EXPECT_TRUE(driver->waitFor([&] {
+        return Transcript::shared().lines().mid(next).join(QLatin1Char('\n')).contains(QStringLiteral("Tavrel: Today is"));
+    })) << qPrintable(lines());
+}
+
 // Words typed while the assistant gives an answer it may not be
 // interrupted in (its microphone is off) are not lost: they are taken once
 // it has finished, in the order typed, and the console says they wait.
