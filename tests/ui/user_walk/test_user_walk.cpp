@@ -100,6 +100,10 @@ protected:
         registerPagerLayouts();
     }
     TavrelWindow* window() const { return qobject_cast<TavrelWindow*>(app->window()); }
+    // The conversation's lines from line `from` on, one text.
+    static QString conversationSince(qsizetype from) {
+        return Transcript::shared().lines().mid(from).join(QLatin1Char('\n'));
+    }
     bool locked() const { return window()->lockedScreenView() && window()->lockedScreenView()->isShown(); }
     // Whether every line of the console's conversation shows whole: inside
     // the list's width and as tall as its text wrapped to that width.
@@ -122,7 +126,7 @@ protected:
     // "Did you mean time".
     void heardTimeOrRepeat() {
         const qsizetype before = Transcript::shared().lines().size();
-        const auto said = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
+        const auto said = [&] { return conversationSince(before); };
         recognizer->completeWith(recognised(
             {hypothesis(QStringLiteral("time"), 0.7f, QStringLiteral("system"), QStringLiteral("system"), QStringLiteral("4")),
              hypothesis(QStringLiteral("repeat"), 0.5f, QStringLiteral("vic"), QStringLiteral("vic"), QStringLiteral("6"))},
@@ -400,19 +404,19 @@ TEST_F(UserWalk, AQuestionIsAnsweredByTheUserNotByItsOwnEcho) {
         << qPrintable(Transcript::shared().lines().join(QLatin1Char('\n')));
     QTest::qWait(200);
     EXPECT_EQ(Transcript::shared().lines().size(), asked + 1)
-        << qPrintable(Transcript::shared().lines().mid(asked).join(QLatin1Char('\n')));
+        << qPrintable(conversationSince(asked));
 
     // The user's answer, typed: the guess is acted on (the time is told).
     typeInConsole(QStringLiteral("yes"));
     EXPECT_TRUE(test::waitFor([&] { return saidSince(asked, QStringLiteral("Tavrel: It's")); }))
-        << qPrintable(Transcript::shared().lines().mid(asked).join(QLatin1Char('\n')));
+        << qPrintable(conversationSince(asked));
     EXPECT_FALSE(saidSince(asked, QStringLiteral("Oops")));
     // Nothing stays stuck: the next command is heard and answered.
     QTest::qWait(3000);
     const qsizetype next = Transcript::shared().lines().size();
     typeInConsole(QStringLiteral("what is the date"));
     EXPECT_TRUE(test::waitFor([&] { return saidSince(next, QStringLiteral("Tavrel: Today is")); }))
-        << qPrintable(Transcript::shared().lines().mid(asked).join(QLatin1Char('\n')));
+        << qPrintable(conversationSince(asked));
 }
 
 // "Did you mean time" left unanswered while the user touches a skill: the
@@ -422,7 +426,7 @@ TEST_F(UserWalk, ACommandAfterAQuestionLeftOpenIsNotTakenAsTheGuess) {
     ASSERT_NO_FATAL_FAILURE(signInToTheDashboard());
     ASSERT_NO_FATAL_FAILURE(openTypedConsole());
     const qsizetype before = Transcript::shared().lines().size();
-    const auto lines = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
+    const auto lines = [&] { return conversationSince(before); };
     ASSERT_NO_FATAL_FAILURE(heardTimeOrRepeat());
     TavrelIconLabelView* news = tile(QStringLiteral("News"));
     ASSERT_TRUE(news);
@@ -433,7 +437,7 @@ TEST_F(UserWalk, ACommandAfterAQuestionLeftOpenIsNotTakenAsTheGuess) {
     ASSERT_TRUE(driver->waitFor([&] { return lines().contains(QStringLiteral("news sources")); }))
         << qPrintable(lines());
     const qsizetype asked = Transcript::shared().lines().size();
-    const auto since = [&] { return Transcript::shared().lines().mid(asked).join(QLatin1Char('\n')); };
+    const auto since = [&] { return conversationSince(asked); };
     answerWhenAsked("who are you", "system", "2", false);
     // Every way it introduces itself says its name.
     const QRegularExpression introduced(QStringLiteral("Tavrel: .*(I'm|is) Tavrel"));
@@ -444,7 +448,7 @@ TEST_F(UserWalk, ACommandAfterAQuestionLeftOpenIsNotTakenAsTheGuess) {
     const qsizetype next = Transcript::shared().lines().size();
     answerWhenAsked("what is the date", "system", "5", false);
     EXPECT_TRUE(driver->waitFor([&] {
-        return Transcript::shared().lines().mid(next).join(QLatin1Char('\n')).contains(QStringLiteral("Tavrel: Today is"));
+        return conversationSince(next).contains(QStringLiteral("Tavrel: Today is"));
     })) << qPrintable(lines());
 }
 
@@ -456,7 +460,7 @@ TEST_F(UserWalk, WhatIsTypedOverAnAnswerIsTakenOnceItIsSaid) {
     ASSERT_NO_FATAL_FAILURE(openTypedConsole());
     ASSERT_TRUE(driver->waitFor([] { return TavrelBrain::getNumberOfDisableListeningRequests() == 0; }));
     const qsizetype before = Transcript::shared().lines().size();
-    const auto lines = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
+    const auto lines = [&] { return conversationSince(before); };
     // The answer goes on being said until the test lets it end.
     std::atomic<bool> holdOne{true};
     synth->setHold([&](const QString& text) { return text.contains(QStringLiteral("It's")) && holdOne.exchange(false); });
@@ -482,9 +486,9 @@ TEST_F(UserWalk, WhatIsTypedOverAnAnswerIsTakenOnceItIsSaid) {
     const qsizetype next = Transcript::shared().lines().size();
     typeInConsole(QStringLiteral("what time is it"));
     EXPECT_TRUE(driver->waitFor([&] {
-        return Transcript::shared().lines().mid(next).join(QLatin1Char('\n')).contains(QStringLiteral("Tavrel: It's"));
+        return conversationSince(next).contains(QStringLiteral("Tavrel: It's"));
     }));
-    EXPECT_FALSE(Transcript::shared().lines().mid(next).join(QLatin1Char('\n')).contains(QStringLiteral("finished speaking")));
+    EXPECT_FALSE(conversationSince(next).contains(QStringLiteral("finished speaking")));
 }
 
 // The recogniser doubts a single word even when it heard it well. A clear
@@ -510,11 +514,11 @@ TEST_F(UserWalk, AClearOneWordAnswerToAQuestionIsTakenThoughTheRecogniserDoubtsI
         SCOPED_TRACE(a.words);
         ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->doNotListen(); }));
         const qsizetype before = Transcript::shared().lines().size();
-        const auto said = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
+        const auto said = [&] { return conversationSince(before); };
         ASSERT_NO_FATAL_FAILURE(heardTimeOrRepeat());
         const qsizetype asked = Transcript::shared().lines().size();
         ASSERT_NO_FATAL_FAILURE(answerWhenAsked(a.words, a.grammar, a.type, true));
-        const auto reply = [&] { return Transcript::shared().lines().mid(asked).join(QLatin1Char('\n')); };
+        const auto reply = [&] { return conversationSince(asked); };
         EXPECT_TRUE(driver->waitFor([&] { return reply().contains(QStringLiteral("Tavrel: ") + a.answer); })) << qPrintable(said());
         QTest::qWait(300);
         EXPECT_FALSE(reply().contains(QStringLiteral("hear you well"))) << qPrintable(said());
@@ -526,7 +530,7 @@ TEST_F(UserWalk, AClearOneWordAnswerToAQuestionIsTakenThoughTheRecogniserDoubtsI
     // Nothing stays stuck: the next command is heard and answered.
     const qsizetype next = Transcript::shared().lines().size();
     typeInConsole(QStringLiteral("what is the date"));
-    EXPECT_TRUE(driver->waitFor([&] { return Transcript::shared().lines().mid(next).join(QLatin1Char('\n')).contains(QStringLiteral("Tavrel: Today is")); }));
+    EXPECT_TRUE(driver->waitFor([&] { return conversationSince(next).contains(QStringLiteral("Tavrel: Today is")); }));
 }
 
 // Left alone a while, the assistant listens only for its name. The name,
@@ -547,7 +551,7 @@ TEST_F(UserWalk, TheNameDoubtedByTheRecogniserStillWakesTheAssistant) {
         vic->loseAttention();  // as the heartbeat does after half a minute of quiet
         ASSERT_EQ(vic->listeningEngine()->activeRecognitionMode(), RecognitionModeAttention);
         const qsizetype before = Transcript::shared().lines().size();
-        const auto said = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
+        const auto said = [&] { return conversationSince(before); };
         recognizer->completeWith(recognised({hypothesis(QStringLiteral("tavrel"), h.confidence, QStringLiteral("call_tavrel"),
                                                         QStringLiteral("call_tavrel"), QStringLiteral("0"))},
                                              true));
@@ -561,7 +565,7 @@ TEST_F(UserWalk, TheNameDoubtedByTheRecogniserStillWakesTheAssistant) {
                                                         QStringLiteral("system"), QStringLiteral("5"))},
                                              false));
         EXPECT_TRUE(driver->waitFor([&] {
-            return Transcript::shared().lines().mid(next).join(QLatin1Char('\n')).contains(QStringLiteral("Tavrel: Today is"));
+            return conversationSince(next).contains(QStringLiteral("Tavrel: Today is"));
         })) << qPrintable(said());
     }
 }
@@ -588,12 +592,12 @@ TEST_F(UserWalk, AClearCancelEndsACallAtEachStepThoughTheRecogniserDoubtsIt) {
     for (const auto& s : steps) {
         SCOPED_TRACE(s.step);
         const qsizetype before = Transcript::shared().lines().size();
-        const auto said = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
+        const auto said = [&] { return conversationSince(before); };
         for (const char* words : s.said) driver->say(QString::fromLatin1(words));
         ASSERT_TRUE(driver->waitFor([&] { return said().contains(QString::fromLatin1(s.question)); })) << qPrintable(said());
         ASSERT_TRUE(driver->waitFor([&] { return !vic->listeningEngine()->doNotListen() && !vic->speechEngine()->isReading(); }));
         const qsizetype asked = Transcript::shared().lines().size();
-        const auto reply = [&] { return Transcript::shared().lines().mid(asked).join(QLatin1Char('\n')); };
+        const auto reply = [&] { return conversationSince(asked); };
         recognizer->completeWith(recognised(
             {hypothesis(QStringLiteral("cancel"), 0.92f, QStringLiteral("cancel"), QStringLiteral("cancel"), QStringLiteral("0"))}, true));
         EXPECT_TRUE(driver->waitFor([&] { return reply().contains(QStringLiteral("Tavrel: Canceled")); })) << qPrintable(said());
@@ -603,7 +607,7 @@ TEST_F(UserWalk, AClearCancelEndsACallAtEachStepThoughTheRecogniserDoubtsIt) {
         const qsizetype next = Transcript::shared().lines().size();
         driver->say(QStringLiteral("what is the date"));
         EXPECT_TRUE(driver->waitFor([&] {
-            return Transcript::shared().lines().mid(next).join(QLatin1Char('\n')).contains(QStringLiteral("Tavrel: Today is"));
+            return conversationSince(next).contains(QStringLiteral("Tavrel: Today is"));
         })) << qPrintable(said());
     }
 }
@@ -627,7 +631,7 @@ TEST_F(UserWalk, AnAnswerToItsQuestionKeepsTheWindowAwake) {
         window()->checkIdle();  // a tick: nothing since the command
         ASSERT_FALSE(locked());
         const qsizetype before = Transcript::shared().lines().size();
-        const auto said = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
+        const auto said = [&] { return conversationSince(before); };
         ASSERT_NO_FATAL_FAILURE(heardTimeOrRepeat());
         ASSERT_NO_FATAL_FAILURE(answerWhenAsked(a.words, a.grammar, a.type, false));
         ASSERT_TRUE(driver->waitFor([&] { return said().contains(QStringLiteral("Tavrel: Oops, sorry! I am listening")); })) << qPrintable(said());
@@ -654,7 +658,7 @@ TEST_F(UserWalk, WordsTypedOnTheSignInScreenActOnNothingBehindIt) {
             QTest::qWait(700);
         }
         const qsizetype before = Transcript::shared().lines().size();
-        const auto since = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
+        const auto since = [&] { return conversationSince(before); };
         if (!afterLogout) {
             // The welcome points at what works here: a button on the panel.
             const QString said = Transcript::shared().lines().join(QLatin1Char('\n'));
@@ -764,7 +768,7 @@ TEST_F(UserWalk, AForgottenSessionOfARememberedUserIsSignedInAgainWithoutAsking)
         SCOPED_TRACE(remember ? "remembered" : "not remembered");
         ASSERT_NO_FATAL_FAILURE(signInToTheDashboard(remember));
         const qsizetype before = Transcript::shared().lines().size();
-        const auto since = [&] { return Transcript::shared().lines().mid(before).join(QLatin1Char('\n')); };
+        const auto since = [&] { return conversationSince(before); };
 
         server->switches().errorStatus = 401;
         server->switches().pathFilter = QStringLiteral("/sources");
@@ -936,8 +940,8 @@ TEST_F(UserWalk, MoreOptionsTellsTheWayToWakeTheAssistantThatWorks) {
     const qsizetype awake = Transcript::shared().lines().size();
     driver->say(QStringLiteral("what time is it"));
     EXPECT_TRUE(driver->waitFor([&] {
-        return Transcript::shared().lines().mid(awake).join(QLatin1Char('\n')).contains(QStringLiteral("Tavrel: It's"));
-    })) << qPrintable(Transcript::shared().lines().mid(awake).join(QLatin1Char('\n')));
+        return conversationSince(awake).contains(QStringLiteral("Tavrel: It's"));
+    })) << qPrintable(conversationSince(awake));
 }
 
 // "more options" said while a list of headlines is read: the reading gives
