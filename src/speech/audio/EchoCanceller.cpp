@@ -43,6 +43,16 @@ constexpr int kBandGatheredFrames = 10;
 // alone until it is back where the filter learned it, for at most 1 s.
 constexpr int kLagSteadyFrames = 10;
 constexpr int kLagSettleFrames = 100;
+// Following the echo's drift: a lag a second, the slope over the last
+// minute's once at least 20 s of them are in, a drift of at most 300
+// millionths (a sound server's loop adjusts by far less); a lag more than 6
+// samples off the line is left out, four in a row are a jump.
+constexpr int kDriftEveryFrames = 100;
+constexpr int kDriftLags = 60;
+constexpr int kDriftLagsToTell = 20;
+constexpr double kDriftMostPerFrame = 300e-6 * EchoCanceller::kFrame;
+constexpr double kDriftJumpSamples = 6;
+constexpr int kDriftJumpLags = 4;
 constexpr double kBandFollowShare = 0.03;
 // Turning the speaker down while the user talks over a loud echo: once the
 // bands have heard the user this many frames in a row (as soon as they
@@ -229,6 +239,8 @@ EchoTuning EchoTuning::fromEnvironment() {
     if (ok) t.lagUnsureAfterPauseMs = std::clamp(unsure, 0, 10000);
     const int follow = qEnvironmentVariableIntValue("TAVREL_AEC_FOLLOW_LAG", &ok);
     if (ok) t.followLag = follow != 0;
+    const int drift = qEnvironmentVariableIntValue("TAVREL_AEC_FOLLOW_DRIFT", &ok);
+    if (ok) t.followDrift = drift != 0;
     const double duck = qgetenv("TAVREL_AEC_DUCK").toDouble(&ok);
     if (ok) t.duckDb = std::clamp(duck, 0.0, 60.0);
     return t;
@@ -386,8 +398,43 @@ int16_t EchoCanceller::timeLineSample(int64_t t) const {
 }
 
 void EchoCanceller::nextReferenceFrame(int16_t* ref) {
-    for (int i = 0; i < kFrame; ++i) ref[i] = timeLineSample(readAt_ + i);
+    if (driftHeld_ == 0) {
+        for (int i = 0; i < kFrame; ++i) ref[i] = timeLineSample(readAt_ + i);
+    } else {
+        // Read driftHeld_ of a sample before each time line sample: a
+        // windowed sinc, its weights summing to one.
+        constexpr int kHalf = 8;
+        const double f = 1.0 - driftHeld_;  // from the sample before
+        double w[2 * kHalf];
+        double sum = 0;
+        for (int k = -kHalf + 1; k <= kHalf; ++k) {
+            const double x = double(k) - f;
+            const double sinc = std::abs(x) < 1e-9 ? 1.0 : std::sin(M_PI * x) / (M_PI * x);
+            const double hann = 0.5 + 0.5 * std::cos(M_PI * x / kHalf);
+            w[k + kHalf - 1] = sinc * hann;
+            sum += sinc * hann;
+        }
+        for (int i = 0; i < kFrame; ++i) {
+            double v = 0;
+            for (int k = -kHalf + 1; k <= kHalf; ++k) v += w[k + kHalf - 1] * timeLineSample(readAt_ + i - 1 + k);
+            ref[i] = int16_t(std::clamp(std::lround(v / sum), -32768L, 32767L));
+        }
+    }
     readAt_ += kFrame;
+    ++driftFrames_;
+    if (driftRate_ == 0) return;
+    // The next frame's reference a little later (or sooner) again; whole
+    // samples go where the path finder's correction is.
+    driftHeld_ += driftRate_;
+    driftTotal_ += driftRate_;
+    while (driftHeld_ >= 1.0) {
+        shiftReference(1);
+        driftHeld_ -= 1.0;
+    }
+    while (driftHeld_ < 0.0) {
+        shiftReference(-1);
+        driftHeld_ += 1.0;
+    }
 }
 
 std::vector<int16_t> EchoCanceller::resample(::SRC_STATE_tag*& src, int& srcRate, const int16_t* samples, size_t count, int sampleRate) {
@@ -622,6 +669,7 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         if (user) hangover_ = tuning_.hangoverMs / 10;
         else if (hangover_ > 0) --hangover_;
         if (tuning_.followLag) followLag(share);
+        if (tuning_.followDrift && timed_) followDrift();
         // With the bands' suppression set, it takes over where the bands
         // judge and the user is surely there: heard by the bands a few
         // frames in a row on spectra that have gathered a phrase's worth (at
@@ -1169,6 +1217,50 @@ void EchoCanceller::followLag(double share) {
     settleFrames_ = kLagSettleFrames;
 }
 
+void EchoCanceller::followDrift() {
+    // Where the bands judge under a loud echo, on the assistant's voice
+    // alone, once a second.
+    const int lag = bands_.lag();
+    if (echoGain_ <= kBandLoudEcho || !note_.bandsLocked || note_.bandsUser || hangover_ > 0 || lag < 0) return;
+    if (driftTriedAt_ > 0 && driftFrames_ - driftTriedAt_ < kDriftEveryFrames) return;
+    driftTriedAt_ = driftFrames_;
+    const double at = double(lag) + driftTotal_;
+    // A lag off the line is left out (the bands settling at a reading's
+    // first words); several in a row are a jump (the loop filled its buffer
+    // again, the reference was moved), which is no drift: the lags start
+    // over from there, and the drift found goes on.
+    if (!driftLags_.empty()) {
+        const auto& [frame, last] = driftLags_.back();
+        if (std::abs(at - (last + driftRate_ * double(driftFrames_ - frame))) > kDriftJumpSamples) {
+            if (++driftOffLine_ < kDriftJumpLags) return;
+            AudioTrace::line("path", "echo's lag jumped: its drift looked for afresh");
+            driftLags_.clear();
+        }
+    }
+    driftOffLine_ = 0;
+    driftLags_.emplace_back(driftFrames_, at);
+    while (driftLags_.size() > size_t(kDriftLags)) driftLags_.pop_front();
+    if (driftLags_.size() < size_t(kDriftLagsToTell) || driftLags_.back().first - driftLags_.front().first < kDriftLagsToTell * kDriftEveryFrames * 9 / 10)
+        return;
+    // The lags' slope, least squares.
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    const double n = double(driftLags_.size()), x0 = double(driftLags_.front().first);
+    for (const auto& [frame, l] : driftLags_) {
+        const double x = double(frame) - x0;
+        sx += x;
+        sy += l;
+        sxx += x * x;
+        sxy += x * l;
+    }
+    const double d = n * sxx - sx * sx;
+    if (d <= 0) return;
+    const double rate = std::clamp((n * sxy - sx * sy) / d, -kDriftMostPerFrame, kDriftMostPerFrame);
+    if (std::abs(rate - driftRate_) > 2e-6 * kFrame)
+        AudioTrace::line("path", "echo drifts %+.0f millionths (%zu lags over %lld s)", rate / kFrame * 1e6, driftLags_.size(),
+                         (long long)((driftLags_.back().first - driftLags_.front().first) / kDriftEveryFrames));
+    driftRate_ = rate;
+}
+
 void EchoCanceller::moveReference(int shift) {
     AudioTrace::line("path", "reference held back %d ms more", shift * 1000 / kRate);
     const int applied = shiftReference(shift);
@@ -1248,6 +1340,10 @@ void EchoCanceller::reset() {
     learnedLag_ = bandsLag_ = -1;
     bandsLagFrames_ = settleFrames_ = 0;
     loudEchoHeard_ = false;
+    driftLags_.clear();
+    driftFrames_ = driftTriedAt_ = 0;
+    driftOffLine_ = 0;
+    driftRate_ = driftTotal_ = driftHeld_ = 0;
     if (src_) src_reset(src_);
     quietFrames_ = 1 << 20;
     gateGain_ = 1.0;

@@ -140,6 +140,14 @@ struct EchoTuning {
     // loop at full volume it answered no more commands and took more of the
     // assistant's own phrases for the user's.
     bool followLag = false;
+    // Under a loud echo, where the bands find the echo coming a little later
+    // (or sooner) every second, the reference is read that much later (or
+    // sooner), between samples. A speaker and a microphone on two clocks
+    // (a sound server's loop that adjusts its rate, or two devices) drift
+    // apart by tens of millionths: the echo slides a sample every second or
+    // two, and the filter, chasing it, took 10 to 13 dB off the echo in
+    // place of 25 to 35. Only where the bands judge (a loud echo).
+    bool followDrift = true;
     // While the user is heard over a loud echo (the speaker's usual level in
     // the microphone within 10 dB of what it plays), the speaker is turned
     // down this many dB until they have stopped (a second after the last
@@ -159,8 +167,8 @@ struct EchoTuning {
     // TAVREL_AEC_BAND_DOUBLE_TALK and TAVREL_AEC_BAND_SUPPRESS (dB; 0 off),
     // TAVREL_AEC_BANDS_OVERRULE and TAVREL_AEC_BANDS_ALONE (1 on, 0 off),
     // TAVREL_AEC_ECHO_TAIL (dB a second; 0 off), TAVREL_AEC_LAG_UNSURE_AFTER
-    // (ms; 0 off), TAVREL_AEC_FOLLOW_LAG (1 on, 0 off), TAVREL_AEC_DUCK (dB;
-    // 0 off).
+    // (ms; 0 off), TAVREL_AEC_FOLLOW_LAG and TAVREL_AEC_FOLLOW_DRIFT (1 on,
+    // 0 off), TAVREL_AEC_DUCK (dB; 0 off).
     static EchoTuning fromEnvironment();
 };
 
@@ -262,6 +270,7 @@ private:
     void moveReference(int shift);
     int shiftReference(int shift);  // how far it moved (samples)
     void followLag(double share);
+    void followDrift();
     void followUserForDuck(bool bandsHeardUser, bool userOverLoudEcho);
     void traceFrame(char mode, const int16_t* mic, const int16_t* ref, const int16_t* out, size_t pendingAfter);
     void pushReference(const int16_t* samples, size_t count, int sampleRate);
@@ -374,6 +383,18 @@ private:
     int bandsLagFrames_ = 0;
     int settleFrames_ = 0;
     bool loudEchoHeard_ = false;
+    // Following the echo's drift (followDrift): the lag the bands told once a
+    // second with what has been held back for the drift added (frame, lag),
+    // the drift (samples a frame), what it has held back since the lags
+    // began, and the part of a sample the reference is read later than the
+    // time line's sample.
+    std::deque<std::pair<int64_t, double>> driftLags_;
+    int64_t driftFrames_ = 0;
+    int64_t driftTriedAt_ = 0;
+    int driftOffLine_ = 0;  // lags in a row off the line
+    double driftRate_ = 0;
+    double driftTotal_ = 0;
+    double driftHeld_ = 0;
     // Turning the speaker down while the user talks over a loud echo: frames
     // in a row taken for the user, frames left down (0: not down), frames it
     // has been down, and frames left before it may go down again after

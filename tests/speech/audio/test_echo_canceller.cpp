@@ -1383,6 +1383,63 @@ TEST(EchoCanceller, AnEchoComingWithinAFewMsOfTheSpeakersLatencyIsCancelledFromT
     }
 }
 
+// A speaker and a microphone on two clocks (or a sound server's loop that
+// adjusts its rate) drift apart by tens of millionths: at full volume the
+// echo slides a sample every second or two, and the filter, chasing it,
+// took 10 to 13 dB off the echo on the live loop in place of 25 to 35.
+// The echo's drift is found and the reference read that much later; a
+// command said over a reading after a minute of it is heard.
+TEST(EchoCanceller, AnEchoThatDriftsAgainstItsReferenceIsFollowed) {
+    static SynthesizedSpeaker speaker;
+    const auto& welcome = spokenWelcome();
+    const auto& reading = spokenReading();
+    std::vector<int16_t> ref;
+    std::vector<size_t> starts;
+    for (int k = 0; k < 16; ++k) {
+        ref.resize(ref.size() + 16000, 0);
+        starts.push_back(ref.size());
+        const auto& said = k == 0 ? welcome : reading;
+        ref.insert(ref.end(), said.begin(), said.end());
+    }
+    ref.resize(ref.size() + 16000, 0);
+    const int latencyMs = 70;
+    const double ppm = 60.0;  // the live loop: 20 to 60
+    const auto echo = heardAfter(ref, [&](size_t i) { return latencyMs + 10.0 + ppm * 1e-3 * double(i) / 16000.0; });
+    const auto command = speaker.say(QStringLiteral("what time is it"), 4, 40);
+    const size_t userAt = starts.back() + 16000 / 2;
+    std::vector<int16_t> withUser = echo;
+    mixInto(withUser, command, userAt, voicedRms(reading) * std::pow(10.0, -10.0 / 20.0) / voicedRms(command));
+    const double drifted = ppm * 1e-3 * double(userAt - starts[2]) / 16000.0;  // ms, from the third reading to the command
+    for (const bool follow : {true, false}) {
+        SCOPED_TRACE(follow ? "followed" : "not followed");
+        EchoTuning tuning;
+        tuning.followDrift = follow;
+        EchoCanceller aec(tuning);
+        aec.setPlaybackLatency(latencyMs);
+        // Where the reference is held back at the third reading, and when
+        // the command is said.
+        int speakerId = 0;
+        int heldThen = 0, heldAtCommand = 0;
+        std::vector<int16_t> mic = withUser;
+        for (size_t ms = 0; ms * 16 < mic.size(); ms += 10) {
+            if (ms % 20 == 0 && ms * 16 + 320 <= ref.size()) aec.playback(ref.data() + ms * 16, 320, 16000, int64_t(ms) * 1000, &speakerId);
+            if (ms >= 10) aec.process(mic.data() + (ms - 10) * 16, 160, int64_t(ms) * 1000);
+            if (ms * 16 < starts[2] + 160) heldThen = aec.pathCorrectionMs();
+            if (ms * 16 < userAt + 160) heldAtCommand = aec.pathCorrectionMs();
+        }
+        EXPECT_EQ(aec.echoHeard(), 1);
+        if (follow) {
+            // Followed to within a ms (whole ms are told; it is followed between samples).
+            EXPECT_NEAR(heldAtCommand - heldThen, drifted, 1.5);
+            const size_t from = userAt - 16000 / 2, to = std::min(mic.size(), userAt + command.size() + 16000);
+            EXPECT_EQ(heardOnTheMainScreen(std::vector<int16_t>(mic.begin() + long(from), mic.begin() + long(to))).words.toStdString(),
+                      "what time is it");
+        } else {
+            EXPECT_EQ(heldAtCommand, heldThen) << "without it the reference stays where the path finder put it";
+        }
+    }
+}
+
 // The suppression itself, on a microphone that holds only the user (a
 // headset: the reference is loud, but nothing of it comes back). With
 // nothing judged it hands the frames on exactly, one frame late; judged, the
