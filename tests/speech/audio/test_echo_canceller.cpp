@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <optional>
@@ -1265,18 +1266,19 @@ TEST(EchoCanceller, ACommandUnderALoudSpeakersEchoIsHeardWithItsWordsWhereTheBan
 }
 
 namespace {
-// The welcome and two readings, a second of silence after each, and with
-// `lead` a second before the welcome too.
+// The welcome and `readings` readings (two unless told), a second of
+// silence after each, and with `lead` a second before the welcome too.
 struct Spoken {
     std::vector<int16_t> ref;
     std::vector<size_t> starts, ends;  // of each thing said
 };
 
-Spoken welcomeAndTwoReadings(bool lead) {
+Spoken welcomeAndReadings(bool lead, int readings = 2) {
     const auto& welcome = spokenWelcome();
     const auto& reading = spokenReading();
     Spoken s;
-    for (const auto* said : {&welcome, &reading, &reading}) {
+    for (int k = 0; k <= readings; ++k) {
+        const auto* said = k == 0 ? &welcome : &reading;
         if (lead || !s.ref.empty()) s.ref.resize(s.ref.size() + 16000, 0);
         s.starts.push_back(s.ref.size());
         s.ref.insert(s.ref.end(), said->begin(), said->end());
@@ -1304,18 +1306,21 @@ struct TimedLoop : Spoken {
 };
 
 TimedLoop timedLoop(int latencyMs, double roomMs) {
-    TimedLoop t{welcomeAndTwoReadings(true), {}};
+    TimedLoop t{welcomeAndReadings(true), {}};
     t.mic = heardAfter(t.ref, [&](size_t) { return latencyMs + roomMs; });
     return t;
 }
 
-std::vector<int16_t> runTimed(EchoCanceller& aec, const std::vector<int16_t>& ref, std::vector<int16_t> mic) {
+// `afterFrame`, if given, is called with the sample each frame ends at.
+std::vector<int16_t> runTimed(EchoCanceller& aec, const std::vector<int16_t>& ref, std::vector<int16_t> mic,
+                              const std::function<void(size_t)>& afterFrame = {}) {
     int speaker = 0;
     const size_t block = 320, frame = 160;
     for (size_t ms = 0; ms * 16 < mic.size(); ms += 10) {
         if (ms % 20 == 0 && ms * 16 + block <= ref.size()) aec.playback(ref.data() + ms * 16, block, 16000, int64_t(ms) * 1000, &speaker);
         // The frame ending now.
         if (ms >= 10) aec.process(mic.data() + (ms - 10) * 16, frame, int64_t(ms) * 1000);
+        if (afterFrame) afterFrame(ms * 16);
     }
     return mic;
 }
@@ -1391,17 +1396,10 @@ TEST(EchoCanceller, AnEchoComingWithinAFewMsOfTheSpeakersLatencyIsCancelledFromT
 // command said over a reading after a minute of it is heard.
 TEST(EchoCanceller, AnEchoThatDriftsAgainstItsReferenceIsFollowed) {
     static SynthesizedSpeaker speaker;
-    const auto& welcome = spokenWelcome();
     const auto& reading = spokenReading();
-    std::vector<int16_t> ref;
-    std::vector<size_t> starts;
-    for (int k = 0; k < 16; ++k) {
-        ref.resize(ref.size() + 16000, 0);
-        starts.push_back(ref.size());
-        const auto& said = k == 0 ? welcome : reading;
-        ref.insert(ref.end(), said.begin(), said.end());
-    }
-    ref.resize(ref.size() + 16000, 0);
+    const Spoken s = welcomeAndReadings(true, 15);
+    const auto& ref = s.ref;
+    const auto& starts = s.starts;
     const int latencyMs = 70;
     const double ppm = 60.0;  // the live loop: 20 to 60
     const auto echo = heardAfter(ref, [&](size_t i) { return latencyMs + 10.0 + ppm * 1e-3 * double(i) / 16000.0; });
@@ -1418,15 +1416,11 @@ TEST(EchoCanceller, AnEchoThatDriftsAgainstItsReferenceIsFollowed) {
         aec.setPlaybackLatency(latencyMs);
         // Where the reference is held back at the third reading, and when
         // the command is said.
-        int speakerId = 0;
         int heldThen = 0, heldAtCommand = 0;
-        std::vector<int16_t> mic = withUser;
-        for (size_t ms = 0; ms * 16 < mic.size(); ms += 10) {
-            if (ms % 20 == 0 && ms * 16 + 320 <= ref.size()) aec.playback(ref.data() + ms * 16, 320, 16000, int64_t(ms) * 1000, &speakerId);
-            if (ms >= 10) aec.process(mic.data() + (ms - 10) * 16, 160, int64_t(ms) * 1000);
-            if (ms * 16 < starts[2] + 160) heldThen = aec.pathCorrectionMs();
-            if (ms * 16 < userAt + 160) heldAtCommand = aec.pathCorrectionMs();
-        }
+        const auto mic = runTimed(aec, ref, withUser, [&](size_t at) {
+            if (at < starts[2] + 160) heldThen = aec.pathCorrectionMs();
+            if (at < userAt + 160) heldAtCommand = aec.pathCorrectionMs();
+        });
         EXPECT_EQ(aec.echoHeard(), 1);
         if (follow) {
             // Followed to within a ms (whole ms are told; it is followed between samples).
@@ -1638,7 +1632,7 @@ struct MovedLoop {
 };
 
 MovedLoop movedLoop(int delayMs, int jumpMs, double driftMsPerSecond) {
-    const Spoken s = welcomeAndTwoReadings(false);
+    const Spoken s = welcomeAndReadings(false);
     MovedLoop m;
     m.ref = s.ref;
     m.movedAt = s.starts[2];
