@@ -53,6 +53,7 @@ constexpr int kDriftLagsToTell = 20;
 constexpr double kDriftMostPerFrame = 300e-6 * EchoCanceller::kFrame;
 constexpr double kDriftJumpSamples = 6;
 constexpr int kDriftJumpLags = 4;
+constexpr double kDriftPeakOverTaps = 100;  // 20 dB
 constexpr double kBandFollowShare = 0.03;
 // Turning the speaker down while the user talks over a loud echo: once the
 // bands have heard the user this many frames in a row (as soon as they
@@ -1218,13 +1219,20 @@ void EchoCanceller::followLag(double share) {
 }
 
 void EchoCanceller::followDrift() {
-    // Where the bands judge under a loud echo, on the assistant's voice
-    // alone, once a second.
-    const int lag = bands_.lag();
-    if (echoGain_ <= kBandLoudEcho || !note_.bandsLocked || note_.bandsUser || hangover_ > 0 || lag < 0) return;
+    // On the assistant's voice alone, once a second: under a loud echo the
+    // lag the bands tell; where the echo is known to be well under the
+    // reference (a speaker turned down), where the bands do not judge, the
+    // filter's strongest tap once the filter has learned the echo.
+    if (hangover_ > 0 || note_.bandsUser) return;
+    const bool loud = echoGain_ > kBandLoudEcho;
+    const bool quiet = !loud && echoGains_.size() >= kEchoGainFrames / 5;
+    if (loud && (!note_.bandsLocked || bands_.lag() < 0)) return;
+    if (!loud && (!quiet || !echo_ || erleBlocks_.size() < kErleKnownBlocks)) return;
     if (driftTriedAt_ > 0 && driftFrames_ - driftTriedAt_ < kDriftEveryFrames) return;
     driftTriedAt_ = driftFrames_;
-    const double at = double(lag) + driftTotal_;
+    const double lag = loud ? double(bands_.lag()) : filterPeak();
+    if (lag < 0) return;
+    const double at = lag + driftTotal_;
     // A lag off the line is left out (the bands settling at a reading's
     // first words); several in a row are a jump (the loop filled its buffer
     // again, the reference was moved), which is no drift: the lags start
@@ -1259,6 +1267,29 @@ void EchoCanceller::followDrift() {
         AudioTrace::line("path", "echo drifts %+.0f millionths (%zu lags over %lld s)", rate / kFrame * 1e6, driftLags_.size(),
                          (long long)((driftLags_.back().first - driftLags_.front().first) / kDriftEveryFrames));
     driftRate_ = rate;
+}
+
+double EchoCanceller::filterPeak() const {
+    // Where the adaptive filter's strongest tap is, between samples: the
+    // echo's lag as the filter has learned it.
+    spx_int32_t size = 0;
+    speex_echo_ctl(echo_, SPEEX_ECHO_GET_IMPULSE_RESPONSE_SIZE, &size);
+    if (size < 3) return -1;
+    std::vector<spx_int32_t> taps(size_t(size), 0);
+    speex_echo_ctl(echo_, SPEEX_ECHO_GET_IMPULSE_RESPONSE, taps.data());
+    size_t peak = 0;
+    double total = 0;
+    for (size_t i = 0; i < taps.size(); ++i) {
+        const double v = double(taps[i]);
+        total += v * v;
+        if (std::abs(v) > std::abs(double(taps[peak]))) peak = i;
+    }
+    const double p = std::abs(double(taps[peak]));
+    AudioTrace::line("path", "filter peak at %zu, %.1f dB over the taps' mean", peak, 10 * std::log10(p * p / std::max(total / double(taps.size()), 1e-9)));
+    if (peak == 0 || peak + 1 >= taps.size() || p * p < kDriftPeakOverTaps * total / double(taps.size())) return -1;
+    const double a = std::abs(double(taps[peak - 1])), c = std::abs(double(taps[peak + 1]));
+    const double curve = a - 2 * p + c;
+    return double(peak) + (curve < 0 ? 0.5 * (a - c) / curve : 0.0);
 }
 
 void EchoCanceller::moveReference(int shift) {

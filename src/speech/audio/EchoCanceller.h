@@ -140,13 +140,14 @@ struct EchoTuning {
     // loop at full volume it answered no more commands and took more of the
     // assistant's own phrases for the user's.
     bool followLag = false;
-    // Under a loud echo, where the bands find the echo coming a little later
-    // (or sooner) every second, the reference is read that much later (or
-    // sooner), between samples. A speaker and a microphone on two clocks
-    // (a sound server's loop that adjusts its rate, or two devices) drift
-    // apart by tens of millionths: the echo slides a sample every second or
-    // two, and the filter, chasing it, took 10 to 13 dB off the echo in
-    // place of 25 to 35. Only where the bands judge (a loud echo).
+    // Where the echo comes a little later (or sooner) every second, the
+    // reference is read that much later (or sooner), between samples. A
+    // speaker and a microphone on two clocks (a sound server's loop that
+    // adjusts its rate, or two devices) drift apart by tens of millionths:
+    // the echo slides a sample every second or two, and the filter, chasing
+    // it, took 10 to 13 dB off the echo in place of 25 to 35 (7 to 10 at
+    // half volume). The echo's lag is told by the bands under a loud echo,
+    // by the filter's strongest tap under a quieter one.
     bool followDrift = true;
     // While the user is heard over a loud echo (the speaker's usual level in
     // the microphone within 10 dB of what it plays), the speaker is turned
@@ -271,6 +272,7 @@ private:
     int shiftReference(int shift);  // how far it moved (samples)
     void followLag(double share);
     void followDrift();
+    double filterPeak() const;
     void followUserForDuck(bool bandsHeardUser, bool userOverLoudEcho);
     void traceFrame(char mode, const int16_t* mic, const int16_t* ref, const int16_t* out, size_t pendingAfter);
     void pushReference(const int16_t* samples, size_t count, int sampleRate);
@@ -383,7 +385,7 @@ private:
     int bandsLagFrames_ = 0;
     int settleFrames_ = 0;
     bool loudEchoHeard_ = false;
-    // Following the echo's drift (followDrift): the lag the bands told once a
+    // Following the echo's drift (followDrift): the echo's lag told once a
     // second with what has been held back for the drift added (frame, lag),
     // the drift (samples a frame), what it has held back since the lags
     // began, and the part of a sample the reference is read later than the

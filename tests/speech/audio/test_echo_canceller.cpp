@@ -1393,7 +1393,9 @@ TEST(EchoCanceller, AnEchoComingWithinAFewMsOfTheSpeakersLatencyIsCancelledFromT
 // echo slides a sample every second or two, and the filter, chasing it,
 // took 10 to 13 dB off the echo on the live loop in place of 25 to 35.
 // The echo's drift is found and the reference read that much later; a
-// command said over a reading after a minute of it is heard.
+// command said over a reading after a minute of it is heard. With the
+// speaker turned down (half volume, 18 dB under) the bands do not judge,
+// and the drift is told by where the filter's strongest tap goes.
 TEST(EchoCanceller, AnEchoThatDriftsAgainstItsReferenceIsFollowed) {
     static SynthesizedSpeaker speaker;
     const auto& reading = spokenReading();
@@ -1402,14 +1404,15 @@ TEST(EchoCanceller, AnEchoThatDriftsAgainstItsReferenceIsFollowed) {
     const auto& starts = s.starts;
     const int latencyMs = 70;
     const double ppm = 60.0;  // the live loop: 20 to 60
-    const auto echo = heardAfter(ref, [&](size_t i) { return latencyMs + 10.0 + ppm * 1e-3 * double(i) / 16000.0; });
+    const auto drifting = heardAfter(ref, [&](size_t i) { return latencyMs + 10.0 + ppm * 1e-3 * double(i) / 16000.0; });
     const auto command = speaker.say(QStringLiteral("what time is it"), 4, 40);
     const size_t userAt = starts.back() + 16000 / 2;
-    std::vector<int16_t> withUser = echo;
-    mixInto(withUser, command, userAt, voicedRms(reading) * std::pow(10.0, -10.0 / 20.0) / voicedRms(command));
     const double drifted = ppm * 1e-3 * double(userAt - starts[2]) / 16000.0;  // ms, from the third reading to the command
-    for (const bool follow : {true, false}) {
-        SCOPED_TRACE(follow ? "followed" : "not followed");
+    for (const auto& [follow, volume] : {std::pair{true, 1.0}, std::pair{true, 0.125}, std::pair{false, 1.0}}) {
+        SCOPED_TRACE(testing::Message() << (follow ? "followed" : "not followed") << ", speaker at " << volume);
+        std::vector<int16_t> withUser = drifting;
+        for (auto& v : withUser) v = int16_t(std::lround(v * volume));
+        mixInto(withUser, command, userAt, voicedRms(reading) * std::pow(10.0, -10.0 / 20.0) / voicedRms(command));
         EchoTuning tuning;
         tuning.followDrift = follow;
         EchoCanceller aec(tuning);
