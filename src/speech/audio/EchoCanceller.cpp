@@ -591,7 +591,7 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
     // well under it (a speaker turned down) they keep the frames and spare
     // the audio thread their transforms, and look for the lag afresh should
     // the echo grow loud.
-    const bool echoQuiet = echoGains_.size() >= kEchoGainFrames / 5 && echoGain_ <= kBandLoudEcho;
+    const bool echoQuiet = echoKnownQuiet();
     double share = -1;
     if (tuning_.bandDoubleTalkDb > 0 || AudioTrace::on()) {
         if (echoQuiet)
@@ -1218,6 +1218,12 @@ void EchoCanceller::followLag(double share) {
     settleFrames_ = kLagSettleFrames;
 }
 
+bool EchoCanceller::echoKnownQuiet() const {
+    // Well under the reference (a speaker turned down), once enough of the
+    // assistant's voice has been heard to tell.
+    return echoGains_.size() >= kEchoGainFrames / 5 && echoGain_ <= kBandLoudEcho;
+}
+
 void EchoCanceller::followDrift() {
     // On the assistant's voice alone, once a second: under a loud echo the
     // lag the bands tell; where the echo is known to be well under the
@@ -1225,9 +1231,8 @@ void EchoCanceller::followDrift() {
     // filter's strongest tap once the filter has learned the echo.
     if (hangover_ > 0 || note_.bandsUser) return;
     const bool loud = echoGain_ > kBandLoudEcho;
-    const bool quiet = !loud && echoGains_.size() >= kEchoGainFrames / 5;
     if (loud && (!note_.bandsLocked || bands_.lag() < 0)) return;
-    if (!loud && (!quiet || !echo_ || erleBlocks_.size() < kErleKnownBlocks)) return;
+    if (!loud && (!echoKnownQuiet() || !echo_ || erleBlocks_.size() < kErleKnownBlocks)) return;
     if (driftTriedAt_ > 0 && driftFrames_ - driftTriedAt_ < kDriftEveryFrames) return;
     driftTriedAt_ = driftFrames_;
     const double lag = loud ? double(bands_.lag()) : filterPeak();

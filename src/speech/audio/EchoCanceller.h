@@ -271,6 +271,7 @@ private:
     void moveReference(int shift);
     int shiftReference(int shift);  // how far it moved (samples)
     void followLag(double share);
+    bool echoKnownQuiet() const;
     void followDrift();
     double filterPeak() const;
     void followUserForDuck(bool bandsHeardUser, bool userOverLoudEcho);
