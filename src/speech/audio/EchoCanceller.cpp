@@ -44,12 +44,14 @@ constexpr int kBandGatheredFrames = 10;
 constexpr int kLagSteadyFrames = 10;
 constexpr int kLagSettleFrames = 100;
 // Following the echo's drift: a lag a second, the slope over the last
-// minute's once at least 20 s of them are in, a drift of at most 300
+// minute's once at least 10 s of them are in, a drift of at most 300
 // millionths (a sound server's loop adjusts by far less); a lag more than 6
-// samples off the line is left out, four in a row are a jump.
+// samples off the line is left out, four in a row are a jump. Before a drift
+// is told, the line is drawn through the lags so far once there are 4.
 constexpr int kDriftEveryFrames = 100;
 constexpr int kDriftLags = 60;
-constexpr int kDriftLagsToTell = 20;
+constexpr int kDriftLagsToTell = 10;
+constexpr int kDriftLagsToLean = 4;
 constexpr double kDriftMostPerFrame = 300e-6 * EchoCanceller::kFrame;
 constexpr double kDriftJumpSamples = 6;
 constexpr int kDriftJumpLags = 4;
@@ -1241,10 +1243,13 @@ void EchoCanceller::followDrift() {
     // A lag off the line is left out (the bands settling at a reading's
     // first words); several in a row are a jump (the loop filled its buffer
     // again, the reference was moved), which is no drift: the lags start
-    // over from there, and the drift found goes on.
+    // over from there, and the drift found goes on. Until a drift is told,
+    // the line is the one the lags so far follow: over a long pause in the
+    // assistant's voice the echo drifts on, and a lag after it is no jump.
     if (!driftLags_.empty()) {
         const auto& [frame, last] = driftLags_.back();
-        if (std::abs(at - (last + driftRate_ * double(driftFrames_ - frame))) > kDriftJumpSamples) {
+        const double slope = driftTold_ ? driftRate_ : lagsSlope(kDriftLagsToLean).value_or(0.0);
+        if (std::abs(at - (last + slope * double(driftFrames_ - frame))) > kDriftJumpSamples) {
             if (++driftOffLine_ < kDriftJumpLags) return;
             AudioTrace::line("path", "echo's lag jumped: its drift looked for afresh");
             driftLags_.clear();
@@ -1253,9 +1258,20 @@ void EchoCanceller::followDrift() {
     driftOffLine_ = 0;
     driftLags_.emplace_back(driftFrames_, at);
     while (driftLags_.size() > size_t(kDriftLags)) driftLags_.pop_front();
-    if (driftLags_.size() < size_t(kDriftLagsToTell) || driftLags_.back().first - driftLags_.front().first < kDriftLagsToTell * kDriftEveryFrames * 9 / 10)
-        return;
-    // The lags' slope, least squares.
+    const std::optional<double> rate = lagsSlope(kDriftLagsToTell);
+    if (!rate) return;
+    if (std::abs(*rate - driftRate_) > 2e-6 * kFrame)
+        AudioTrace::line("path", "echo drifts %+.0f millionths (%zu lags over %lld s)", *rate / kFrame * 1e6, driftLags_.size(),
+                         (long long)((driftLags_.back().first - driftLags_.front().first) / kDriftEveryFrames));
+    driftRate_ = *rate;
+    driftTold_ = true;
+}
+
+std::optional<double> EchoCanceller::lagsSlope(int fewest) const {
+    // The lags' slope (samples a frame), least squares, once there are
+    // `fewest` of them over as many seconds or nearly.
+    if (driftLags_.size() < size_t(fewest) || driftLags_.back().first - driftLags_.front().first < int64_t(fewest) * kDriftEveryFrames * 9 / 10)
+        return std::nullopt;
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
     const double n = double(driftLags_.size()), x0 = double(driftLags_.front().first);
     for (const auto& [frame, l] : driftLags_) {
@@ -1266,12 +1282,13 @@ void EchoCanceller::followDrift() {
         sxy += x * l;
     }
     const double d = n * sxx - sx * sx;
-    if (d <= 0) return;
-    const double rate = std::clamp((n * sxy - sx * sy) / d, -kDriftMostPerFrame, kDriftMostPerFrame);
-    if (std::abs(rate - driftRate_) > 2e-6 * kFrame)
-        AudioTrace::line("path", "echo drifts %+.0f millionths (%zu lags over %lld s)", rate / kFrame * 1e6, driftLags_.size(),
-                         (long long)((driftLags_.back().first - driftLags_.front().first) / kDriftEveryFrames));
-    driftRate_ = rate;
+    if (d <= 0) return std::nullopt;
+    return std::clamp((n * sxy - sx * sy) / d, -kDriftMostPerFrame, kDriftMostPerFrame);
+}
+
+double EchoCanceller::driftMillionths() const {
+    std::lock_guard<std::mutex> g(lock_);
+    return driftRate_ / kFrame * 1e6;
 }
 
 double EchoCanceller::filterPeak() const {
@@ -1380,6 +1397,7 @@ void EchoCanceller::reset() {
     driftFrames_ = driftTriedAt_ = 0;
     driftOffLine_ = 0;
     driftRate_ = driftTotal_ = driftHeld_ = 0;
+    driftTold_ = false;
     if (src_) src_reset(src_);
     quietFrames_ = 1 << 20;
     gateGain_ = 1.0;

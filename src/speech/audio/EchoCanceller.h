@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <utility>
 #include <vector>
@@ -244,6 +245,9 @@ public:
     // reference is held back beyond the device's latency (ms).
     int echoHeard() const;
     int pathCorrectionMs() const;
+    // The drift of the echo against its reference that is being followed
+    // (millionths; 0 until one is told).
+    double driftMillionths() const;
     // What the speaker should play at now (0..1): below 1 while the user is
     // heard over a loud echo (EchoTuning::duckDb). The speaker applies it to
     // what it plays before handing that over as the reference. Any thread.
@@ -273,6 +277,7 @@ private:
     void followLag(double share);
     bool echoKnownQuiet() const;
     void followDrift();
+    std::optional<double> lagsSlope(int fewest) const;
     double filterPeak() const;
     void followUserForDuck(bool bandsHeardUser, bool userOverLoudEcho);
     void traceFrame(char mode, const int16_t* mic, const int16_t* ref, const int16_t* out, size_t pendingAfter);
@@ -396,6 +401,7 @@ private:
     int64_t driftTriedAt_ = 0;
     int driftOffLine_ = 0;  // lags in a row off the line
     double driftRate_ = 0;
+    bool driftTold_ = false;
     double driftTotal_ = 0;
     double driftHeld_ = 0;
     // Turning the speaker down while the user talks over a loud echo: frames

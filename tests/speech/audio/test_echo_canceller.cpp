@@ -1437,6 +1437,48 @@ TEST(EchoCanceller, AnEchoThatDriftsAgainstItsReferenceIsFollowed) {
     }
 }
 
+// The loop drifts from the first word on, and the assistant falls quiet
+// now and then for longer (the user answered, a list loading). Over a
+// pause of 20 s the echo drifts on by more than a lag off the line may be;
+// taken for a jump, that threw away the lags heard before it, and with
+// twenty needed the drift was told a minute into the run, by when the first
+// commands had gone under an echo the filter kept losing. The lags before
+// the pause carry the line across it, and ten tell the drift.
+TEST(EchoCanceller, AnEchoThatDriftsOnOverAPauseInTheAssistantsVoiceIsFollowedSoon) {
+    static SynthesizedSpeaker speaker;
+    const auto& reading = spokenReading();
+    Spoken s = welcomeAndReadings(true, 1);
+    s.ref.resize(s.ref.size() + 20 * 16000, 0);
+    for (int k = 0; k < 2; ++k) {
+        s.starts.push_back(s.ref.size());
+        s.ref.insert(s.ref.end(), reading.begin(), reading.end());
+        s.ends.push_back(s.ref.size());
+        s.ref.resize(s.ref.size() + 16000, 0);
+    }
+    const int latencyMs = 70;
+    const double ppm = 60.0;
+    const auto drifting = heardAfter(s.ref, [&](size_t i) { return latencyMs + 10.0 + ppm * 1e-3 * double(i) / 16000.0; });
+    const auto command = speaker.say(QStringLiteral("what time is it"), 4, 40);
+    const size_t userAt = s.starts.back() + 16000;  // the second reading after the pause
+    for (const double volume : {1.0, 0.125}) {
+        SCOPED_TRACE(testing::Message() << "speaker at " << volume);
+        std::vector<int16_t> withUser = drifting;
+        for (auto& v : withUser) v = int16_t(std::lround(v * volume));
+        mixInto(withUser, command, userAt, voicedRms(reading) * std::pow(10.0, -10.0 / 20.0) / voicedRms(command));
+        EchoCanceller aec;
+        aec.setPlaybackLatency(latencyMs);
+        double toldAtCommand = 0;
+        const auto mic = runTimed(aec, s.ref, withUser, [&](size_t at) {
+            if (at < userAt + 160) toldAtCommand = aec.driftMillionths();
+        });
+        EXPECT_EQ(aec.echoHeard(), 1);
+        EXPECT_NEAR(toldAtCommand, ppm, 10.0) << "the drift told by the command, 10 s after the pause";
+        const size_t from = userAt - 16000 / 2, to = std::min(mic.size(), userAt + command.size() + 16000);
+        EXPECT_EQ(heardOnTheMainScreen(std::vector<int16_t>(mic.begin() + long(from), mic.begin() + long(to))).words.toStdString(),
+                  "what time is it");
+    }
+}
+
 // The suppression itself, on a microphone that holds only the user (a
 // headset: the reference is loud, but nothing of it comes back). With
 // nothing judged it hands the frames on exactly, one frame late; judged, the
