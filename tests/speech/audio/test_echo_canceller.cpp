@@ -1267,19 +1267,21 @@ TEST(EchoCanceller, ACommandUnderALoudSpeakersEchoIsHeardWithItsWordsWhereTheBan
 
 namespace {
 // The welcome and `readings` readings (two unless told), a second of
-// silence after each, and with `lead` a second before the welcome too.
+// silence after each, and with `lead` a second before the welcome too. The
+// thing said number `quietBefore` (the welcome being 0) can follow a longer
+// quiet, `quietSeconds` in all: a pause in the assistant's voice.
 struct Spoken {
     std::vector<int16_t> ref;
     std::vector<size_t> starts, ends;  // of each thing said
 };
 
-Spoken welcomeAndReadings(bool lead, int readings = 2) {
+Spoken welcomeAndReadings(bool lead, int readings = 2, int quietBefore = 0, int quietSeconds = 1) {
     const auto& welcome = spokenWelcome();
     const auto& reading = spokenReading();
     Spoken s;
     for (int k = 0; k <= readings; ++k) {
         const auto* said = k == 0 ? &welcome : &reading;
-        if (lead || !s.ref.empty()) s.ref.resize(s.ref.size() + 16000, 0);
+        if (lead || !s.ref.empty()) s.ref.resize(s.ref.size() + size_t(k == quietBefore ? quietSeconds : 1) * 16000, 0);
         s.starts.push_back(s.ref.size());
         s.ref.insert(s.ref.end(), said->begin(), said->end());
         s.ends.push_back(s.ref.size());
@@ -1447,14 +1449,8 @@ TEST(EchoCanceller, AnEchoThatDriftsAgainstItsReferenceIsFollowed) {
 TEST(EchoCanceller, AnEchoThatDriftsOnOverAPauseInTheAssistantsVoiceIsFollowedSoon) {
     static SynthesizedSpeaker speaker;
     const auto& reading = spokenReading();
-    Spoken s = welcomeAndReadings(true, 1);
-    s.ref.resize(s.ref.size() + 20 * 16000, 0);
-    for (int k = 0; k < 2; ++k) {
-        s.starts.push_back(s.ref.size());
-        s.ref.insert(s.ref.end(), reading.begin(), reading.end());
-        s.ends.push_back(s.ref.size());
-        s.ref.resize(s.ref.size() + 16000, 0);
-    }
+    // The welcome and a reading, 20 s of quiet, two readings more.
+    const Spoken s = welcomeAndReadings(true, 3, 2, 21);
     const int latencyMs = 70;
     const double ppm = 60.0;
     const auto drifting = heardAfter(s.ref, [&](size_t i) { return latencyMs + 10.0 + ppm * 1e-3 * double(i) / 16000.0; });
