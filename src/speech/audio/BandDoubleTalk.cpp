@@ -23,6 +23,15 @@ constexpr double kSilentMicrophone = 1e-5;  // 50 dB under the reference
 constexpr double kQuietReference = 1e4;
 constexpr int kPauseFrames = 5;
 constexpr int kSettleFrames = 4;
+// The echo found farther than this from where it was a frame before (half
+// a millisecond; a drift moves it a sample at a time) has moved at once: a
+// sound server's loop re-buffered. The spectra were gathered with the
+// reference read where the echo no longer comes, and start over. Only where
+// the search finds it clearly there (its peak 0.4 to 0.5 of the highest it
+// can be on such a move): where no echo is found the search wanders (0.1 or
+// less), and the spectra gathered are what the suppression works on.
+constexpr int kJumpSamples = 8;
+constexpr double kJumpPeak = 0.3;
 constexpr int kHighHz = 4000;
 constexpr size_t kWindow = 2 * BandDoubleTalk::kFrame;
 // The lag is looked for over 64 ms.
@@ -182,7 +191,7 @@ void BandDoubleTalk::lookWide(double searchPeak) {
 
 void BandDoubleTalk::keep(const int16_t* mic, const int16_t* ref) {
     push(mic, ref);
-    judged_ = false;
+    judged_ = jumped_ = false;
     // What the spectra and the lag's phases gathered no longer follows the
     // frames: the next judged frame starts them over, as a new phrase does.
     told_ = lag_ = pathLag_ = -1;
@@ -192,6 +201,7 @@ void BandDoubleTalk::keep(const int16_t* mic, const int16_t* ref) {
 double BandDoubleTalk::add(const int16_t* mic, const int16_t* ref, int lagSamples) {
     push(mic, ref);
     judged_ = false;
+    jumped_ = false;
     // The lag is looked for over a longer window than the bands are judged
     // on, so that it still overlaps the echo where the lag told is off.
     const long maxLag = long(ref_.size()) - long(kSearchWindow) - kSearch;
@@ -221,8 +231,15 @@ double BandDoubleTalk::add(const int16_t* mic, const int16_t* ref, int lagSample
         const int found = std::max(0, told_ + bestShift);
         // The reference read from elsewhere turns each band's phase: what
         // was gathered so far is turned with it, so that following the lag
-        // sample by sample does not look like a change of the echo.
-        if (lag_ >= 0 && found != lag_) {
+        // sample by sample does not look like a change of the echo. Where
+        // the echo moved at once, what was gathered since it moved was read
+        // where it no longer came: the phrase starts over, as after a pause.
+        const double peak = best / bandsSummed(kSearchFft);
+        if (lag_ >= 0 && std::abs(found - lag_) > kJumpSamples && peak >= kJumpPeak) {
+            jumped_ = true;
+            startPhrase();
+            settling_ = kSettleFrames;
+        } else if (lag_ >= 0 && found != lag_) {
             const double shift = double(found - lag_);
             for (size_t b = 0; b < sdx_.size(); ++b) {
                 const std::complex<double> turn = std::polar(1.0, 2.0 * kPi * double(b) * shift / double(kFft));
@@ -231,7 +248,7 @@ double BandDoubleTalk::add(const int16_t* mic, const int16_t* ref, int lagSample
             }
         }
         lag_ = found;
-        lookWide(best / bandsSummed(kSearchFft));
+        lookWide(peak);
     }
     // A phrase starting after a pause: what the spectra gathered before it
     // says nothing of it, and until its echo has come and filled a few
@@ -245,12 +262,7 @@ double BandDoubleTalk::add(const int16_t* mic, const int16_t* ref, int lagSample
         ++quietFrames_;
     } else {
         if (quietFrames_ >= kPauseFrames) {
-            std::fill(sdd_.begin(), sdd_.end(), 0.0);
-            std::fill(sxx_.begin(), sxx_.end(), 0.0);
-            std::fill(sdx_.begin(), sdx_.end(), std::complex<double>());
-            std::fill(see_.begin(), see_.end(), 0.0);
-            std::fill(sex_.begin(), sex_.end(), std::complex<double>());
-            gathered_ = 0;
+            startPhrase();
             settling_ = lag_ / kFrame + kSettleFrames;
         }
         quietFrames_ = 0;
@@ -348,6 +360,15 @@ void BandDoubleTalk::suppress(const int16_t* filtered, int16_t* out, double floo
     }
 }
 
+void BandDoubleTalk::startPhrase() {
+    std::fill(sdd_.begin(), sdd_.end(), 0.0);
+    std::fill(sxx_.begin(), sxx_.end(), 0.0);
+    std::fill(sdx_.begin(), sdx_.end(), std::complex<double>());
+    std::fill(see_.begin(), see_.end(), 0.0);
+    std::fill(sex_.begin(), sex_.end(), std::complex<double>());
+    gathered_ = 0;
+}
+
 void BandDoubleTalk::reset() {
     ref_.clear();
     mic_.clear();
@@ -357,13 +378,8 @@ void BandDoubleTalk::reset() {
     wideIn_ = 0;
     wideFound_ = -1;
     quietFrames_ = settling_ = 0;
-    std::fill(sdd_.begin(), sdd_.end(), 0.0);
-    std::fill(sxx_.begin(), sxx_.end(), 0.0);
-    std::fill(sdx_.begin(), sdx_.end(), std::complex<double>());
-    judged_ = false;
-    gathered_ = 0;
-    std::fill(see_.begin(), see_.end(), 0.0);
-    std::fill(sex_.begin(), sex_.end(), std::complex<double>());
+    startPhrase();
+    judged_ = jumped_ = false;
     std::fill(filtered_.begin(), filtered_.end(), 0.0f);
     std::fill(overlap_.begin(), overlap_.end(), 0.0);
 }

@@ -53,6 +53,10 @@ public:
     int gathered() const { return gathered_; }
     // Where the echo was last found, samples after the reference.
     int lag() const { return lag_; }
+    // Whether the last frame found the echo more than half a millisecond
+    // from where it was the frame before (it moved at once; the spectra
+    // start over).
+    bool jumped() const { return jumped_; }
     void reset();
 
 private:
@@ -61,6 +65,7 @@ private:
     std::deque<float> ref_;          // the reference's last samples, the oldest first
     std::deque<float> mic_;          // the microphone's last samples
     void centreOn(int lag);
+    void startPhrase();  // the spectra start over
     std::vector<std::complex<double>> correlate(size_t window, int fftSize, long refFrom, std::vector<std::complex<double>>& phase, double smoothing) const;
     void lookWide(double searchPeak);  // the search's own peak, 0..1
     std::vector<std::complex<double>> phase_;  // smoothed cross-spectrum, magnitudes taken out, around the lag told
@@ -82,6 +87,7 @@ private:
     // the filter's output and its spectra, its last frame, and what the
     // overlap-add still owes the next frame.
     bool judged_ = false;
+    bool jumped_ = false;
     int gathered_ = 0;
     std::vector<std::complex<double>> refSpectrum_ = std::vector<std::complex<double>>(kFft);
     std::vector<double> see_ = std::vector<double>(kBins, 0.0);

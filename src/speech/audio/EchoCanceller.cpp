@@ -37,6 +37,15 @@ constexpr double kBandLoudEcho = 0.1;  // the echo within 10 dB of the reference
 // the second number of frames.
 constexpr int kBandSureFrames = 3;
 constexpr int kBandGatheredFrames = 10;
+// An echo that moved at once, within a reading: once the bands find it
+// elsewhere, a run they took for the user that began at most
+// kMovedRunFrames before is taken back, where the filter had taken
+// kMovedFilterHadDb or more off the echo over the 300 ms before the run
+// (the last kMovedRecentFrames before it left out: the echo may already
+// have moved there).
+constexpr int kMovedRunFrames = 20;
+constexpr double kMovedFilterHadDb = 10.0;
+constexpr size_t kMovedRecentFrames = 3;
 // Following the echo's lag: the bands must tell the same lag this many
 // frames in a row (the assistant's voice, nobody talking over it) before the
 // reference is moved to it, and after a move the lag they tell is left
@@ -644,6 +653,7 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         const bool taken = tuning_.echoIfFilterTookDb > 0 && outE * std::pow(10.0, tuning_.echoIfFilterTookDb / 10.0) < micE;
         const bool overEcho = aboveEcho(micE);  // learns the echo's level from every frame
         const bool inBands = userInBands(share);  // keeps the reading's shares from every frame
+        followEchoMovedAtOnce(overEcho, micE, filterE);
         // Where the bands have found the echo to the sample, frames away
         // from the lag the path finder last told (a loop that came back
         // elsewhere after a pause: they find it half a second into the
@@ -667,6 +677,7 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
         const bool loudEcho = echoGain_ > kBandLoudEcho && tuning_.bandDoubleTalkDb > 0;
         const bool residueJudges = !(note_.bandsJudge && tuning_.bandsOverruleResidue) && !(loudEcho && tuning_.bandsAloneUnderLoudEcho);
         const bool user = !taken && ((residueJudges && outE > expected * std::pow(10.0, tuning_.gateMarginDb / 10.0) && overEcho) || inBands);
+        if (user && !inBands) runLikeEcho_ = false;  // the residue test heard the user too
         note_.expectedE = expected;
         note_.user = user;
         if (user) hangover_ = tuning_.hangoverMs / 10;
@@ -715,6 +726,53 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
     // The background: a low percentile of the frames no echo can reach,
     // so that residue never raises it.
     if (!loudRef) learnBackground(finalE);
+}
+
+// A sound server's loop that re-buffers moves the echo by a few ms at
+// once, within a reading. Until the bands have found where it went (about
+// 100 ms), they read the reference where it no longer comes, and the echo
+// alone, no longer explained, was taken for the user: the speaker was
+// turned down for a second, and the gate let a quarter to half a second of
+// the reading through (the bands' spectra still mixing the echo from both
+// places), which the recogniser heard as a phrase ("suck it", "damn you")
+// and asked about. The bands now start over where they find it, and a run
+// they took for the user that began as it moved is taken back there: one
+// begun with nobody heard (no hold, the speaker not turned down), the
+// filter having taken the echo off just before, and like the echo
+// throughout (no frame of it above the echo the reference gives, the
+// residue test not hearing the user in it). A user's voice, not in the
+// reference, does not move where the bands find the echo. (Telling the
+// moved echo from the user before the bands find it, by how its phases
+// stop agreeing with what the bands gathered, also took the onset of
+// users' commands on the live loop, and was left out.)
+void EchoCanceller::followEchoMovedAtOnce(bool overEcho, double micE, double filterE) {
+    runAge_ = std::min(runAge_ + 1, 1 << 20);
+    double micSum = 0, filteredSum = 0;
+    for (size_t k = kMovedRecentFrames; k < recentLoss_.size(); ++k) {
+        const auto& [m, f] = recentLoss_[(recentAt_ + recentLoss_.size() - k) % recentLoss_.size()];
+        micSum += m;
+        filteredSum += f;
+    }
+    const double filterHad = filteredSum > 0 ? db(micSum) - db(filteredSum) : 0.0;
+    recentLoss_[recentAt_] = {micE, std::max(filterE, 0.0)};
+    recentAt_ = (recentAt_ + 1) % recentLoss_.size();
+    if (note_.bandsUser && bandUserRun_ == 0 && hangover_ == 0 && duckLeft_ == 0) {
+        runLikeEcho_ = filterHad >= kMovedFilterHadDb;
+        runAge_ = 0;
+    } else if (note_.bandsUser && bandUserRun_ == 0) {
+        runLikeEcho_ = false;
+    }
+    if (overEcho && (note_.bandsUser || hangover_ > 0)) runLikeEcho_ = false;
+    if (!bands_.jumped() || !runLikeEcho_ || runAge_ > kMovedRunFrames || (bandUserRun_ == 0 && hangover_ == 0)) return;
+    AudioTrace::line("path", "echo found by the bands elsewhere %d ms after they took it for the user: not the user", runAge_ * 10);
+    runLikeEcho_ = false;
+    hangover_ = 0;
+    bandUserRun_ = 0;
+    if (duckLeft_ > 0) {
+        duckLeft_ = duckRest_ = 0;
+        speakerGain_.store(1.0, std::memory_order_relaxed);
+        AudioTrace::line("duck", "speaker back up: it was the echo that moved");
+    }
 }
 
 void EchoCanceller::followUserForDuck(bool bandsHeardUser, bool userOverLoudEcho) {
@@ -1388,6 +1446,10 @@ void EchoCanceller::reset() {
     bands_.reset();
     bandSuppressed_ = false;
     bandUserRun_ = 0;
+    runLikeEcho_ = false;
+    runAge_ = 0;
+    recentLoss_.fill({0.0, 0.0});
+    recentAt_ = 0;
     duckRun_ = duckLeft_ = duckFrames_ = duckRest_ = 0;
     speakerGain_.store(1.0, std::memory_order_relaxed);
     learnedLag_ = bandsLag_ = -1;

@@ -279,6 +279,7 @@ private:
     void followDrift();
     std::optional<double> lagsSlope(int fewest) const;
     double filterPeak() const;
+    void followEchoMovedAtOnce(bool overEcho, double micE, double filterE);
     void followUserForDuck(bool bandsHeardUser, bool userOverLoudEcho);
     void traceFrame(char mode, const int16_t* mic, const int16_t* ref, const int16_t* out, size_t pendingAfter);
     void pushReference(const int16_t* samples, size_t count, int sampleRate);
@@ -415,6 +416,15 @@ private:
     std::atomic<double> speakerGain_{1.0};
     bool bandSuppressed_ = false;    // the last frame's output was the bands' suppression
     int bandUserRun_ = 0;            // frames in a row the bands heard the user
+    // The bands' present run of the user: whether it is like the echo moved
+    // (begun with nobody heard and the filter taking the echo off before it,
+    // no frame of it above the echo, the residue test not hearing the user
+    // in it), and frames since it began.
+    bool runLikeEcho_ = false;
+    // The microphone's and the filter's energy over the last 30 frames.
+    std::array<std::pair<double, double>, 30> recentLoss_{};
+    size_t recentAt_ = 0;
+    int runAge_ = 0;
     // What the gate made of the last frame, for the trace.
     struct FrameNote {
         double refE = 0, filteredE = 0, expectedE = 0, gain = 1.0, echoE = 0;  // echoE: expected from the path, 0 unknown

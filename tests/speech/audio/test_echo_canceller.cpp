@@ -1203,6 +1203,7 @@ namespace {
 struct Heard {
     QString words;
     double confidence = 0;
+    QString grammar;
 };
 
 // The ten commands the live talk-over test says over the assistant.
@@ -1224,7 +1225,7 @@ Heard heardOnTheMainScreen(const std::vector<int16_t>& samples) {
     }();
     EXPECT_TRUE(ready) << qPrintable(rec.error());
     const auto o = rec.recognize(samples);
-    return o.results.isEmpty() ? Heard{} : Heard{o.results.first()->result, o.results.first()->confidence};
+    return o.results.isEmpty() ? Heard{} : Heard{o.results.first()->result, o.results.first()->confidence, o.results.first()->roName};
 }
 
 std::vector<Heard> heardThroughALoudRoom(const EchoTuning& tuning, int jumpMs, const std::vector<int>& saidAtMs, const QStringList& commands) {
@@ -1472,6 +1473,43 @@ TEST(EchoCanceller, AnEchoThatDriftsOnOverAPauseInTheAssistantsVoiceIsFollowedSo
         const size_t from = userAt - 16000 / 2, to = std::min(mic.size(), userAt + command.size() + 16000);
         EXPECT_EQ(heardOnTheMainScreen(std::vector<int16_t>(mic.begin() + long(from), mic.begin() + long(to))).words.toStdString(),
                   "what time is it");
+    }
+}
+
+// A sound server's loop that re-buffers moves the echo by a few ms at once,
+// within a reading (on the live loop at full volume, 6 to 10 ms). Until the
+// bands found where it went they read the reference where it no longer
+// came, took the echo for the user, turned the speaker down for a second
+// and let 28 to 46 frames of the reading through, which the recogniser
+// heard as "suck it" or "repeat that" (asked about, at 0.45 to 0.50; live,
+// "damn you"). Once the bands find it elsewhere (within about 100 ms) they
+// start over there, and a run they took for the user that began as it
+// moved is taken back: the speaker comes back up, and what went through
+// is heard as a filler at most.
+TEST(EchoCanceller, AnEchoThatMovesAtOnceWithinAReadingIsNotTakenForTheUser) {
+    const Spoken s = welcomeAndReadings(true, 3);
+    const int latencyMs = 70;
+    const struct {
+        double jumpMs, atSeconds;  // how far the echo moves, and when into the second reading
+    } moves[] = {{6.0, 1.5}, {-6.0, 0.8}, {10.0, 2.2}, {3.0, 2.2}};
+    for (const auto& m : moves) {
+        SCOPED_TRACE(testing::Message() << "moved " << m.jumpMs << " ms, " << m.atSeconds << " s in");
+        const size_t jumpAt = s.starts[2] + size_t(m.atSeconds * 16000);
+        const auto mic = heardAfter(s.ref, [&](size_t i) { return latencyMs + 10.0 + (i >= jumpAt ? m.jumpMs : 0.0); });
+        EchoCanceller aec;
+        aec.setPlaybackLatency(latencyMs);
+        size_t lastDown = 0;
+        const auto out = runTimed(aec, s.ref, mic, [&](size_t at) {
+            if (aec.speakerGain() < 1.0) lastDown = at;
+        });
+        int passed = 0;
+        for (size_t f = jumpAt; f + 320 <= s.ref.size(); f += 160) passed += rmsDbfs(out.data() + f + 160, 160) > -55.0;
+        EXPECT_LE(passed, 12) << "frames of the reading let through after the echo moved";
+        EXPECT_LT(lastDown, jumpAt + 16 * 200) << "the speaker still turned down " << (double(lastDown) - double(jumpAt)) / 16.0 << " ms after the move";
+        // A filler ("uh") tells the assistant nothing was said.
+        const Heard heard = heardOnTheMainScreen(std::vector<int16_t>(out.begin() + long(s.starts[2]), out.end()));
+        EXPECT_TRUE(heard.confidence < 0.35 || heard.grammar == QLatin1String("garbage"))
+            << "heard \"" << heard.words.toStdString() << "\" at " << heard.confidence << " (" << heard.grammar.toStdString() << ")";
     }
 }
 
