@@ -747,22 +747,22 @@ void EchoCanceller::cleanFrame(const int16_t* mic, const int16_t* ref, int16_t* 
 // users' commands on the live loop, and was left out.)
 void EchoCanceller::followEchoMovedAtOnce(bool overEcho, double micE, double filterE) {
     runAge_ = std::min(runAge_ + 1, 1 << 20);
-    double micSum = 0, filteredSum = 0;
-    for (size_t k = kMovedRecentFrames; k < recentLoss_.size(); ++k) {
-        const auto& [m, f] = recentLoss_[(recentAt_ + recentLoss_.size() - k) % recentLoss_.size()];
-        micSum += m;
-        filteredSum += f;
-    }
-    const double filterHad = filteredSum > 0 ? db(micSum) - db(filteredSum) : 0.0;
-    recentLoss_[recentAt_] = {micE, std::max(filterE, 0.0)};
-    recentAt_ = (recentAt_ + 1) % recentLoss_.size();
     if (note_.bandsUser && bandUserRun_ == 0 && hangover_ == 0 && duckLeft_ == 0) {
-        runLikeEcho_ = filterHad >= kMovedFilterHadDb;
+        // What the filter took off over the frames before the run, the last
+        // few left out.
+        LossSum before;
+        for (size_t k = kMovedRecentFrames; k < recentLoss_.size(); ++k) {
+            const auto& [m, f] = recentLoss_[(recentAt_ + recentLoss_.size() - k) % recentLoss_.size()];
+            before.add(m, f);
+        }
+        runLikeEcho_ = before.out > 0 && before.db() >= kMovedFilterHadDb;
         runAge_ = 0;
     } else if (note_.bandsUser && bandUserRun_ == 0) {
         runLikeEcho_ = false;
     }
     if (overEcho && (note_.bandsUser || hangover_ > 0)) runLikeEcho_ = false;
+    recentLoss_[recentAt_] = {micE, std::max(filterE, 0.0)};
+    recentAt_ = (recentAt_ + 1) % recentLoss_.size();
     if (!bands_.jumped() || !runLikeEcho_ || runAge_ > kMovedRunFrames || (bandUserRun_ == 0 && hangover_ == 0)) return;
     AudioTrace::line("path", "echo found by the bands elsewhere %d ms after they took it for the user: not the user", runAge_ * 10);
     runLikeEcho_ = false;
